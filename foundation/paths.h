@@ -1,0 +1,79 @@
+// Path arithmetic, whole files, single files, folder trees, unique and
+// temporary names. Stateless; every path is a wide string in the form
+// "X:\folder\name", and a folder may or may not end in a backslash.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Path kinds returned by PathExists.
+enum PathKind : int { kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
+
+// Path parts: each leaves `out` unchanged when `path` is empty.
+void GetModuleFolder(std::wstring& out);  // with its trailing backslash
+void GetPathFolder(const std::wstring& path, std::wstring& out);
+void GetPathFileName(const std::wstring& path, std::wstring& out);
+void GetPathWithoutExt(const std::wstring& path, std::wstring& out);
+void GetPathExt(const std::wstring& path, std::wstring& out);  // ".jpg", or empty
+void ReplacePathExt(const std::wstring& ext, std::wstring& path);
+bool IsDriveRoot(const std::wstring& path);
+// `folder` + `name`, with one backslash between them.
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+int PathExists(const std::wstring& path);
+
+// Whole files.
+// Writes beside the target and then replaces it: on any failure the previous
+// file stays byte-identical and no temporary file is left.
+bool WriteFileData(const std::wstring& path, const void* data, size_t size);
+// Reads the whole file into `buffer` (at most `bufferSize` bytes); true only
+// when the file fitted and every byte was read.
+bool ReadFileData(const std::wstring& path, void* buffer, size_t bufferSize);
+// A zero-filled malloc block holding the file, with one extra zero byte after
+// the data (not counted in `size`). The caller frees it. Files of 4 GiB or
+// more are refused. On failure the outputs are left untouched.
+bool LoadFileData(const std::wstring& path, unsigned char*& data, size_t& size);
+
+// Single files.
+bool DeleteFileForce(const std::wstring& path);
+bool SetFileTimes(const std::wstring& path, const FILETIME* created, const FILETIME* accessed,
+                  const FILETIME* written);
+bool GetFileTimes(const std::wstring& path, FILETIME* created, FILETIME* accessed, FILETIME* written);
+bool GetFileLength(uint64_t& size, const std::wstring& path);
+bool GetFileDateText(const std::wstring& path, std::wstring& out);
+constexpr uint32_t kChecksumFailed = 0xFFFFFFFFu;
+uint32_t FileChecksum(const std::wstring& path);
+
+// Folders. Walks never descend into reparse points (junctions, symbolic links).
+bool CreateFolderPath(const std::wstring& path);
+bool CopyFolder(const std::wstring& src, const std::wstring& dst, bool keepAttributes, bool ignoreErrors);
+bool DeleteFolder(const std::wstring& path);  // false when the root still exists afterwards
+bool ListFolder(const std::wstring& path, std::vector<std::wstring>& out, bool recurse, bool folders);
+bool CountFolderFiles(const std::wstring& path, uint64_t& bytes, uint32_t* count, bool recurse);
+bool GetFolderSize(uint64_t& bytes, const std::wstring& path);
+bool IsFolderWritable(const std::wstring& folder);
+bool BrowseForFolder(std::wstring& out, const std::wstring& title);
+
+// Names.
+void MakeUniquePath(std::wstring& path);
+void MakeTempFileName(std::wstring& out, const std::wstring& ext);
+
+// The message shown after a failed copy.
+void ShowCopyError(const std::wstring& source, const std::wstring& destination);
+
+// Sends every WM_PAINT waiting in this thread's queue to its window, and
+// nothing else: keeps windows painted while the user-interface thread works.
+void FlushPaintMessages();
+
+// Heap buffers from the C run-time heap; the caller frees them with free().
+void* MallocZero(size_t size);
+void* GrowBuffer(void* buf, size_t size);
+void* ResizeBuffer(size_t size, size_t blockSize, void* buf);
+
+// Test seam: the write call used by WriteFileData.
+using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+void SetWriteFileFunctionForTesting(WriteFileFunction fn);  // nullptr restores WriteFile

@@ -1,0 +1,116 @@
+#include "foundation/testing/test_support.h"
+
+#include <algorithm>
+
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+
+namespace bwtest {
+
+TempDir::TempDir() {
+  MakeTempFileName(path_, L".dir");
+  CreateFolderPath(path_);
+}
+
+TempDir::~TempDir() { DeleteFolder(path_); }
+
+std::wstring TempDir::operator/(const std::wstring& name) const { return JoinPath(path_, name); }
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(file);
+  return ok;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!LoadFileData(path, data, size)) return {};
+  std::string bytes(reinterpret_cast<char*>(data), size);
+  free(data);
+  return bytes;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(JoinPath(folder, L"*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (wcscmp(fd.cFileName, L".") && wcscmp(fd.cFileName, L"..")) names.push_back(fd.cFileName);
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+MessageRecorder::MessageRecorder(int answer) {
+  SetMessageBoxHook([this, answer](HWND, const std::wstring& text, const std::wstring&, UINT type) {
+    messages_.push_back({text, type});
+    return answer;
+  });
+}
+
+MessageRecorder::~MessageRecorder() { SetMessageBoxHook(nullptr); }
+
+std::wstring ScreenshotDir() {
+  wchar_t buf[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableW(L"BW_SCREENSHOT_DIR", buf, MAX_PATH);
+  std::wstring dir = (n > 0 && n < MAX_PATH) ? std::wstring(buf) : std::wstring(L"" BW_SCREENSHOT_DIR_DEFAULT);
+  // A Unix path from the build system is reached through drive Z:.
+  if (!dir.empty() && dir[0] == L'/') {
+    dir = L"Z:" + dir;
+    std::replace(dir.begin(), dir.end(), L'/', L'\\');
+  }
+  CreateFolderPath(dir);
+  return dir;
+}
+
+bool SaveWindowScreenshot(HWND hwnd, const std::wstring& name) {
+  RECT r;
+  if (!GetWindowRect(hwnd, &r)) return false;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return false;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (dib) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    GdiFlush();
+    DWORD stride = DWORD((w * 3 + 3) & ~3);
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + stride * DWORD(h);
+    std::string file(reinterpret_cast<char*>(&fh), sizeof fh);
+    file.append(reinterpret_cast<char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
+    file.append(static_cast<char*>(bits), stride * DWORD(h));
+    ok = WriteFileData(JoinPath(ScreenshotDir(), name + L".bmp"), file.data(), file.size());
+    DeleteObject(dib);
+  }
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+std::wstring Utf8ToWide(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+
+}  // namespace bwtest

@@ -1,0 +1,53 @@
+// Helpers for the Wine tests of every library.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace bwtest {
+
+// A fresh folder under the system's temporary folder, deleted with everything
+// in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& name) const;
+
+ private:
+  std::wstring path_;
+};
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);  // empty when missing
+std::vector<std::wstring> FilesIn(const std::wstring& folder);  // names, sorted
+
+// Every message box shown while it lives is recorded and answered with `answer`.
+class MessageRecorder {
+ public:
+  struct Message {
+    std::wstring text;
+    UINT type;
+  };
+  explicit MessageRecorder(int answer = IDOK);
+  ~MessageRecorder();
+  const std::vector<Message>& messages() const { return messages_; }
+
+ private:
+  std::vector<Message> messages_;
+};
+
+// The folder where window tests save screenshots (BW_SCREENSHOT_DIR).
+std::wstring ScreenshotDir();
+
+// Saves the screen area of the window as a 24-bit BMP in ScreenshotDir().
+bool SaveWindowScreenshot(HWND hwnd, const std::wstring& name);
+
+std::wstring Utf8ToWide(const std::string& s);
+
+}  // namespace bwtest

@@ -1,0 +1,25 @@
+#!/bin/bash
+# Configures and builds the three build trees:
+#   build/win64  the programs and the Wine tests (run here)
+#   build/win32  the same sources for 32-bit Windows (compiled and linked only)
+#   build/host   platform-free code with sanitizers, unit tests and fuzzers
+# Arguments name the trees to build (default: all three).
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+trees=("$@")
+((${#trees[@]})) || trees=(win64 win32 host)
+jobs=$(nproc)
+for tree in "${trees[@]}"; do
+  dir="$BW_BUILD/$tree"
+  case $tree in
+    win64) args=(-DCMAKE_TOOLCHAIN_FILE="$BW_ROOT/cmake/toolchain-x86_64-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    win32) args=(-DCMAKE_TOOLCHAIN_FILE="$BW_ROOT/cmake/toolchain-i686-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    host) args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug) ;;
+    *) echo "build: unknown tree $tree" >&2; exit 2 ;;
+  esac
+  echo "build: $tree"
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$BW_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs" -- --quiet
+done
