@@ -10,66 +10,9 @@
 #include <vector>
 
 #include "foundation/testing/test_support.h"
+#include "foundation/tests/test_canvas.h"
 
 namespace {
-
-// A white 32-bit top-down bitmap selected into a memory DC.
-class Canvas {
- public:
-  Canvas(int width, int height) : width_(width), height_(height) {
-    dc_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    previous_ = SelectObject(dc_, bitmap_);
-    Fill(RGB(255, 255, 255));
-  }
-  ~Canvas() {
-    SelectObject(dc_, previous_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  void Fill(COLORREF colour) {
-    GdiFlush();
-    for (int i = 0; i < width_ * height_; ++i)
-      bits_[i] = GetBValue(colour) | GetGValue(colour) << 8 | GetRValue(colour) << 16;
-  }
-  HDC dc() const { return dc_; }
-  COLORREF At(int x, int y) const {
-    GdiFlush();
-    uint32_t v = bits_[y * width_ + x];
-    return RGB(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
-  }
-  // Bounds of the pixels that are not `background`; empty when there are none.
-  RECT Ink(COLORREF background = RGB(255, 255, 255)) const {
-    RECT r = {width_, height_, 0, 0};
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x)
-        if (At(x, y) != background) {
-          r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
-          r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
-        }
-    if (r.right == 0) r = {};
-    return r;
-  }
-  bool Has(COLORREF colour) const {
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x)
-        if (At(x, y) == colour) return true;
-    return false;
-  }
-
- private:
-  int width_, height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ previous_;
-  uint32_t* bits_ = nullptr;
-};
 
 DWORD CALLBACK CollectStream(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done) noexcept {
   try {
@@ -142,7 +85,7 @@ TEST(RichEditOutput, ReadsWhatTheRichEditControlWrites) {
     const wchar_t* library;
     const wchar_t* windowClass;
   } controls[] = {{L"riched20.dll", RICHEDIT_CLASSW}, {L"msftedit.dll", L"RICHEDIT50W"}};
-  Canvas canvas(10, 10);
+  bwtest::Canvas canvas(10, 10);
   for (const Control& control : controls) {
     std::string rtf = RichEditOutput(control.library, control.windowClass, text, spans);
     ASSERT_FALSE(rtf.empty()) << "no rich edit output (is there a display?)";
@@ -190,7 +133,7 @@ TEST(RichTextGdi, JapaneseBytesReadInTheThreadCodePage) {
       "\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}\r\n\\pard\\fs20 \\'93\\'fa\\'96\\'7b\\par\r\n}";
   LCID saved = GetThreadLocale();
   ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), SORT_DEFAULT)));
-  Canvas canvas(10, 10);
+  bwtest::Canvas canvas(10, 10);
   RichTextRuns runs;
   int count = 0;
   ReadRtfText(canvas.dc(), runs, SIZE{1000, 1000}, rtf, count, 0, 1);
@@ -216,7 +159,7 @@ TEST(RichTextGdi, HostileTextEndsWithoutHarm) {
       {std::string(50000, '{') + "\\pard a", {1000, 1000}, {L"a"}},
       {"\\pard a{{{{", {1000, 1000}, {L"a"}},
   };
-  Canvas canvas(10, 10);
+  bwtest::Canvas canvas(10, 10);
   for (const Case& c : cases) {
     // Exactly the bytes of the case, without a terminating zero after them.
     std::vector<char> bytes(c.rtf.begin(), c.rtf.end());
@@ -245,7 +188,7 @@ TEST(RichTextGdi, FilesThatCannotBeReadGiveNothing) {
   MeasureRichText(dir / L"missing.rtf", size, 10);
   EXPECT_EQ(size.cx, 0);
 
-  Canvas canvas(50, 50);
+  bwtest::Canvas canvas(50, 50);
   RECT rect = {0, 0, 50, 50};
   DrawRichText(dir / L"missing.rtf", canvas.dc(), rect, 1, 10, 1);
   RECT ink = canvas.Ink();
@@ -292,7 +235,7 @@ TEST(RichTextGdi, DrawRichTextPlacesTheTextByVerticalAlignment) {
   const LONG boxHeight = box.bottom - box.top;
   std::map<int, RECT> ink;
   for (int valign : {1, 0, 2, 7}) {
-    Canvas canvas(240, 200);
+    bwtest::Canvas canvas(240, 200);
     RECT rect = box;
     DrawRichText(path, canvas.dc(), rect, valign, 10, 1);
     ink[valign] = canvas.Ink();
