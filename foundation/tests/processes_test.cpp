@@ -178,6 +178,13 @@ TEST(ViewFileTest, MediaIsOpenedOnlyWhenAskedAndWithItsProgram) {
   EXPECT_TRUE(ViewFile(dir / L"clip.wmv", true));  // .wmv has no program here: still true
 }
 
+TEST(ViewFileTest, APhotoLeftUnchangedByTheViewerIsNotReloaded) {
+  bwtest::TempDir dir;
+  ASSERT_TRUE(bwtest::WriteBytes(dir / L"photo.jpg", "not really a photo"));
+  EXPECT_FALSE(ViewFile(dir / L"photo.jpg", false));
+  EXPECT_EQ(bwtest::ReadBytes(dir / L"photo.jpg"), "not really a photo");
+}
+
 TEST(UrlShortcut, ReadsTheAddressOfALocalShortcut) {
   bwtest::TempDir dir;
   ASSERT_TRUE(bwtest::WriteBytes(dir / L"site.url", "[InternetShortcut]\r\nURL=http://example.org/book\r\n"));
