@@ -56,7 +56,12 @@ class OutlinePen {
   HGDIOBJ previousBrush_;
 };
 
-bool IsNoTip(POINT tip) { return tip.x == geometry::kNoTip.x && tip.y == geometry::kNoTip.y; }
+
+// The arrow of a callout from its outline's edge point; none without a tip.
+void DrawCalloutArrow(HDC dc, POINT tip, geometry::Point edge, int width, int headSize, COLORREF colour) {
+  if (ToPoint(tip) == geometry::kNoTip) return;
+  DrawArrowLine(tip, width, dc, FromPoint(edge), headSize, colour);
+}
 
 Gdiplus::Color Opaque(COLORREF c) { return Gdiplus::Color(0xFF, GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -180,19 +185,13 @@ void DrawArrowLine(POINT tip, int width, HDC dc, POINT start, int headSize, COLO
 void DrawEllipseCallout(const RECT& box, HDC dc, POINT tip, int width, int headSize, COLORREF colour) {
   if (IsRectEmpty(&box)) return;
   DrawEllipse(dc, box, width, colour);
-  if (IsNoTip(tip)) return;
-  POINT edge;
-  GetEllipseEdgePoint(box, tip, edge);
-  DrawArrowLine(tip, width, dc, edge, headSize, colour);
+  DrawCalloutArrow(dc, tip, geometry::GetEllipseEdgePoint(ToRect(box), ToPoint(tip)), width, headSize, colour);
 }
 
 void DrawRectCallout(const RECT& box, HDC dc, POINT tip, int width, int headSize, COLORREF colour) {
   if (IsRectEmpty(&box)) return;
   DrawRectangle(dc, box, width, colour);
-  if (IsNoTip(tip)) return;
-  POINT edge;
-  GetRectEdgePoint(box, tip, edge);
-  DrawArrowLine(tip, width, dc, edge, headSize, colour);
+  DrawCalloutArrow(dc, tip, geometry::GetRectEdgePoint(ToRect(box), ToPoint(tip)), width, headSize, colour);
 }
 
 bool PtNearSegment(POINT a, POINT b, POINT p, int tolerance) {
