@@ -12,6 +12,7 @@ constexpr size_t kTableSize = 256;
 constexpr int32_t kMaxHalfPoints = 3276;
 constexpr int64_t kMaxFontHeight = 32767;
 constexpr size_t kMaxFaceLength = 31;
+constexpr size_t kMaxRunUnits = 1024;
 
 bool IsTokenDelimiter(char c) {
   return c == '\\' || c == ';' || c == '{' || c == '}' || c == '\r' || c == '\n';
@@ -320,6 +321,11 @@ class TextPass {
           AddRun(font, std::move(buffer), {width, c.cy});
           buffer.clear();
           if (x_ + c.cx > boxWidth_) NewLine();
+        } else if (buffer.size() >= kMaxRunUnits) {
+          // Characters without width never fill a line; measuring an ever
+          // longer buffer would take quadratic time.
+          AddRun(font, buffer, Measure(font, buffer));
+          buffer.clear();
         }
         continue;
       }

@@ -9,14 +9,14 @@ using namespace std::string_literals;
 
 namespace {
 
-// Every character is 10 pixels wide, 'W' 30; the height is the font's pixel
-// height.
+// Every character is 10 pixels wide, 'W' 30 and '~' 0; the height is the
+// font's pixel height.
 class FixedMeasurer : public RichTextMeasurer {
  public:
   RichTextExtent Measure(const RichTextFont& font, std::u16string_view text) override {
     ++calls;
     int32_t width = 0;
-    for (char16_t c : text) width += c == u'W' ? 30 : 10;
+    for (char16_t c : text) width += c == u'W' ? 30 : c == u'~' ? 0 : 10;
     return {width, -font.height};
   }
   int calls = 0;
@@ -321,6 +321,20 @@ TEST(RichText, MeasuresOnlyWhatCanBeShown) {
   LayOutRichText("\\pard " + std::string(100000, 'a'), 100, 50, 10, 1, measurer, codePage, runs);
   EXPECT_LT(runs.size(), 10u);
   EXPECT_LT(measurer.calls, 200);
+}
+
+TEST(RichText, CharactersWithoutWidthStillEndRuns) {
+  FixedMeasurer measurer;
+  FakeCodePage codePage;
+  std::vector<RichTextRun> runs;
+  EXPECT_EQ(LayOutRichText("\\pard " + std::string(200000, '~') + "ab", 100, 50, 10, 1, measurer, codePage, runs),
+            runs.size());
+  ASSERT_GT(runs.size(), 100u);
+  const std::u16string& last = runs.back().text;
+  ASSERT_GE(last.size(), 2u);
+  EXPECT_EQ(last.substr(last.size() - 2), u"ab");
+  for (const RichTextRun& r : runs) EXPECT_EQ(r.line, 0);
+  EXPECT_LT(measurer.calls, 500000);
 }
 
 TEST(RichText, AppendsToTheCallersRuns) {
