@@ -6,6 +6,7 @@
 
 #include "foundation/portable/exif_reader.h"
 #include "foundation/portable/jpeg_segments.h"
+#include "foundation/tests/portable/exif_row_print.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 
 using namespace exiftest;
@@ -239,6 +240,8 @@ TEST(ExifHostile, ExifNearTheStart) {
     EXPECT_EQ(IsExifJpeg(source), c.exif) << c.name;
     std::vector<ExifRow> rows;
     EXPECT_EQ(ReadExifRows(source, u"a.jpg", ExifLanguage::kEnglish, nullptr, rows), c.exif) << c.name;
-    if (c.exif) EXPECT_EQ(rows.front(), (ExifRow{1, u"File Name", u"a.jpg"})) << c.name;
+    if (c.exif) {
+      EXPECT_EQ(rows.front(), (ExifRow{1, u"File Name", u"a.jpg"})) << c.name;
+    }
   }
 }

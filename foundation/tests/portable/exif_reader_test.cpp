@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/tests/portable/exif_cases.h"
+#include "foundation/tests/portable/exif_row_print.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 
 using namespace exiftest;
@@ -229,7 +230,9 @@ TEST(ExifRows, CommentEndsAtItsFirstZeroByteAndEmptyGivesNoRow) {
     std::vector<ExifRow> rows;
     ASSERT_TRUE(FileRows(Jpeg(parts), ExifLanguage::kEnglish, rows));
     ASSERT_EQ(rows.size(), rowCount);
-    if (rowCount == 3) EXPECT_EQ(rows[1], (ExifRow{1, u"Comment", u"abc"}));
+    if (rowCount == 3) {
+      EXPECT_EQ(rows[1], (ExifRow{1, u"Comment", u"abc"}));
+    }
   }
 }
 

@@ -59,8 +59,8 @@ class Tiff {
     v.push_back(0);
     return Raw(tag, ASCII, uint32_t(v.size()), v);
   }
-  Entry Undefined(uint16_t tag, Bytes v) const { return Raw(tag, UNDEFINED, uint32_t(v.size()), std::move(v)); }
-  Entry Byte(uint16_t tag, Bytes v) const { return Raw(tag, BYTE, uint32_t(v.size()), std::move(v)); }
+  Entry Undefined(uint16_t tag, const Bytes& v) const { return Raw(tag, UNDEFINED, uint32_t(v.size()), v); }
+  Entry Byte(uint16_t tag, const Bytes& v) const { return Raw(tag, BYTE, uint32_t(v.size()), v); }
   Entry Shorts(uint16_t tag, std::initializer_list<uint16_t> values, uint16_t type = SHORT) const {
     Bytes v;
     for (uint16_t x : values) Append(v, U16(x));
