@@ -641,13 +641,21 @@ class TiffWalker {
         AppendDouble(text, std::trunc(f * 10 + 0.5) / 10, 2);
         return;
       }
-      case kExposureTime + kRational:
+      case kExposureTime + kRational: {
         if (count == 0) return;
-        text.Append(u"1/");
-        AppendInt(text, int32_t(U32(at + 4)));
+        // Cameras write 10/1740 as readily as 1/174: the fraction is reduced
+        // to 1/n, and a second or more shows as a number.
+        const uint32_t numerator = U32(at), denominator = U32(at + 4);
+        if (numerator != 0 && numerator < denominator) {
+          text.Append(u"1/");
+          AppendInt(text, std::llround(double(denominator) / numerator));
+        } else {
+          AppendDouble(text, Rational(type, at));
+        }
         text.Append(u" ");
         text.Append(unit);
         return;
+      }
       case kShutterSpeed + kSRational: {
         if (count == 0) return;
         const double t = std::pow(2.0, -Rational(type, at));

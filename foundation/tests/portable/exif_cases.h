@@ -23,8 +23,13 @@ inline std::vector<ValueCase> ValueCases() {
   return {
       {"exposure 1/250", Where::kExif, [](const Tiff& t) { return t.Rational(0x829A, 1, 250); },
        u"Exposure time", u"1/250 seconds", u"露出時間", u"1/250 秒"},
-      {"exposure 2/1 shows its denominator", Where::kExif, [](const Tiff& t) { return t.Rational(0x829A, 2, 1); },
-       u"Exposure time", u"1/1 seconds", u"露出時間", u"1/1 秒"},
+      {"exposure 10/1740 as a camera writes it", Where::kExif,
+       [](const Tiff& t) { return t.Rational(0x829A, 10, 1740); },
+       u"Exposure time", u"1/174 seconds", u"露出時間", u"1/174 秒"},
+      {"exposure 2/1", Where::kExif, [](const Tiff& t) { return t.Rational(0x829A, 2, 1); },
+       u"Exposure time", u"2 seconds", u"露出時間", u"2 秒"},
+      {"exposure 0", Where::kExif, [](const Tiff& t) { return t.Rational(0x829A, 0, 1); },
+       u"Exposure time", u"0 seconds", u"露出時間", u"0 秒"},
       {"aperture 4.97", Where::kExif, [](const Tiff& t) { return t.Rational(0x9202, 497, 100); },
        u"Aperture", u"F5.6", u"絞り値", u"F5.6"},
       {"max aperture 3.0", Where::kExif, [](const Tiff& t) { return t.Rational(0x9205, 3, 1); },
@@ -157,6 +162,71 @@ inline std::vector<ValueCase> ValueCases() {
       {"strip offsets make no row", Where::kMain, [](const Tiff& t) { return t.Long(0x0111, 8); },
        u"", u"", u"", u""},
   };
+}
+
+// The EXIF data of a camera photo: the main directory with its EXIF
+// sub-directory and maker note, and a thumbnail directory with its JPEG.
+inline Bytes CameraTiff(bool big) {
+  Tiff t(big);
+  Dir makerNote{{
+      t.Ascii(0x0006, "IMG:EOS 40D JPEG"),
+      t.Long(0x0008, 1234567),
+      t.Short(0x0100, 99),            // a main-image tag: not a maker-note row
+      t.Long(0x8769, 8),              // offsets of a maker note are not followed
+      t.Ascii(0x000C, "0620101234"),
+  }};
+  Dir exif{{
+      t.Rational(0x829A, 1, 250),
+      t.Rational(0x829D, 56, 10),
+      t.Short(0x8827, 400),
+      t.Undefined(0x9000, {'0', '2', '2', '1'}),
+      t.Ascii(0x9003, "2009:05:17 10:22:31"),
+      t.Undefined(0x9101, {1, 2, 3, 0}),
+      t.SRational(0x9201, 797, 100),
+      t.Rational(0x9202, 497, 100),
+      t.Short(0x9209, 16),
+      t.Rational(0x920A, 6200, 1000),
+      t.MakerNote(makerNote),
+      t.Long(0xA005, 0x1000),
+      t.Short(0xA406, 0),
+  }};
+  Dir ifd0{{
+      t.Ascii(0x010F, "Canon"),
+      t.Ascii(0x0110, "Canon EOS 40D"),
+      t.Short(0x0112, 1),
+      t.Rational(0x011A, 72, 1),
+      t.Rational(0x011B, 72, 1),
+      t.Short(0x0128, 2),
+      t.Ascii(0x0132, "2009:05:17 10:22:31"),
+      t.Short(0x0213, 2),
+      t.ExifPointer(exif),
+  }};
+  Dir ifd1{{
+      t.Short(0x0103, 6),
+      t.Rational(0x011A, 180, 1),
+  }};
+  return t.Build(ifd0, &ifd1, Thumbnail(160, 120));
+}
+
+// A photo as a camera writes it: JFIF and EXIF segments and a comment.
+inline Bytes CameraPhoto(bool big) {
+  JpegParts parts;
+  parts.jfif = true;
+  parts.comment = "Caf\xE9 at dusk";
+  parts.width = 3888;
+  parts.height = 2592;
+  parts.tiff = CameraTiff(big);
+  return Jpeg(parts);
+}
+
+// Every case of the table in one file: main-image cases in the main
+// directory, the others in the EXIF sub-directory.
+inline Bytes AllCasesTiff(bool big) {
+  Tiff t(big);
+  Dir ifd0, exif;
+  for (const ValueCase& c : ValueCases()) (c.where == Where::kMain ? ifd0 : exif).entries.push_back(c.make(t));
+  ifd0.entries.push_back(t.ExifPointer(exif));
+  return t.Build(ifd0);
 }
 
 }  // namespace exiftest

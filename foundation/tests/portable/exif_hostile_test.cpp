@@ -143,7 +143,7 @@ std::vector<TiffCase> TiffCases() {
   cases.push_back({"focal length with zero denominator", t.Build(Dir{{t.Rational(0x920A, 1, 0)}}),
                    {{1, u"Focal length", u"inf mm"}}});
   cases.push_back({"exposure time with zero denominator", t.Build(Dir{{t.Rational(0x829A, 1, 0)}}),
-                   {{1, u"Exposure time", u"1/0 seconds"}}});
+                   {{1, u"Exposure time", u"1.79769e+308 seconds"}}});
   cases.push_back({"value-text lookup with zero denominator", t.Build(Dir{{t.SRational(0x9204, 1, 0)}}),
                    {{1, u"Exposure bias", u" 2147483647"}}});
   cases.push_back({"value-text lookup of an unknown type", t.Build(Dir{{t.Raw(0x0112, 13, 1, t.U32(1))}}), {}});

@@ -44,56 +44,6 @@ Bytes CaseTiff(const ValueCase& c, bool big) {
   return t.Build(ifd0);
 }
 
-// A photo as a camera writes it: JFIF and EXIF segments, comment, the main
-// directory with its EXIF sub-directory and maker note, and a thumbnail.
-Bytes CameraPhoto(bool big) {
-  Tiff t(big);
-  Dir makerNote{{
-      t.Ascii(0x0006, "IMG:EOS 40D JPEG"),
-      t.Long(0x0008, 1234567),
-      t.Short(0x0100, 99),            // a main-image tag: not a maker-note row
-      t.Long(0x8769, 8),              // offsets of a maker note are not followed
-      t.Ascii(0x000C, "0620101234"),
-  }};
-  Dir exif{{
-      t.Rational(0x829A, 1, 250),
-      t.Rational(0x829D, 56, 10),
-      t.Short(0x8827, 400),
-      t.Undefined(0x9000, {'0', '2', '2', '1'}),
-      t.Ascii(0x9003, "2009:05:17 10:22:31"),
-      t.Undefined(0x9101, {1, 2, 3, 0}),
-      t.SRational(0x9201, 797, 100),
-      t.Rational(0x9202, 497, 100),
-      t.Short(0x9209, 16),
-      t.Rational(0x920A, 6200, 1000),
-      t.MakerNote(makerNote),
-      t.Long(0xA005, 0x1000),
-      t.Short(0xA406, 0),
-  }};
-  Dir ifd0{{
-      t.Ascii(0x010F, "Canon"),
-      t.Ascii(0x0110, "Canon EOS 40D"),
-      t.Short(0x0112, 1),
-      t.Rational(0x011A, 72, 1),
-      t.Rational(0x011B, 72, 1),
-      t.Short(0x0128, 2),
-      t.Ascii(0x0132, "2009:05:17 10:22:31"),
-      t.Short(0x0213, 2),
-      t.ExifPointer(exif),
-  }};
-  Dir ifd1{{
-      t.Short(0x0103, 6),
-      t.Rational(0x011A, 180, 1),
-  }};
-  JpegParts parts;
-  parts.jfif = true;
-  parts.comment = "Caf\xE9 at dusk";
-  parts.width = 3888;
-  parts.height = 2592;
-  parts.tiff = t.Build(ifd0, &ifd1, Thumbnail(160, 120));
-  return Jpeg(parts);
-}
-
 }  // namespace
 
 TEST(ExifValues, CaseTableInBothLanguagesAndByteOrders) {
