@@ -9,6 +9,8 @@
 #include "foundation/tests/portable/exif_cases.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 
+#ifndef _WIN32  // the host suite checks the seeds
+
 using namespace exiftest;
 
 namespace {
@@ -41,9 +43,6 @@ std::vector<Seed> Seeds() {
 }  // namespace
 
 TEST(ExifSeeds, CorpusIsWhatTheBuilderMakes) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the host suite checks the seeds";
-#else
   const bool write = getenv("BW_WRITE_FUZZ_SEEDS") != nullptr;
   for (const Seed& seed : Seeds()) {
     const std::string path = std::string(BW_TEST_SOURCE_DIR) + "/../fuzz/corpus/" + seed.corpus + "/" + seed.name;
@@ -55,5 +54,6 @@ TEST(ExifSeeds, CorpusIsWhatTheBuilderMakes) {
     const Bytes committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(committed, seed.bytes) << path;
   }
-#endif
 }
+
+#endif
