@@ -82,15 +82,8 @@ TEST(ExifInfo, CaseTableFromFiles) {
   int n = 0;
   for (const ValueCase& c : ValueCases()) {
     for (bool big : {false, true}) {
-      Tiff t(big);
-      Dir ifd0;
-      if (c.where == Where::kMain) {
-        ifd0.entries.push_back(c.make(t));
-      } else {
-        ifd0.entries.push_back(t.ExifPointer(Dir{{c.make(t)}}));
-      }
       JpegParts parts;
-      parts.tiff = t.Build(ifd0);
+      parts.tiff = CaseTiff(c, big);
       parts.frame = false;
       const std::wstring path = dir / (L"case" + std::to_wstring(n++) + L".jpg");
       ASSERT_TRUE(bwtest::WriteBytes(path, AsString(Jpeg(parts))));

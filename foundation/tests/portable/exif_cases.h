@@ -164,6 +164,18 @@ inline std::vector<ValueCase> ValueCases() {
   };
 }
 
+// The case's tag alone in the directory it belongs to.
+inline Bytes CaseTiff(const ValueCase& c, bool big) {
+  Tiff t(big);
+  Dir ifd0;
+  if (c.where == Where::kMain) {
+    ifd0.entries.push_back(c.make(t));
+  } else {
+    ifd0.entries.push_back(t.ExifPointer(Dir{{c.make(t)}}));
+  }
+  return t.Build(ifd0);
+}
+
 // The EXIF data of a camera photo: the main directory with its EXIF
 // sub-directory and maker note, and a thumbnail directory with its JPEG.
 inline Bytes CameraTiff(bool big) {

@@ -33,17 +33,6 @@ bool FileRows(const Bytes& file, ExifLanguage language, std::vector<ExifRow>& ro
   return ReadExifRows(source, name, language, Latin1, rows);
 }
 
-Bytes CaseTiff(const ValueCase& c, bool big) {
-  Tiff t(big);
-  Dir ifd0;
-  if (c.where == Where::kMain) {
-    ifd0.entries.push_back(c.make(t));
-  } else {
-    ifd0.entries.push_back(t.ExifPointer(Dir{{c.make(t)}}));
-  }
-  return t.Build(ifd0);
-}
-
 }  // namespace
 
 TEST(ExifValues, CaseTableInBothLanguagesAndByteOrders) {
