@@ -327,8 +327,8 @@ TEST(RichText, CharactersWithoutWidthStillEndRuns) {
   FixedMeasurer measurer;
   FakeCodePage codePage;
   std::vector<RichTextRun> runs;
-  EXPECT_EQ(LayOutRichText("\\pard " + std::string(200000, '~') + "ab", 100, 50, 10, 1, measurer, codePage, runs),
-            runs.size());
+  size_t count = LayOutRichText("\\pard " + std::string(200000, '~') + "ab", 100, 50, 10, 1, measurer, codePage, runs);
+  EXPECT_EQ(count, runs.size());
   ASSERT_GT(runs.size(), 100u);
   const std::u16string& last = runs.back().text;
   ASSERT_GE(last.size(), 2u);
