@@ -143,8 +143,11 @@ class CBook {
   void FreeSpshapeArray() { m_arrShapes.clear(); }
   void AddSpca(int spread, int category, int item);
   // Copies the file into the book's "add" folder and appends the object;
-  // rect is in pixels of a 2W x H spread. False when nothing was added.
-  bool AddSpadd(int spread, const std::wstring& path, const RECT* rect);
+  // rect is in pixels of a 2W x H spread (rich text is measured and centred
+  // instead). Only rich text, the importable image extensions and media
+  // files are taken. False when nothing was added.
+  bool AddSpadd(int spread, const std::wstring& path, const RECT* rect,
+                const std::vector<std::wstring>& imageExtensions);
   void AddUrlSplink(const RECT& rect, int spread, const std::wstring& url);
   void AddSpreadSplink(const RECT& rect, int spread, int target);
   void AddSpshape(int width, const RECT& pixelRect, int kind, int spread, int w, int h, POINT point1, POINT point2,
