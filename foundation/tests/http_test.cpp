@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/testing/local_http_server.h"
 #include "foundation/testing/test_support.h"
@@ -44,6 +45,47 @@ int ClosedPort() {
   LocalHttpServer probe;
   return probe.port();
 }
+
+// A TLS server with a fresh self-signed certificate, run by the host's python3
+// (Wine starts Unix programs); it ends when told to or after 20 s.
+class SelfSignedTlsServer {
+ public:
+  SelfSignedTlsServer() {
+    portFile_ = dir_ / L"port";
+    std::wstring command = L"Z:\\usr\\bin\\python3 \"" + bwtest::Utf8ToWide(BW_TEST_SOURCE_DIR "/tls_server.py") +
+                           L"\" \"" + UnixPath(portFile_) + L"\" 20";
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 200 && port_ == 0; ++i) {
+      Sleep(50);
+      port_ = atoi(bwtest::ReadBytes(portFile_).c_str());
+    }
+  }
+  ~SelfSignedTlsServer() {
+    if (port_ == 0) return;
+    bwtest::WriteBytes(portFile_ + L".stop", "");
+    // The folder goes with this object: wait until the server has left it.
+    for (int i = 0; i < 100 && PathExists(portFile_) != kPathMissing; ++i) Sleep(50);
+  }
+  int port() const { return port_; }
+
+ private:
+  static std::wstring UnixPath(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
+    std::wstring result = unix ? bwtest::Utf8ToWide(unix) : std::wstring();
+    if (unix) HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+  }
+
+  bwtest::TempDir dir_;
+  std::wstring portFile_;
+  int port_ = 0;
+};
 
 class HttpTest : public ::testing::Test {
  protected:
@@ -206,6 +248,16 @@ TEST_F(HttpTest, HttpsThatCannotConnectIsRetriedOverHttp) {
   EXPECT_EQ(reply.text(), "plain");
   EXPECT_THAT(server.Log(), ElementsAre("POST /form?x=1"));
   EXPECT_EQ(messages.messages().size(), 1u) << "the first failure is reported";
+}
+
+TEST_F(HttpTest, HttpsWithAnUntrustedCertificateIsNotRetriedOverHttp) {
+  SelfSignedTlsServer tls;
+  ASSERT_NE(tls.port(), 0) << "python3 and openssl are needed for this test";
+  std::wstring url = L"https://127.0.0.1:" + std::to_wstring(tls.port()) + L"/form?mail=x";
+  EXPECT_EQ(PostFormRequestRetry(url, reply.data, reply.size, 5), 0);
+  // A retry would report the first failure and then a second one.
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_THAT(Narrow(messages.messages()[0].text), StartsWith("Error: Exiting with CInternetException(12045)"));
 }
 
 TEST_F(HttpTest, DownloadKeepsOnlyACompleteOkReply) {
