@@ -446,18 +446,19 @@ bool IsFolderWritable(const std::wstring& folder) {
 }
 
 namespace {
+// A named callback: a lambda converts only to the default calling convention,
+// which is not the system's on 32-bit builds.
+BOOL CALLBACK FindVisibleTopWindow(HWND hwnd, LPARAM param) noexcept {
+  if (IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND MainWindowOfThisThread() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        if (IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
-          *reinterpret_cast<HWND*>(param) = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), FindVisibleTopWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 }  // namespace

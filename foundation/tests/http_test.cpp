@@ -75,7 +75,8 @@ class SelfSignedTlsServer {
  private:
   static std::wstring UnixPath(const std::wstring& path) {
     using ToUnix = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    FARPROC entry = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(entry));
     char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
     std::wstring result = unix ? bwtest::Utf8ToWide(unix) : std::wstring();
     if (unix) HeapFree(GetProcessHeap(), 0, unix);
