@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/testing/local_http_server.h"
@@ -33,12 +35,18 @@ Response Reply(int status, std::string body, std::string headers = {}) {
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 // A reply block handed out by the client, freed with the test.
-struct Reply_ {
+struct ReplyBlock {
   unsigned char* data = nullptr;
   size_t size = 0;
-  ~Reply_() { free(data); }
+  ~ReplyBlock() { free(data); }
   std::string text() const { return data ? std::string(reinterpret_cast<char*>(data), size) : std::string(); }
 };
+
+// What the message of a form request that ended in a WinINet error says
+// about the error, in the system's language.
+std::wstring FormErrorMark(DWORD error) {
+  return IsJapaneseSystem() ? FormatText(L"\uFF1D%lu: ", error) : FormatText(L"Error: Exiting with CInternetException(%lu)", error);
+}
 
 // A port nothing listens on.
 int ClosedPort() {
@@ -109,7 +117,7 @@ class HttpTest : public ::testing::Test {
 
   LocalHttpServer server;
   bwtest::MessageRecorder messages;
-  Reply_ reply;
+  ReplyBlock reply;
 };
 
 TEST(UrlEncodeTest, KeepsUnreservedAndEscapesTheAnsiBytes) {
@@ -146,7 +154,7 @@ TEST_F(HttpTest, FormRedirectIsFollowedOnceToItsTarget) {
   EXPECT_THAT(server.Log(), ElementsAre("POST /form?a=1", "POST /target"));
   EXPECT_THAT(server.Requests()[1].headers, HasSubstr("Content-type: application/x-www-form-urlencoded"));
 
-  Reply_ second;
+  ReplyBlock second;
   ASSERT_EQ(PostFormRequest(server.Url("/chain"), second.data, second.size, 5), 1);
   EXPECT_EQ(second.text(), "moved") << "a second redirect is not followed";
   EXPECT_THAT(server.Log(), ElementsAre("POST /form?a=1", "POST /target", "POST /chain", "POST /form"));
@@ -168,7 +176,7 @@ TEST_F(HttpTest, FormFailuresShowTheirNumber) {
       {L"no url", L"1"},
   };
   for (const Case& c : cases) {
-    Reply_ r;
+    ReplyBlock r;
     size_t before = messages.messages().size();
     DWORD status = 123;
     EXPECT_EQ(PostFormRequest(c.url, r.data, r.size, 5, nullptr, &status), 0) << Narrow(c.url);
@@ -196,7 +204,7 @@ TEST_F(HttpTest, AuthenticationIsAskedForAndTheRequestSentAgain) {
 
   g_prompts = 0;
   g_promptAnswer = ERROR_INTERNET_FORCE_RETRY;
-  Reply_ second;
+  ReplyBlock second;
   EXPECT_EQ(PostFormRequest(server.Url("/private"), second.data, second.size, 5), 1);
   EXPECT_EQ(second.text(), "welcome");
   EXPECT_EQ(g_prompts, 1);
@@ -217,9 +225,9 @@ TEST_F(HttpTest, FormTimeOutEndsTheWaitAndShowsTheError) {
   EXPECT_EQ(reply.data, nullptr);
   ASSERT_EQ(messages.messages().size(), 1u);
   // Wine reports a receive time-out as an aborted connection.
-  EXPECT_THAT(Narrow(messages.messages()[0].text),
-              ::testing::AnyOf(StartsWith("Error: Exiting with CInternetException(12002)"),
-                               StartsWith("Error: Exiting with CInternetException(12030)")));
+  EXPECT_THAT(messages.messages()[0].text,
+              ::testing::AnyOf(HasSubstr(FormErrorMark(ERROR_INTERNET_TIMEOUT)),
+                               HasSubstr(FormErrorMark(ERROR_INTERNET_CONNECTION_ABORTED))));
 }
 
 TEST_F(HttpTest, FormProgressReportsKilobytesAndCancelDropsTheReply) {
@@ -235,7 +243,7 @@ TEST_F(HttpTest, FormProgressReportsKilobytesAndCancelDropsTheReply) {
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), 300);
 
-  Reply_ cancelled;
+  ReplyBlock cancelled;
   ASSERT_EQ(PostFormRequest(server.Url("/big"), cancelled.data, cancelled.size, 5, [](int) { return false; }), 1);
   EXPECT_EQ(cancelled.data, nullptr);
   EXPECT_EQ(cancelled.size, 0u);
@@ -258,7 +266,7 @@ TEST_F(HttpTest, HttpsWithAnUntrustedCertificateIsNotRetriedOverHttp) {
   EXPECT_EQ(PostFormRequestRetry(url, reply.data, reply.size, 5), 0);
   // A retry would report the first failure and then a second one.
   ASSERT_EQ(messages.messages().size(), 1u);
-  EXPECT_THAT(Narrow(messages.messages()[0].text), StartsWith("Error: Exiting with CInternetException(12045)"));
+  EXPECT_THAT(messages.messages()[0].text, HasSubstr(FormErrorMark(ERROR_INTERNET_INVALID_CA)));
 }
 
 TEST_F(HttpTest, DownloadKeepsOnlyACompleteOkReply) {
@@ -277,7 +285,7 @@ TEST_F(HttpTest, DownloadKeepsOnlyACompleteOkReply) {
       {"/package", 0, false},
   };
   for (const Case& c : cases) {
-    Reply_ r;
+    ReplyBlock r;
     EXPECT_EQ(PostFormDownload(server.Url(c.target), r.data, r.size, 5, nullptr, c.expected), c.kept ? 1 : 0) << c.target;
     EXPECT_EQ(r.text(), c.kept ? "PACKAGE!" : "");
   }
@@ -289,7 +297,7 @@ TEST_F(HttpTest, GetReturnsAnyBodyAndReportsConnectionErrors) {
   EXPECT_EQ(reply.text(), "no such page");
   EXPECT_THAT(server.Log(), ElementsAre("GET /missing-page"));
 
-  Reply_ failed;
+  ReplyBlock failed;
   std::wstring closed = L"http://127.0.0.1:" + std::to_wstring(ClosedPort()) + L"/x";
   EXPECT_EQ(HttpGetToMemory(closed, failed.data, failed.size), 0);
   ASSERT_EQ(messages.messages().size(), 1u);
@@ -317,6 +325,11 @@ TEST_F(HttpTest, UploadSendsTheWholeFile) {
   // Progress in kilobytes for both sends; a cancel answer does not stop an upload.
   EXPECT_EQ(positions.back(), 200);
   EXPECT_EQ(std::count(positions.begin(), positions.end(), 200), 2);
+
+  // A long reply is cut to the buffer and still ends in a zero.
+  server.Handle("/chatty", [](const LocalHttpServer::Request&) { return Reply(200, std::string(70000, 'r')); });
+  EXPECT_EQ(UploadFileRequest(server.Url("/chatty"), dir / L"book.bin", buffer.get(), nullptr), kUploadOk);
+  EXPECT_EQ(strlen(buffer.get()), kUploadReplySize - 1);
   EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -353,9 +366,13 @@ TEST_F(HttpTest, UrlShortcutOnAWebServerIsRead) {
   server.Handle("/link.url", [](const LocalHttpServer::Request&) {
     return Reply(200, "[InternetShortcut]\r\nURL=http://example.com/page?a=1\r\n");
   });
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  const std::vector<std::wstring> tempFiles = bwtest::FilesIn(temp);
   std::wstring url;
   ReadUrlShortcut(server.Url("/link.url"), url);
   EXPECT_EQ(url, L"http://example.com/page?a=1");
+  EXPECT_EQ(bwtest::FilesIn(temp), tempFiles) << "the local copy is deleted";
 
   // An unreachable server leaves the url as it was.
   std::wstring kept = L"unchanged";
