@@ -129,6 +129,24 @@ CHttpFile OpenPost(CHttpConnection& connection, const UrlParts& parts, DWORD fla
   return connection.OpenRequest(L"POST", parts.object, flags);
 }
 
+enum RedirectStep { kRedirectOpened, kRedirectWithoutLocation, kRedirectNotUrl, kRedirectNotHttp, kRedirectNoConnection };
+
+// Replaces the request by a POST to its reply's Location, on a new
+// connection; only plain HTTP is followed.
+RedirectStep OpenRedirect(CMyHttpSession& session, CHttpConnection& connection, CHttpFile& request) {
+  std::wstring target;
+  if (!request.QueryLocation(target)) return kRedirectWithoutLocation;
+  request.Close();
+  connection.Close();
+  UrlParts parts;
+  if (!SplitUrl(target, parts)) return kRedirectNotUrl;
+  if (parts.scheme != INTERNET_SCHEME_HTTP) return kRedirectNotHttp;
+  connection = session.Connect(parts.server, parts.port);
+  if (!connection.IsOpen()) return kRedirectNoConnection;
+  request = OpenPost(connection, parts, INTERNET_FLAG_EXISTING_CONNECT);
+  return kRedirectOpened;
+}
+
 DWORD SendForm(CHttpFile& request) {
   request.AddRequestHeaders(kFormHeader, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
   request.SendRequest();
@@ -173,15 +191,10 @@ FormAttempt SendFormRequest(const std::wstring& url, int timeoutSeconds, const H
       status = SendForm(request);
     }
     if (IsRedirect(status)) {
-      std::wstring target;
-      if (!request.QueryLocation(target)) return attempt.Fail(kFormRedirectWithoutLocation);
-      request.Close();
-      connection.Close();
-      if (!SplitUrl(target, parts)) return attempt.Fail(kFormRedirectNotUrl);
-      if (parts.scheme != INTERNET_SCHEME_HTTP) return attempt.Fail(kFormRedirectNotHttp);
-      connection = session.Connect(parts.server, parts.port);
-      if (!connection.IsOpen()) return attempt.Fail(kFormNoConnection);
-      request = OpenPost(connection, parts, INTERNET_FLAG_EXISTING_CONNECT);
+      static constexpr int kFailures[] = {0, kFormRedirectWithoutLocation, kFormRedirectNotUrl, kFormRedirectNotHttp,
+                                          kFormNoConnection};
+      RedirectStep step = OpenRedirect(session, connection, request);
+      if (step != kRedirectOpened) return attempt.Fail(kFailures[step]);
       status = SendForm(request);
     }
     attempt.status = status;
@@ -239,15 +252,10 @@ int Upload(const std::wstring& url, const std::wstring& path, char* reply, const
     status = SendBody(request, body, length, progress);
   }
   if (IsRedirect(status)) {
-    std::wstring target;
-    if (!request.QueryLocation(target)) return kUploadRedirectWithoutLocation;
-    request.Close();
-    connection.Close();
-    if (!SplitUrl(target, parts)) return kUploadRedirectNotUrl;
-    if (parts.scheme != INTERNET_SCHEME_HTTP) return kUploadRedirectNotHttp;
-    connection = session.Connect(parts.server, parts.port);
-    if (!connection.IsOpen()) return kUploadNoConnection;
-    request = OpenPost(connection, parts, INTERNET_FLAG_EXISTING_CONNECT);
+    static constexpr int kFailures[] = {0, kUploadRedirectWithoutLocation, kUploadRedirectNotUrl, kUploadRedirectNotHttp,
+                                        kUploadNoConnection};
+    RedirectStep step = OpenRedirect(session, connection, request);
+    if (step != kRedirectOpened) return kFailures[step];
     status = SendBody(request, body, length, progress);
   }
   if (status != HTTP_STATUS_OK) return kUploadBadStatus;
