@@ -12,6 +12,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils
   nasm dpkg-dev
   libimage-exiftool-perl
+  python3 openssl
 )
 missing=()
 for p in "${packages[@]}"; do
