@@ -3,12 +3,14 @@
 #   build/win64  the programs and the Wine tests (run here)
 #   build/win32  the same sources for 32-bit Windows (compiled and linked only)
 #   build/host   platform-free code with sanitizers, unit tests and fuzzers
+# First builds the third-party libraries (tools/build-deps.sh, once).
 # Arguments name the trees to build (default: all three).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 trees=("$@")
 ((${#trees[@]})) || trees=(win64 win32 host)
 jobs=$(nproc)
+"$BW_ROOT/tools/build-deps.sh"
 for tree in "${trees[@]}"; do
   dir="$BW_BUILD/$tree"
   case $tree in
@@ -19,7 +21,7 @@ for tree in "${trees[@]}"; do
   esac
   echo "build: $tree"
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$BW_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
+    cmake -S "$BW_ROOT" -B "$dir" -G Ninja -DBW_DEPS_DIR="$BW_BUILD/deps" "${args[@]}" >/dev/null
   fi
   cmake --build "$dir" -j "$jobs" -- --quiet
 done

@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth x11-utils
   nasm dpkg-dev
+  libjpeg-turbo-progs
 )
 missing=()
 for p in "${packages[@]}"; do
