@@ -2,7 +2,12 @@
 # package into build/deps, one static library per build tree. Gives:
 #   bw_jpeg   libjpeg with its SIMD code, plus the lossless-transform module
 #             (transupp.c) compiled from the same source.
-set(BW_DEPS_DIR ${CMAKE_SOURCE_DIR}/build/deps CACHE PATH "Libraries built by tools/build-deps.sh")
+if(DEFINED ENV{BW_BUILD})
+  set(_bw_deps_default $ENV{BW_BUILD}/deps)
+else()
+  set(_bw_deps_default ${CMAKE_SOURCE_DIR}/build/deps)
+endif()
+set(BW_DEPS_DIR ${_bw_deps_default} CACHE PATH "Libraries built by tools/build-deps.sh")
 set(BW_JPEG_VERSION 2.1.5)
 
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -21,7 +21,7 @@ for tree in "${trees[@]}"; do
   esac
   echo "build: $tree"
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$BW_ROOT" -B "$dir" -G Ninja -DBW_DEPS_DIR="$BW_BUILD/deps" "${args[@]}" >/dev/null
+    cmake -S "$BW_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
   fi
   cmake --build "$dir" -j "$jobs" -- --quiet
 done
