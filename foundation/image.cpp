@@ -35,9 +35,9 @@ bool InitGDIPlus::Start() {
   return self.started_;
 }
 
-InitGDIPlus::~InitGDIPlus() {
-  if (started_) Gdiplus::GdiplusShutdown(token_);
-}
+// GDI+ must not be shut down from the destructor of a static object: it waits
+// for its own thread there and can hang the exit. The process's end frees it.
+InitGDIPlus::~InitGDIPlus() = default;
 
 CImage::~CImage() { Destroy(); }
 

@@ -77,7 +77,8 @@ class CImage {
   mutable HGDIOBJ dcOldBitmap_ = nullptr;
 };
 
-// Starts GDI+ once per process (from any thread) and shuts it down at exit.
+// Starts GDI+ once per process, from any thread; it stays up until the
+// process ends.
 class InitGDIPlus {
  public:
   virtual ~InitGDIPlus();
