@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/image.h"
 #include "foundation/messages.h"
 #include "foundation/portable/geometry.h"
 #include "resources/foundation_ids.h"
@@ -16,15 +17,6 @@ namespace {
 geometry::Point ToPoint(POINT p) { return {int32_t(p.x), int32_t(p.y)}; }
 geometry::Rect ToRect(const RECT& r) { return {int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom)}; }
 POINT FromPoint(geometry::Point p) { return {p.x, p.y}; }
-
-bool StartGdiplus() {
-  static const bool started = [] {
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartupInput input;
-    return Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-  }();
-  return started;
-}
 
 void FillSolid(HDC dc, int x, int y, int cx, int cy, COLORREF colour) {
   RECT r = {x, y, x + cx, y + cy};
@@ -242,7 +234,7 @@ HCURSOR LoadHandleCursor(int code) {
 }
 
 void FillGradientRect(const GradientColours& gradient, const RECT& rect, HDC dc) {
-  if (IsRectEmpty(&rect) || !StartGdiplus()) return;
+  if (IsRectEmpty(&rect) || !InitGDIPlus::Start()) return;
   const Gdiplus::Rect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   const Gdiplus::LinearGradientMode mode = gradient.mode == 0   ? Gdiplus::LinearGradientModeHorizontal
                                            : gradient.mode == 2 ? Gdiplus::LinearGradientModeForwardDiagonal
@@ -264,7 +256,7 @@ void DrawDropShadow(const RECT& rect, int dy, HDC dc, int dx, double darkness) {
 }
 
 void DrawTransparentBitmap(HDC dc, const RECT& dst, HBITMAP bitmap, const RECT& src) {
-  if (!bitmap || !StartGdiplus()) return;
+  if (!bitmap || !InitGDIPlus::Start()) return;
   Gdiplus::Bitmap* image = Gdiplus::Bitmap::FromHBITMAP(bitmap, nullptr);
   if (!image) return;
   if (image->GetLastStatus() == Gdiplus::Ok) {

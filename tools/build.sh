@@ -3,12 +3,14 @@
 #   build/win64  the programs and the Wine tests (run here)
 #   build/win32  the same sources for 32-bit Windows (compiled and linked only)
 #   build/host   platform-free code with sanitizers, unit tests and fuzzers
+# First builds the third-party libraries (tools/build-deps.sh, once).
 # Arguments name the trees to build (default: all three).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 trees=("$@")
 ((${#trees[@]})) || trees=(win64 win32 host)
 jobs=$(nproc)
+"$BW_ROOT/tools/build-deps.sh"
 for tree in "${trees[@]}"; do
   dir="$BW_BUILD/$tree"
   case $tree in

@@ -13,6 +13,7 @@ packages=(
   nasm dpkg-dev
   libimage-exiftool-perl
   python3 openssl
+  libjpeg-turbo-progs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,230 @@
+#include "foundation/image.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "foundation/gdiplus_util.h"
+#include "foundation/paths.h"
+#include "foundation/portable/jpeg_codec.h"
+
+namespace {
+
+int RowBytes(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
+
+}  // namespace
+
+InitGDIPlus& InitGDIPlus::Instance() {
+  static InitGDIPlus instance;
+  return instance;
+}
+
+bool InitGDIPlus::Start() {
+  static std::once_flag once;
+  InitGDIPlus& self = Instance();
+  std::call_once(once, [&self] {
+    Gdiplus::GdiplusStartupInput input;
+    self.started_ = Gdiplus::GdiplusStartup(&self.token_, &input, nullptr) == Gdiplus::Ok;
+  });
+  return self.started_;
+}
+
+// GDI+ must not be shut down from the destructor of a static object: it waits
+// for its own thread there and can hang the exit. The process's end frees it.
+InitGDIPlus::~InitGDIPlus() = default;
+
+CImage::~CImage() { Destroy(); }
+
+bool CImage::Create(int width, int height, int bitsPerPixel) {
+  if (width <= 0 || height <= 0) return false;
+  if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+  const uint64_t bytes = ((uint64_t{static_cast<uint32_t>(width)} * bitsPerPixel + 31) / 32) * 4 * uint64_t(height);
+  if (bytes > MaxDecodedBytes()) return false;
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = width;
+  info.header.biHeight = height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(bitsPerPixel);
+  info.header.biCompression = BI_RGB;
+  if (bitsPerPixel == 8) {
+    for (int i = 0; i < 256; ++i) info.colours[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    info.header.biClrUsed = 256;
+  }
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return false;
+  Attach(bitmap);
+  return true;
+}
+
+void CImage::ReleaseAllDCs() {
+  if (dc_) {
+    SelectObject(dc_, dcOldBitmap_);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    dcUses_ = 0;
+  }
+}
+
+void CImage::Destroy() {
+  HBITMAP old = Detach();
+  if (old) DeleteObject(old);
+}
+
+void CImage::Attach(HBITMAP bitmap) {
+  Destroy();
+  bitmap_ = bitmap;
+  ReadBitmapInfo();
+}
+
+HBITMAP CImage::Detach() {
+  ReleaseAllDCs();
+  HBITMAP bitmap = bitmap_;
+  bitmap_ = nullptr;
+  width_ = height_ = pitch_ = bpp_ = 0;
+  bits_ = nullptr;
+  return bitmap;
+}
+
+void CImage::Swap(CImage& other) {
+  HBITMAP mine = Detach();
+  HBITMAP theirs = other.Detach();
+  if (theirs) Attach(theirs);
+  if (mine) other.Attach(mine);
+}
+
+void CImage::ReadBitmapInfo() {
+  if (!bitmap_) return;
+  DIBSECTION section{};
+  if (GetObjectW(bitmap_, sizeof section, &section) == sizeof section && section.dsBm.bmBits) {
+    width_ = section.dsBmih.biWidth;
+    height_ = std::abs(section.dsBmih.biHeight);
+    bpp_ = section.dsBmih.biBitCount;
+    const int stride = RowBytes(width_, bpp_);
+    auto* base = static_cast<uint8_t*>(section.dsBm.bmBits);
+    if (section.dsBmih.biHeight > 0) {  // bottom-up: the top row is the last in memory
+      bits_ = base + static_cast<size_t>(stride) * (height_ - 1);
+      pitch_ = -stride;
+    } else {
+      bits_ = base;
+      pitch_ = stride;
+    }
+    return;
+  }
+  BITMAP bm{};
+  if (GetObjectW(bitmap_, sizeof bm, &bm)) {
+    width_ = bm.bmWidth;
+    height_ = bm.bmHeight;
+    bpp_ = bm.bmBitsPixel * bm.bmPlanes;
+    pitch_ = RowBytes(width_, bpp_);
+  }
+}
+
+void* CImage::GetPixelAddress(int x, int y) const {
+  if (!bits_) return nullptr;
+  return static_cast<uint8_t*>(bits_) + static_cast<ptrdiff_t>(pitch_) * y + static_cast<ptrdiff_t>(x) * bpp_ / 8;
+}
+
+BgrPixels CImage::Pixels() const {
+  if (!bits_ || bpp_ != 24) return {};
+  return {static_cast<uint8_t*>(bits_), pitch_, width_, height_};
+}
+
+HDC CImage::GetDC() const {
+  if (!bitmap_) return nullptr;
+  if (!dc_) {
+    dc_ = CreateCompatibleDC(nullptr);
+    if (!dc_) return nullptr;
+    dcOldBitmap_ = SelectObject(dc_, bitmap_);
+  }
+  ++dcUses_;
+  return dc_;
+}
+
+void CImage::ReleaseDC() const {
+  if (dc_ && --dcUses_ <= 0) {
+    SelectObject(dc_, dcOldBitmap_);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    dcUses_ = 0;
+  }
+}
+
+bool CImage::Load(const std::wstring& path) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!LoadFileData(path, data, size)) return false;
+  const bool ok = LoadFromMemory(data, size);
+  free(data);
+  return ok;
+}
+
+bool CImage::LoadFromMemory(const void* data, size_t size) {
+  if (!data || size == 0 || size > 0xFFFFFFFFu || !InitGDIPlus::Start()) return false;
+  IStream* stream = CreateMemoryStream(data, size);
+  if (!stream) return false;
+  CImage loaded;
+  {
+    Gdiplus::Bitmap bitmap(stream);
+    if (bitmap.GetLastStatus() != Gdiplus::Ok) {
+      stream->Release();
+      return false;
+    }
+    const bool alpha = Gdiplus::IsAlphaPixelFormat(bitmap.GetPixelFormat());
+    const int width = static_cast<int>(bitmap.GetWidth());
+    const int height = static_cast<int>(bitmap.GetHeight());
+    const Gdiplus::PixelFormat format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+    Gdiplus::Rect rect(0, 0, width, height);
+    Gdiplus::BitmapData locked{};
+    if (!loaded.Create(width, height, alpha ? 32 : 24) ||
+        bitmap.LockBits(&rect, Gdiplus::ImageLockModeRead, format, &locked) != Gdiplus::Ok) {
+      stream->Release();
+      return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * (alpha ? 4 : 3);
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(loaded.GetPixelAddress(0, y), static_cast<const uint8_t*>(locked.Scan0) + static_cast<ptrdiff_t>(locked.Stride) * y,
+                  rowBytes);
+    }
+    bitmap.UnlockBits(&locked);
+  }
+  stream->Release();
+  Swap(loaded);
+  return true;
+}
+
+bool CImage::SaveToBytes(const wchar_t* mimeType, std::string& bytes) const {
+  if (!bitmap_ || !InitGDIPlus::Start()) return false;
+  CLSID encoder;
+  if (!FindEncoderByMime(mimeType, encoder)) return false;
+  std::unique_ptr<Gdiplus::Bitmap> bitmap(MakeGdiplusBitmap(*this));
+  if (!bitmap) return false;
+  return SaveGdiplusImage(*bitmap, encoder, nullptr, bytes);
+}
+
+bool CImage::Save(const std::wstring& path) const {
+  if (!bitmap_ || !InitGDIPlus::Start()) return false;
+  CLSID encoder;
+  if (!FindEncoderByExtension(PathFindExtensionW(path.c_str()), encoder)) return false;
+  std::unique_ptr<Gdiplus::Bitmap> bitmap(MakeGdiplusBitmap(*this));
+  std::string bytes;
+  return bitmap && SaveGdiplusImage(*bitmap, encoder, nullptr, bytes) && WriteFileData(path, bytes.data(), bytes.size());
+}
+
+bool CImage::BitBlt(HDC dc, int x, int y, DWORD rop) const {
+  HDC src = GetDC();
+  if (!src) return false;
+  const bool ok = ::BitBlt(dc, x, y, width_, height_, src, 0, 0, rop) != FALSE;
+  ReleaseDC();
+  return ok;
+}

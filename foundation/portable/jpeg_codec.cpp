@@ -1,0 +1,270 @@
+#include "foundation/portable/jpeg_codec.h"
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "foundation/portable/exif_thumbnail.h"
+
+#include <jpeglib.h>
+#include <jerror.h>
+extern "C" {
+#include <transupp.h>
+}
+
+namespace {
+
+// The library reports fatal errors through error_exit, which must not return:
+// it jumps back to the function that set up the object. Functions that hold a
+// jump point keep no C++ objects with destructors alive across library calls.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  bool truncatedIsError;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void EmitMessage(j_common_ptr cinfo, int level) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  // A file that ends early decodes with grey where the data is missing; a
+  // loader takes that as a failure so that another decoder can try.
+  if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF && err->truncatedIsError) JumpBack(cinfo);
+  if (level < 0) err->pub.num_warnings++;
+}
+
+void SilentOutput(j_common_ptr) {}
+
+jpeg_error_mgr* InitErrors(ErrorManager& err, bool truncatedIsError) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = JumpBack;
+  err.pub.emit_message = EmitMessage;
+  err.pub.output_message = SilentOutput;
+  err.truncatedIsError = truncatedIsError;
+  return &err.pub;
+}
+
+// Large arrays of the library (whole-image coefficient buffers of progressive
+// files) are refused beyond this, as the decoded image is.
+long LibraryMemoryLimit() { return sizeof(void*) >= 8 ? 2047L * 1024 * 1024 : 768L * 1024 * 1024; }
+
+bool FitsLibrarySize(size_t size) { return size > 0 && size <= ULONG_MAX; }
+
+// A growing output block of the library's memory destination; it outlives the
+// jump point so that a failure can free it.
+struct MemoryOutput {
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  ~MemoryOutput() { free(buffer); }
+  bool MoveTo(std::vector<uint8_t>& out) {
+    try {
+      out.assign(buffer, buffer + length);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+};
+
+uint64_t RowBytes(uint64_t width) { return (width * 3 + 3) & ~uint64_t{3}; }
+
+bool HeaderOf(const uint8_t* data, size_t size, JpegHeader& header) {
+  if (!FitsLibrarySize(size)) return false;
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err;
+  cinfo.err = InitErrors(err, false);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  header.size = {static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height)};
+  header.components = cinfo.num_components;
+  header.progressive = cinfo.progressive_mode != FALSE;
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+// Decodes at 1/denominator into pixels from the allocator.
+bool DecodeAt(const uint8_t* data, size_t size, int denominator, BgrPixelsAllocator& allocator, PixelSize& decoded) {
+  if (!FitsLibrarySize(size)) return false;
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err;
+  cinfo.err = InitErrors(err, true);
+  JSAMPROW rows[16];
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.num_components != 3) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(denominator);
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(&cinfo);
+  const uint64_t bytes = RowBytes(cinfo.output_width) * cinfo.output_height;
+  if (cinfo.output_width == 0 || cinfo.output_height == 0 || bytes > MaxDecodedBytes()) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_start_decompress(&cinfo);
+  const BgrPixels out =
+      allocator.Allocate(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
+  if (!out.row0 || out.width != static_cast<int32_t>(cinfo.output_width) ||
+      out.height != static_cast<int32_t>(cinfo.output_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = out.Row(static_cast<int32_t>(first + i));
+    jpeg_read_scanlines(&cinfo, rows, count);
+  }
+  jpeg_finish_decompress(&cinfo);
+  decoded = {out.width, out.height};
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+// The embedded thumbnail, when it is a colour JPEG with the photo's aspect
+// (within 2%): cameras letterbox thumbnails, and a photo turned without
+// re-encoding keeps its old, unturned thumbnail.
+bool UsableThumbnail(const uint8_t* data, size_t size, PixelSize photo, ByteRange& range, PixelSize& thumbSize) {
+  JpegHeader thumb;
+  if (!FindExifThumbnail(data, size, range) || !HeaderOf(data + range.offset, range.length, thumb)) return false;
+  if (thumb.components != 3 || thumb.size.cx <= 0 || thumb.size.cy <= 0) return false;
+  const int64_t a = int64_t{thumb.size.cx} * photo.cy;
+  const int64_t b = int64_t{thumb.size.cy} * photo.cx;
+  if ((a > b ? a - b : b - a) * 50 > b) return false;
+  thumbSize = thumb.size;
+  return true;
+}
+
+}  // namespace
+
+uint64_t MaxDecodedBytes() { return sizeof(void*) >= 8 ? uint64_t{1} << 30 : uint64_t{384} << 20; }
+
+bool ReadJpegHeader(const uint8_t* data, size_t size, JpegHeader& header) { return HeaderOf(data, size, header); }
+
+bool DecodeJpegScaled(const uint8_t* data, size_t size, PixelSize want, BgrPixelsAllocator& allocator,
+                      JpegDecodeResult& result) {
+  JpegHeader header;
+  if (!HeaderOf(data, size, header) || header.components != 3) return false;
+  ByteRange thumbRange;
+  PixelSize thumbSize;
+  const bool wantsReduction = ChooseJpegScale(header.size, {}, want) != JpegScale::kWhole;
+  const bool hasThumbnail = wantsReduction && UsableThumbnail(data, size, header.size, thumbRange, thumbSize);
+  JpegScale scale = ChooseJpegScale(header.size, thumbSize, want);
+  PixelSize decoded;
+  if (scale == JpegScale::kThumbnail && hasThumbnail) {
+    if (!DecodeAt(data + thumbRange.offset, thumbRange.length, 1, allocator, decoded)) {
+      scale = ChooseJpegScale(header.size, {}, want);
+    }
+  }
+  if (scale != JpegScale::kThumbnail && !DecodeAt(data, size, JpegScaleDenominator(scale), allocator, decoded))
+    return false;
+  result.fullSize = header.size;
+  result.decodedSize = decoded;
+  result.scale = scale;
+  return true;
+}
+
+namespace {
+
+bool EncodeInto(const BgrPixels& pixels, int quality, MemoryOutput& output) {
+  jpeg_compress_struct cinfo{};
+  ErrorManager err;
+  cinfo.err = InitErrors(err, false);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &output.buffer, &output.length);
+  cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+  cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, std::clamp(quality, 0, 100), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = pixels.Row(static_cast<int32_t>(cinfo.next_scanline));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+// Follows the library's jpegtran step by step, so that the output is the
+// same file that "jpegtran -copy all -trim" writes.
+bool TransformInto(const uint8_t* data, size_t size, JpegTransform transform, MemoryOutput& output) {
+  jpeg_decompress_struct src{};
+  jpeg_compress_struct dst{};
+  ErrorManager err;
+  src.err = InitErrors(err, false);
+  dst.err = src.err;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&dst);
+    jpeg_destroy_decompress(&src);
+    return false;
+  }
+  jpeg_create_decompress(&src);
+  jpeg_create_compress(&dst);
+  src.mem->max_memory_to_use = LibraryMemoryLimit();
+  dst.mem->max_memory_to_use = LibraryMemoryLimit();
+  jpeg_transform_info options{};
+  options.transform = static_cast<JXFORM_CODE>(transform);
+  options.trim = TRUE;
+  options.force_grayscale = FALSE;
+  options.perfect = FALSE;
+  options.crop = FALSE;
+  jpeg_mem_src(&src, data, static_cast<unsigned long>(size));
+  jcopy_markers_setup(&src, JCOPYOPT_ALL);
+  jpeg_read_header(&src, TRUE);
+  if (!jtransform_request_workspace(&src, &options)) longjmp(err.jump, 1);
+  jvirt_barray_ptr* srcCoefficients = jpeg_read_coefficients(&src);
+  jpeg_copy_critical_parameters(&src, &dst);
+  jvirt_barray_ptr* dstCoefficients = jtransform_adjust_parameters(&src, &dst, srcCoefficients, &options);
+  jpeg_mem_dest(&dst, &output.buffer, &output.length);
+  jpeg_write_coefficients(&dst, dstCoefficients);
+  jcopy_markers_execute(&src, &dst, JCOPYOPT_ALL);
+  jtransform_execute_transform(&src, &dst, srcCoefficients, &options);
+  jpeg_finish_compress(&dst);
+  jpeg_destroy_compress(&dst);
+  jpeg_finish_decompress(&src);
+  jpeg_destroy_decompress(&src);
+  return true;
+}
+
+}  // namespace
+
+bool EncodeJpeg(const BgrPixels& pixels, int quality, std::vector<uint8_t>& out) {
+  if (!pixels.row0 || pixels.width <= 0 || pixels.height <= 0 || pixels.width > JPEG_MAX_DIMENSION ||
+      pixels.height > JPEG_MAX_DIMENSION)
+    return false;
+  MemoryOutput output;
+  return EncodeInto(pixels, quality, output) && output.MoveTo(out);
+}
+
+bool TransformJpegLossless(const uint8_t* data, size_t size, JpegTransform transform, std::vector<uint8_t>& out) {
+  const int code = static_cast<int>(transform);
+  if (!FitsLibrarySize(size) || code < 0 || code > 7) return false;
+  MemoryOutput output;
+  return TransformInto(data, size, transform, output) && output.MoveTo(out);
+}

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/portable/bgr_pixels.h"
+#include "foundation/portable/bmp_header.h"
+#include "foundation/portable/exif_thumbnail.h"
+#include "foundation/portable/image_fit.h"
+#include "foundation/portable/jpeg_codec.h"
+#include "foundation/tests/portable/jpeg_test_files.h"
+
+namespace {
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+class VectorAllocator : public BgrPixelsAllocator {
+ public:
+  BgrPixels Allocate(int32_t width, int32_t height) override {
+    pitch_ = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    pixels_.assign(pitch_ * height, 0);
+    return {pixels_.data(), static_cast<ptrdiff_t>(pitch_), width, height};
+  }
+  std::vector<uint8_t> pixels_;
+  size_t pitch_ = 0;
+};
+
+TEST(ImageFit, FitAndFillTable) {
+  struct Case {
+    PixelSize size;
+    int32_t cx, cy;
+    bool enlarge;
+    PixelSize fit;
+  } cases[] = {
+      {{640, 480}, 320, 320, false, {320, 240}},
+      {{100, 50}, 320, 320, false, {100, 50}},
+      {{100, 50}, 320, 320, true, {320, 160}},
+      {{4000, 3000}, 300, 300, true, {300, 225}},
+      {{3000, 4000}, 512, 512, true, {384, 512}},
+      {{0, 50}, 320, 320, true, {0, 50}},
+      {{10000, 1}, 100, 100, false, {100, 1}},  // a side never rounds to 0
+      {{2000000000, 1000000000}, 2000000000, 2000000000, true, {2000000000, 1000000000}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitSize(c.size, c.cx, c.cy, c.enlarge), c.fit) << c.size.cx << "x" << c.size.cy;
+  }
+  EXPECT_EQ(FillSize({640, 480}, 100, 100), (PixelSize{133, 100}));
+  EXPECT_EQ(FillSize({480, 640}, 100, 100), (PixelSize{100, 133}));
+  EXPECT_EQ(FillSize({0, 5}, 100, 100), (PixelSize{0, 5}));
+}
+
+TEST(ImageFit, JpegScaleTable) {
+  const PixelSize photo{4000, 3000};
+  struct Case {
+    PixelSize thumbnail, want;
+    JpegScale scale;
+  } cases[] = {
+      {{}, {200, 150}, JpegScale::kEighth},
+      {{}, {1900, 1400}, JpegScale::kHalf},
+      {{}, {2000, 1500}, JpegScale::kWhole},  // 2000 is not less than 4000/2
+      {{}, {1900, 1500}, JpegScale::kWhole},
+      {{}, {999, 700}, JpegScale::kQuarter},
+      {{}, {499, 374}, JpegScale::kEighth},
+      {{}, {500, 374}, JpegScale::kQuarter},
+      {{}, {0, 100}, JpegScale::kWhole},
+      {{160, 120}, {150, 100}, JpegScale::kThumbnail},
+      {{160, 120}, {160, 100}, JpegScale::kEighth},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseJpegScale(photo, c.thumbnail, c.want), c.scale) << c.want.cx << "x" << c.want.cy;
+  }
+}
+
+TEST(Resample, FiltersKeepFlatColourAndAverageWhenReducing) {
+  std::vector<uint8_t> src(8 * 8 * 3), dst(4 * 4 * 3);
+  for (int i = 0; i < 64; ++i) {
+    src[i * 3] = 10;
+    src[i * 3 + 1] = 20;
+    src[i * 3 + 2] = ((i % 8) + (i / 8)) % 2 ? 255 : 0;  // a checkerboard in red
+  }
+  const BgrPixels in{src.data(), 24, 8, 8};
+  const BgrPixels out{dst.data(), 12, 4, 4};
+  for (ResampleFilter f : {ResampleFilter::kBicubic, ResampleFilter::kBilinear}) {
+    ASSERT_TRUE(ResamplePixels(in, out, f));
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(dst[i * 3], 10);
+      EXPECT_EQ(dst[i * 3 + 1], 20);
+      EXPECT_NEAR(dst[i * 3 + 2], 128, 40) << "filter " << int(f);
+    }
+  }
+  ASSERT_TRUE(ResamplePixels(in, out, ResampleFilter::kNearest));
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(dst[i * 3 + 2] == 0 || dst[i * 3 + 2] == 255);
+  // Bottom-up rows (negative pitch) give the same result as top-down ones.
+  std::vector<uint8_t> flipped(dst.size());
+  const BgrPixels outUp{flipped.data() + 3 * 12, -12, 4, 4};
+  ASSERT_TRUE(ResamplePixels(in, outUp, ResampleFilter::kNearest));
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(0, std::memcmp(outUp.Row(y), out.Row(y), 12));
+  EXPECT_FALSE(ResamplePixels(in, BgrPixels{dst.data(), 12, 0, 4}, ResampleFilter::kBicubic));
+  EXPECT_EQ(ResampleFilterForQuality(0), ResampleFilter::kBicubic);
+  EXPECT_EQ(ResampleFilterForQuality(1), ResampleFilter::kBilinear);
+  EXPECT_EQ(ResampleFilterForQuality(2), ResampleFilter::kNearest);
+  EXPECT_EQ(ResampleFilterForQuality(7), ResampleFilter::kBilinear);
+}
+
+TEST(ExifThumbnail, FoundInBothByteOrdersAndRefusedOutOfRange) {
+  const std::string thumb = jpegtest::Write({.width = 16, .height = 12});
+  for (bool bigEndian : {false, true}) {
+    const std::string file = jpegtest::Write({.width = 64, .height = 48, .app1 = jpegtest::ExifWithThumbnail(thumb, bigEndian)});
+    ByteRange range;
+    ASSERT_TRUE(FindExifThumbnail(Bytes(file), file.size(), range)) << bigEndian;
+    EXPECT_EQ(file.substr(range.offset, range.length), thumb);
+    // Cut inside the thumbnail: the block claims more than the file holds.
+    EXPECT_FALSE(FindExifThumbnail(Bytes(file), range.offset + 10, range));
+  }
+  std::string exif = jpegtest::ExifWithThumbnail(thumb, false);
+  exif[6 + 26 + 2 + 12 + 8] = '\xF0';  // thumbnail offset far beyond the block
+  const std::string file = jpegtest::Write({.app1 = exif});
+  ByteRange range;
+  EXPECT_FALSE(FindExifThumbnail(Bytes(file), file.size(), range));
+  EXPECT_FALSE(FindExifThumbnail(Bytes(thumb), thumb.size(), range));  // no EXIF at all
+}
+
+TEST(BmpHeader, SizeTable) {
+  auto le32 = [](int32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const std::string info = le32(40) + le32(300) + le32(-200) + std::string(28, '\0');
+  const std::string core = le32(12) + std::string{char(0x2C), 1, char(0xC8), 0} + std::string(4, '\0');
+  struct Case {
+    std::string bytes;
+    bool ok;
+    PixelSize size;
+  } cases[] = {
+      {"BM" + std::string(12, '\0') + info, true, {300, 200}},  // top-down: height made positive
+      {info, true, {300, 200}},
+      {"BM" + std::string(12, '\0') + core, true, {300, 200}},
+      {"BM" + std::string(12, '\0') + le32(56) + std::string(52, '\0'), false, {}},
+      {"BM" + std::string(12, '\0') + info.substr(0, 20), false, {}},
+      {"B", false, {}},
+  };
+  for (const Case& c : cases) {
+    PixelSize size;
+    EXPECT_EQ(ReadBmpSize(Bytes(c.bytes), c.bytes.size(), size), c.ok);
+    if (c.ok) EXPECT_EQ(size, c.size);
+  }
+}
+
+TEST(JpegCodec, DecodesAtTheChosenScale) {
+  const std::string file = jpegtest::Write({.width = 400, .height = 300});
+  struct Case {
+    PixelSize want, decoded;
+    JpegScale scale;
+  } cases[] = {
+      {{0, 0}, {400, 300}, JpegScale::kWhole},
+      {{20, 15}, {50, 38}, JpegScale::kEighth},
+      {{90, 70}, {100, 75}, JpegScale::kQuarter},
+      {{190, 140}, {200, 150}, JpegScale::kHalf},
+  };
+  for (const Case& c : cases) {
+    VectorAllocator pixels;
+    JpegDecodeResult result;
+    ASSERT_TRUE(DecodeJpegScaled(Bytes(file), file.size(), c.want, pixels, result));
+    EXPECT_EQ(result.scale, c.scale);
+    EXPECT_EQ(result.decodedSize, c.decoded);
+    EXPECT_EQ(result.fullSize, (PixelSize{400, 300}));
+  }
+  // Colours come out blue-green-red, close to the source.
+  VectorAllocator pixels;
+  JpegDecodeResult result;
+  ASSERT_TRUE(DecodeJpegScaled(Bytes(file), file.size(), {}, pixels, result));
+  const uint8_t* p = &pixels.pixels_[pixels.pitch_ * 50 + 150 * 3];  // away from the ramps' wraps
+  EXPECT_NEAR(p[2], jpegtest::Sample(150, 50, 0), 6);
+  EXPECT_NEAR(p[1], jpegtest::Sample(150, 50, 1), 6);
+  EXPECT_NEAR(p[0], jpegtest::Sample(150, 50, 2), 6);
+}
+
+TEST(JpegCodec, UsesTheThumbnailOnlyWhenItHasThePhotosAspect) {
+  const std::string thumb = jpegtest::Write({.width = 160, .height = 120});
+  const std::string letterboxed = jpegtest::Write({.width = 160, .height = 160});
+  for (const auto& [thumbnail, expected] : {std::pair{thumb, JpegScale::kThumbnail}, {letterboxed, JpegScale::kEighth}}) {
+    const std::string file =
+        jpegtest::Write({.width = 2400, .height = 1800, .app1 = jpegtest::ExifWithThumbnail(thumbnail, true)});
+    VectorAllocator pixels;
+    JpegDecodeResult result;
+    ASSERT_TRUE(DecodeJpegScaled(Bytes(file), file.size(), {150, 100}, pixels, result));
+    EXPECT_EQ(result.scale, expected);
+    EXPECT_EQ(result.fullSize, (PixelSize{2400, 1800}));
+    const PixelSize decoded = expected == JpegScale::kThumbnail ? PixelSize{160, 120} : PixelSize{300, 225};
+    EXPECT_EQ(result.decodedSize, decoded);
+  }
+}
+
+TEST(JpegCodec, RefusesOtherKindsDamageAndHostileSizes) {
+  VectorAllocator pixels;
+  JpegDecodeResult result;
+  for (int components : {1, 4}) {
+    const std::string file = jpegtest::Write({.components = components});
+    JpegHeader header;
+    ASSERT_TRUE(ReadJpegHeader(Bytes(file), file.size(), header));
+    EXPECT_EQ(header.components, components);
+    EXPECT_FALSE(DecodeJpegScaled(Bytes(file), file.size(), {}, pixels, result));
+  }
+  const std::string progressive = jpegtest::Write({.width = 320, .height = 240, .progressive = true});
+  ASSERT_TRUE(DecodeJpegScaled(Bytes(progressive), progressive.size(), {30, 20}, pixels, result));
+  EXPECT_EQ(result.decodedSize, (PixelSize{40, 30}));
+
+  const std::string whole = jpegtest::Write({.width = 320, .height = 240});
+  for (size_t cut : {whole.size() / 2, size_t{300}, size_t{2}, size_t{0}})
+    EXPECT_FALSE(DecodeJpegScaled(Bytes(whole), cut, {}, pixels, result)) << cut;
+  for (auto [w, h] : {std::pair{65535, 65535}, {60000, 60000}, {65500, 1}}) {
+    const std::string hostile = jpegtest::BareHeader(uint16_t(w), uint16_t(h));
+    for (PixelSize want : {PixelSize{}, PixelSize{512, 512}})
+      EXPECT_FALSE(DecodeJpegScaled(Bytes(hostile), hostile.size(), want, pixels, result)) << w;
+  }
+  EXPECT_FALSE(DecodeJpegScaled(Bytes(std::string("not a jpeg")), 10, {}, pixels, result));
+}
+
+TEST(JpegCodec, EncodesAtTheGivenQuality) {
+  std::vector<uint8_t> rgb(96 * 64 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 37 % 251);
+  const BgrPixels pixels{rgb.data(), 96 * 3, 96, 64};
+  std::vector<uint8_t> low, high;
+  ASSERT_TRUE(EncodeJpeg(pixels, 10, low));
+  ASSERT_TRUE(EncodeJpeg(pixels, 95, high));
+  EXPECT_LT(low.size() * 2, high.size());
+  JpegHeader header;
+  ASSERT_TRUE(ReadJpegHeader(high.data(), high.size(), header));
+  EXPECT_EQ(header.size, (PixelSize{96, 64}));
+  EXPECT_FALSE(EncodeJpeg(BgrPixels{}, 90, low));
+}
+
+TEST(JpegTransform, FourQuarterTurnsGiveTheOriginalAndBadInputFails) {
+  const std::string original = jpegtest::Write({.width = 64, .height = 48});
+  std::vector<uint8_t> turned(original.begin(), original.end());
+  for (int i = 0; i < 4; ++i) {
+    std::vector<uint8_t> next;
+    ASSERT_TRUE(TransformJpegLossless(turned.data(), turned.size(), JpegTransform::kRotate90, next));
+    JpegHeader header;
+    ASSERT_TRUE(ReadJpegHeader(next.data(), next.size(), header));
+    EXPECT_EQ(header.size, i % 2 ? (PixelSize{64, 48}) : (PixelSize{48, 64}));
+    turned.swap(next);
+  }
+  VectorAllocator a, b;
+  JpegDecodeResult result;
+  ASSERT_TRUE(DecodeJpegScaled(Bytes(original), original.size(), {}, a, result));
+  ASSERT_TRUE(DecodeJpegScaled(turned.data(), turned.size(), {}, b, result));
+  EXPECT_EQ(a.pixels_, b.pixels_);
+
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(TransformJpegLossless(Bytes(std::string("GIF89a....")), 10, JpegTransform::kRotate90, out));
+  EXPECT_FALSE(TransformJpegLossless(Bytes(original), original.size(), static_cast<JpegTransform>(8), out));
+  EXPECT_FALSE(TransformJpegLossless(Bytes(original), 100, JpegTransform::kRotate90, out));
+  EXPECT_TRUE(out.empty());
+}
+
+// The files jpegtran of the same library version made from the same sources
+// (make_jpeg_fixtures.sh) are the expected results, byte for byte.
+TEST(JpegTransform, MatchesJpegtran) {
+  const std::string dir = jpegtest::FixtureDir();
+  ASSERT_FALSE(dir.empty()) << "BW_JPEG_FIXTURES is not set";
+  const std::pair<int, JpegTransform> turns[] = {
+      {90, JpegTransform::kRotate90}, {180, JpegTransform::kRotate180}, {270, JpegTransform::kRotate270}};
+  for (const char* kind : {"444", "422", "420", "progressive"}) {
+    const std::string source = jpegtest::ReadFile(dir + kind + ".jpg");
+    ASSERT_FALSE(source.empty()) << kind;
+    for (const auto& [degrees, transform] : turns) {
+      const std::string expected = jpegtest::ReadFile(dir + kind + "-" + std::to_string(degrees) + ".jpg");
+      std::vector<uint8_t> out;
+      ASSERT_TRUE(TransformJpegLossless(Bytes(source), source.size(), transform, out));
+      EXPECT_TRUE(std::string(out.begin(), out.end()) == expected) << kind << " " << degrees;
+    }
+  }
+}
+
+}  // namespace
