@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bookmodel/book_data.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/portable/book_file.h"
@@ -249,6 +250,28 @@ TEST_F(BookImport, ShelfFileWithBrokenBooksSaysHowManyWereNotRead) {
   ASSERT_EQ(store->ImportShelfFile(path), 1);
   EXPECT_EQ(store->shelves().size(), 3u);
   EXPECT_TRUE(store->books().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Run once more on a Japanese system by the suite.
+TEST_F(BookImport, OnlyAJapaneseSystemAsksBeforeAShelfImport) {
+  auto store = Open();
+  const std::wstring path = dir.path() + L"\\s.q7bks";
+  mtest::Put(path, testbuild::BookshelfFile("", "", {}));
+  bwtest::MessageRecorder declining(IDNO);
+  ASSERT_EQ(store->ImportShelfFile(path), 1);
+  ASSERT_EQ(declining.messages().size(), 1u);
+  if (IsJapaneseSystem()) {
+    EXPECT_EQ(declining.messages()[0].type, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_NE(declining.messages()[0].text.find(L"本棚ファイルを読み込みます。"), std::wstring::npos);
+    EXPECT_EQ(store->shelves().size(), 1u);
+  } else {
+    EXPECT_EQ(declining.messages()[0].text, L"The process has been completed.");
+    EXPECT_EQ(store->shelves().size(), 2u);
+  }
 }
 
 }  // namespace

@@ -113,4 +113,4 @@ struct ExtractedBook {
 // Bodies are passed on in pieces of at most `chunk` bytes. Anything but kDone
 // means the stream is not a whole book.
 ExtractResult ReadEditableStream(ByteSource& source, uint64_t length, int edition, ExtractTarget& target,
-                                 ExtractedBook& out, size_t chunk = 1 << 20);
+                                 ExtractedBook& out, size_t chunk = 4 << 20);
