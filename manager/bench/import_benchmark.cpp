@@ -1,0 +1,113 @@
+// Imports a book file of many large photos and copies the same bytes plainly,
+// printing the time and the peak memory of each. Run by hand:
+//   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo]
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/paths.h"
+#include "manager/storage/book_file_reader.h"
+#include "manager/storage/shelf_store.h"
+
+namespace {
+
+struct Random {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  uint64_t Next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+bool Append(HANDLE file, const void* data, size_t size) {
+  DWORD written = 0;
+  return WriteFile(file, data, DWORD(size), &written, nullptr) && written == size;
+}
+
+bool AppendU32(HANDLE file, uint32_t v) {
+  uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  return Append(file, b, 4);
+}
+
+double PeakMegabytes() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return double(counters.PeakPagefileUsage) / 1048576.0;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int photos = argc > 1 ? _wtoi(argv[1]) : 200;
+  const size_t photoBytes = size_t(argc > 2 ? _wtoi(argv[2]) : 8) * 1048576;
+  std::wstring work;
+  MakeTempFileName(work, L".bench");
+  CreateFolderPath(work + L"\\photos");
+  CreateFolderPath(work + L"\\root\\00000000");
+
+  // Photos of JPEG-like random bytes, then the editable book file holding them.
+  std::vector<uint8_t> buffer(photoBytes);
+  Random random;
+  const std::wstring bookFile = work + L"\\bench.q7folio";
+  HANDLE out = CreateFileW(bookFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  std::string header = "Brambleworx DoduvFileE V2.0";
+  header.resize(27 + 65536, '\0');
+  Append(out, header.data(), header.size());
+  for (int i = 0; i < photos; ++i) {
+    for (size_t k = 0; k + 8 <= buffer.size(); k += 8) *reinterpret_cast<uint64_t*>(&buffer[k]) = random.Next();
+    buffer[0] = 0xFF, buffer[1] = 0xD8;
+    wchar_t name[256] = {};
+    swprintf(name, 256, L"IMG_%04d.JPG", i);
+    WriteFileData(work + L"\\photos\\" + name, buffer.data(), buffer.size());
+    std::vector<uint16_t> field(256, 0);
+    for (int c = 0; name[c]; ++c) field[size_t(c)] = uint16_t(name[c]);
+    uint8_t tag = 0;
+    Append(out, &tag, 1);
+    Append(out, field.data(), 512);
+    AppendU32(out, uint32_t(buffer.size()));
+    Append(out, buffer.data(), buffer.size());
+    AppendU32(out, 0);
+  }
+  CloseHandle(out);
+  buffer.clear();
+  buffer.shrink_to_fit();
+  uint64_t length = 0;
+  GetFileLength(length, bookFile);
+  const double before = PeakMegabytes();
+
+  ShelfStoreSettings settings;
+  settings.dataRoot = work + L"\\root";
+  CShelfStore store(settings);
+  store.LoadShelves(0);
+  auto start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> profile(65536);
+  int imported = IdentifyBookFile(bookFile, 4, profile.data()) && store.ImportBookFile(profile.data(), bookFile);
+  const double importSeconds = Seconds(start);
+  const double afterImport = PeakMegabytes();
+
+  start = std::chrono::steady_clock::now();
+  CopyFileW(bookFile.c_str(), (work + L"\\copy.q7folio").c_str(), FALSE);
+  const double copySeconds = Seconds(start);
+
+  printf("book file: %d photos of %.1f MB, %.1f MB in all; imported: %s\n", photos, photoBytes / 1048576.0,
+         length / 1048576.0, imported ? "yes" : "NO");
+  printf("import: %.2f s   plain copy: %.2f s   ratio: %.2f\n", importSeconds, copySeconds,
+         copySeconds > 0 ? importSeconds / copySeconds : 0.0);
+  printf("peak memory: %.1f MB before the import, %.1f MB after it (growth %.1f MB)\n", before, afterImport,
+         afterImport - before);
+  DeleteFolder(work);
+  return imported ? 0 : 1;
+}

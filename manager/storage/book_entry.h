@@ -1,0 +1,43 @@
+// One book of the current shelf: its document read from "<book>\data".
+// Every numbered book folder is an entry, so that list position and folder
+// number always agree; a folder the manager cannot read is listed as such
+// and can only be moved or deleted.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bookmodel/book.h"
+
+enum class BookEntryState {
+  kReadable,
+  kOldStorage,  // holds "book.dat", the older single-file storage
+  kUnreadable,  // "data" refused by the reader
+};
+
+class CBok {
+ public:
+  // A new book with the manager's defaults for the edition.
+  CBok(int edition, bool useRegIni);
+  virtual ~CBok();
+  CBok(const CBok&) = delete;
+  CBok& operator=(const CBok&) = delete;
+
+  // Reads "<folder>\data" (writing a default one first when it is missing);
+  // a book without an identifier gets one and is saved. Sets the state.
+  void LoadFromFolder(const std::wstring& dataRoot, const std::wstring& folder);
+  bool IsReadable() const { return m_state == BookEntryState::kReadable; }
+
+  std::unique_ptr<CBook> m_pBook;
+  BookEntryState m_state = BookEntryState::kReadable;
+};
+
+// Gives the book a 20-character identifier when it has none; true when it
+// made one.
+bool EnsureBookId(CBook& book);
+// A new 20-character identifier from [0-9A-Za-z].
+std::u16string MakeBookId();
+
+// The new-book defaults of settings section "proto" (absent keys keep the
+// book's values).
+void ApplyProtoSettings(CBook& book, bool useRegIni);

@@ -1,0 +1,117 @@
+#include "manager/storage/book_file_reader.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "bookmodel/portable/book_data_file.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "manager/storage/file_streams.h"
+#include "manager/storage/portable/book_file.h"
+#include "manager/storage/storage_env.h"
+#include "resources/bookmodel_ids.h"
+
+namespace {
+
+std::u16string ExtensionOf(const std::wstring& path) {
+  std::wstring ext;
+  GetPathExt(path, ext);
+  return std::u16string(ext.begin(), ext.end());
+}
+
+// Files of the stream go under the book folder, in "dra" and "add" made
+// when first needed.
+class FolderTarget : public ExtractTarget {
+ public:
+  FolderTarget(const std::wstring& folder, StorageProgress* progress) : folder_(folder), progress_(progress) {}
+  ~FolderTarget() override { EndFile(); }
+
+  bool BeginFile(const std::u16string& relativePath) override {
+    EndFile();
+    std::wstring rel(relativePath.begin(), relativePath.end());
+    size_t slash = rel.find(L'\\');
+    if (slash != std::wstring::npos) {
+      std::wstring sub = JoinPath(folder_, rel.substr(0, slash));
+      if (PathExists(sub) != kPathFolder && !CreateDirectoryW(sub.c_str(), nullptr)) return false;
+    }
+    file_ = CreateFileW(JoinPath(folder_, rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file_ != INVALID_HANDLE_VALUE;
+  }
+  bool WriteData(const uint8_t* data, size_t size) override {
+    DWORD written = 0;
+    return WriteFile(file_, data, DWORD(size), &written, nullptr) && written == size;
+  }
+  bool EndFile() override {
+    if (file_ == INVALID_HANDLE_VALUE) return true;
+    bool ok = CloseHandle(file_) != 0;
+    file_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+  void Progress(uint64_t position, uint64_t total) override {
+    if (progress_ && total > 0) progress_->SetPos(int(position * 100 / total));
+    FlushPaintMessages();
+  }
+
+ private:
+  std::wstring folder_;
+  StorageProgress* progress_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+bool HasBookFileExtension(const std::wstring& path, int edition) {
+  return ClassifyBookFileExtension(ExtensionOf(path), edition) == BookFileExtKind::kBook;
+}
+
+bool HasBookshelfFileExtension(const std::wstring& path, int edition) {
+  return EqualsIgnoringAsciiCase(ExtensionOf(path), BookshelfFileExtension(edition));
+}
+
+int IdentifyBookFile(const std::wstring& path, int edition, uint8_t* header) {
+  if (header) memset(header, 0, kProfileSize);
+  BookFileExtKind ext = ClassifyBookFileExtension(ExtensionOf(path), edition);
+  if (ext == BookFileExtKind::kOther) return 0;
+  InputFile file(path);
+  if (!file.IsOpen()) return 0;
+  std::vector<uint8_t> head(size_t(std::min<uint64_t>(file.Length(), kIdentifyReadLimit)));
+  if (file.Read(head.data(), head.size()) != head.size()) return 0;
+  switch (IdentifyBookFileBytes(head.data(), head.size(), ext, edition, header)) {
+    case BookFileIdentity::kBookFile: return 1;
+    case BookFileIdentity::kUnsupportedVersion:
+      ShowMessageBox(nullptr, LoadStringPair(IDS_LAYOUT_UNSUPPORTED_JA, IDS_LAYOUT_UNSUPPORTED_EN),
+                     MB_ICONINFORMATION);
+      return 0;
+    default: return 0;
+  }
+}
+
+int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition) {
+  if (PathExists(folder) != kPathFolder || !HasBookFileExtension(path, edition)) return 0;
+  InputFile file(path);
+  if (!file.IsOpen()) return 0;
+  ExtractedBook book;
+  ExtractResult result;
+  {
+    std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
+    FolderTarget target(folder, progress.get());
+    result = ReadEditableStream(file, file.Length(), edition, target, book);
+  }
+  if (result != ExtractResult::kDone) return 0;
+
+  // The reader finds attached files by name in "add"; a full path that the
+  // record cannot hold whole is stored bare.
+  const std::wstring addFolder = JoinPath(folder, L"add");
+  for (_SPADD& add : book.addFiles) {
+    std::wstring full = JoinPath(addFolder, std::wstring(add.path.begin(), add.path.end()));
+    if (full.size() < kSpaddPathUnits) add.path.assign(full.begin(), full.end());
+  }
+  VectorSink sink;
+  WriteBookDataBytes(*book.profile, book.imageNames, INT32_MAX, book.clipArts, book.addFiles, book.links,
+                     book.shapes, sink);
+  return WriteFileData(JoinPath(folder, L"data"), sink.bytes().data(), sink.bytes().size()) ? 1 : 0;
+}

@@ -1,0 +1,21 @@
+// Book files on disk: identification of every version (and of self-running
+// books), and the extraction of an editable book file into a book folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// 1 when the file is a book file of the edition. `header` (65536 bytes,
+// optional) receives its profile block, zero-filled where the file holds
+// none. A "Brambleworx Doduv" file of an unknown version shows the
+// unsupported-version message.
+int IdentifyBookFile(const std::wstring& path, int edition, uint8_t* header);
+
+// Writes the editable stream of the file into an existing book folder and
+// then its data file; 1 only when the whole stream was read. On 0 the folder
+// may hold part of the book: the caller removes it.
+int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition);
+
+// The file's extension against the edition's book or bookshelf extension.
+bool HasBookFileExtension(const std::wstring& path, int edition);
+bool HasBookshelfFileExtension(const std::wstring& path, int edition);

@@ -1,0 +1,14 @@
+// Separating one book into two new book folders at a spread, and combining
+// two books into one new folder. The source books stay as they are (except
+// that an attached file of an object beyond the book's spreads goes, as
+// every save does).
+#pragma once
+
+#include <string>
+
+class CBook;
+
+// `split` is the first spread of the second book. 1 done, 0 failed.
+int SeparateBookData(CBook& book, int split, const std::wstring& folder1, const std::wstring& folder2);
+// 1 done, 0 failed or cancelled.
+int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder);

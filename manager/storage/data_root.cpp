@@ -1,0 +1,257 @@
+#include "manager/storage/data_root.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "manager/storage/storage_env.h"
+
+namespace {
+
+bool IsFolder(const std::wstring& path) { return PathExists(path) == kPathFolder; }
+
+bool EnsureFolder(const std::wstring& path) { return IsFolder(path) || CreateFolderPath(path); }
+
+std::wstring LowerCase(std::wstring s) {
+  for (wchar_t& c : s) c = wchar_t(towlower(c));
+  return s;
+}
+
+std::wstring NameOf(const std::wstring& path) {
+  std::wstring name;
+  GetPathFileName(path, name);
+  return name;
+}
+
+// Numbered folders that exist from 0 on without a gap.
+int ContiguousCount(const std::wstring& parent) {
+  int n = 0;
+  while (IsFolder(NumberedPath(parent, n))) ++n;
+  return n;
+}
+
+int CompactFolders(const std::wstring& parent, std::vector<std::wstring> folders) {
+  std::sort(folders.begin(), folders.end());
+  const int n = int(folders.size());
+  bool compact = true;
+  for (int i = 0; i < n && compact; ++i) {
+    std::wstring numbered = NumberedPath(parent, i);
+    compact = IsFolder(numbered) && !IsFolderTreeEmpty(numbered);
+  }
+  if (compact) return n;
+
+  // Two phases through names no numbered folder can have, so that a folder
+  // never has to take a name that is still in use.
+  const int r = Env().Random();
+  std::vector<RenameStep> steps;
+  for (int j = 0; j < n; ++j)
+    steps.emplace_back(folders[size_t(j)], parent + L"\\" + std::to_wstring(r) + FormatText(L"%08d", j));
+  for (int j = 0; j < n; ++j) steps.emplace_back(steps[size_t(j)].second, NumberedPath(parent, j));
+  if (RunRenames(steps, true) == RenameOutcome::kDone) return n;
+  return ContiguousCount(parent);
+}
+
+}  // namespace
+
+std::wstring EditionFolderName(int edition) {
+  switch (edition) {
+    case 1: return L"\\Q7Lumen";
+    case 2:
+    case 9: return L"\\Q7Rampart";
+    case 3: return L"\\Q7Steward";
+    case 7: return L"\\Q7Ozk";
+    default: return L"\\Q7Folio";
+  }
+}
+
+bool GetLocalAppDataFolder(std::wstring& out) { return Env().KnownFolder(CSIDL_LOCAL_APPDATA, out); }
+bool GetDocumentsFolder(std::wstring& out) { return Env().KnownFolder(CSIDL_PERSONAL, out); }
+
+int ResolveDataFolder(const DataRootOptions& app, std::wstring& out) {
+  const std::wstring portableRoot = app.programFolder + L"_data";
+  std::wstring oldRoot;
+  if (app.portable) {
+    oldRoot = portableRoot;
+  } else if (GetDocumentsFolder(oldRoot)) {
+    oldRoot += EditionFolderName(app.edition);
+  }
+
+  std::wstring chosen = GetProfileStringEx(L"app", L"datadir", app.portable);
+  if (!chosen.empty() && chosen == oldRoot) WriteProfileStringEx(L"app", L"datadir", nullptr, app.portable);
+
+  std::wstring newRoot;
+  if (!GetLocalAppDataFolder(newRoot) || !EnsureFolder(newRoot += L"\\Brambleworx")) {
+    ShowFolderCreateError();
+    return 0;
+  }
+  newRoot += EditionFolderName(app.edition);
+
+  if (app.portable) {
+    newRoot = portableRoot;
+  } else if (!oldRoot.empty()) {
+    chosen = GetProfileStringEx(L"app", L"datadir", false);
+    if (chosen.empty() && newRoot.compare(0, 2, oldRoot, 0, 2) != 0) {
+      // The data stays on its drive; the override selects it.
+      WriteProfileStringEx(L"app", L"datadir", oldRoot.c_str(), false);
+    } else if (!IsFolder(newRoot) && IsFolder(oldRoot)) {
+      Env().MoveFolder(oldRoot, newRoot);
+    } else if (IsFolder(newRoot) && IsFolder(oldRoot)) {
+      for (int i = 0; IsFolder(NumberedPath(oldRoot, i)); ++i) {
+        if (!Env().MoveFolder(NumberedPath(oldRoot, i), NumberedPath(newRoot, FirstFreeNumber(newRoot)))) break;
+      }
+    }
+  }
+
+  if (!EnsureFolder(newRoot)) {
+    ShowFolderCreateError();
+    return 0;
+  }
+  out = newRoot;
+  return 1;
+}
+
+bool ApplyDataFolderOverride(std::wstring& root, bool portable) {
+  if (portable) return false;
+  std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
+  if (chosen.empty()) return false;
+  int kind = PathExists(chosen);
+  if (kind == kPathFile) return false;
+  if (kind == kPathMissing && !CreateFolderPath(chosen)) return false;
+  root = chosen;
+  return true;
+}
+
+std::wstring NumberedPath(const std::wstring& parent, int number) {
+  return parent + L"\\" + FormatText(L"%08d", number);
+}
+
+int FirstFreeNumber(const std::wstring& parent) {
+  int k = 0;
+  while (PathExists(NumberedPath(parent, k)) != kPathMissing) ++k;
+  return k;
+}
+
+int CompactShelfFolders(const std::wstring& parent) {
+  std::vector<std::wstring> folders;
+  ListFolder(parent, folders, false, true);
+  return CompactFolders(parent, std::move(folders));
+}
+
+int CompactRootFolders(const std::wstring& root, std::vector<std::wstring>& shelves) {
+  std::vector<std::wstring> folders;
+  ListFolder(root, folders, false, true);
+  folders.erase(std::remove_if(folders.begin(), folders.end(),
+                               [](const std::wstring& f) {
+                                 std::wstring name = LowerCase(NameOf(f));
+                                 return name == L"mdoc" || name == L"recycle";
+                               }),
+                folders.end());
+  int n = CompactFolders(root, std::move(folders));
+  shelves.clear();
+  for (int i = 0; i < n; ++i) shelves.push_back(NumberedPath(root, i));
+  return n;
+}
+
+bool IsFolderTreeEmpty(const std::wstring& path) {
+  int kind = PathExists(path);
+  if (kind == kPathMissing) return true;
+  if (kind == kPathFile) return false;
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(JoinPath(path, L"*.*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      empty = false;
+    } else if (wcscmp(fd.cFileName, L".") != 0 && wcscmp(fd.cFileName, L"..") != 0) {
+      empty = IsFolderTreeEmpty(JoinPath(path, fd.cFileName));
+    }
+  } while (empty && FindNextFileW(find, &fd));
+  FindClose(find);
+  return empty;
+}
+
+int CopyFolderWithProgress(const std::wstring& src, const std::wstring& dst, bool keepAttributes,
+                           StorageProgress* progress, uint64_t& total, uint64_t& done, bool ignoreErrors) {
+  int kind = PathExists(src);
+  if (kind != kPathFolder) return 0;
+  if (total == 0 && !CountFolderFiles(src, total, nullptr, true)) return 0;
+  if (!EnsureFolder(dst)) return 0;
+
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(JoinPath(src, L"*.*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return 1;
+  int result = 1;
+  do {
+    std::wstring from = JoinPath(src, fd.cFileName), to = JoinPath(dst, fd.cFileName);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      int r = CopyFolderWithProgress(from, to, keepAttributes, progress, total, done, ignoreErrors);
+      if (r != 1 && !ignoreErrors) {
+        result = r;
+        break;
+      }
+      continue;
+    }
+    if (!Env().CopyOneFile(from, to)) {
+      if (!ignoreErrors) {
+        result = 0;
+        break;
+      }
+    } else if (!keepAttributes) {
+      SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    const uint64_t length = (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    if (total > 0) {
+      const uint64_t before = done * 100 / total;
+      done += length;
+      const uint64_t after = done * 100 / total;
+      if (after > before && progress && !progress->SetPos(int(std::min<uint64_t>(after, 100)))) {
+        result = -1;
+        break;
+      }
+    }
+    FlushPaintMessages();
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  return result;
+}
+
+RenameOutcome RunRenames(const std::vector<RenameStep>& steps, bool clearBlockingFiles) {
+  size_t made = 0;
+  for (; made < steps.size(); ++made) {
+    const RenameStep& step = steps[made];
+    if (clearBlockingFiles) ClearFileAt(step.second);
+    if (!Env().MoveFolder(step.first, step.second)) break;
+  }
+  if (made == steps.size()) return RenameOutcome::kDone;
+  while (made > 0) {
+    const RenameStep& step = steps[--made];
+    if (!Env().MoveFolder(step.second, step.first)) return RenameOutcome::kBroken;
+  }
+  return RenameOutcome::kUndone;
+}
+
+RenameOutcome ShortenSequence(const std::wstring& parent, int removed, int count) {
+  std::vector<RenameStep> steps;
+  for (int j = removed; j <= count - 2; ++j) steps.emplace_back(NumberedPath(parent, j + 1), NumberedPath(parent, j));
+  return RunRenames(steps);
+}
+
+RenameOutcome MoveEntryInSequence(const std::wstring& parent, int from, int to) {
+  const std::wstring temp = parent + L"\\temp";
+  std::vector<RenameStep> steps;
+  steps.emplace_back(NumberedPath(parent, from), temp);
+  if (from < to) {
+    for (int j = from; j < to; ++j) steps.emplace_back(NumberedPath(parent, j + 1), NumberedPath(parent, j));
+  } else {
+    for (int j = from; j > to; --j) steps.emplace_back(NumberedPath(parent, j - 1), NumberedPath(parent, j));
+  }
+  steps.emplace_back(temp, NumberedPath(parent, to));
+  return RunRenames(steps);
+}

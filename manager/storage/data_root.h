@@ -1,0 +1,63 @@
+// The data root and its numbered folders: shelves "<root>\%08d" and books
+// "<root>\%08d\%08d", numbered by list position without gaps. Every rename
+// sequence here either completes or is undone; only when the undo fails too
+// are folders left under other names, which the next compaction folds in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class StorageProgress;
+
+struct DataRootOptions {
+  int edition = 4;
+  bool portable = false;       // settings in "reg.ini", data in "_data" beside the program
+  std::wstring programFolder;  // with its trailing backslash
+};
+
+// "\Q7Lumen", "\Q7Rampart", "\Q7Steward", "\Q7Ozk" or "\Q7Folio".
+std::wstring EditionFolderName(int edition);
+bool GetLocalAppDataFolder(std::wstring& out);
+bool GetDocumentsFolder(std::wstring& out);
+// The data root, carrying an older one over. 1, or 0 after the folder-error
+// message.
+int ResolveDataFolder(const DataRootOptions& app, std::wstring& out);
+// The user's "datadir" choice over the resolved root (never in portable
+// mode): an existing folder, or one that can be created. True when applied.
+bool ApplyDataFolderOverride(std::wstring& root, bool portable);
+
+// "<parent>\%08d".
+std::wstring NumberedPath(const std::wstring& parent, int number);
+// The smallest number whose name does not exist in `parent`.
+int FirstFreeNumber(const std::wstring& parent);
+
+// Renumbers the subfolders of `parent` to 0..n-1 in ordinal order of their
+// names; returns n. When a rename fails the renames are undone and the
+// result is the number of folders "%08d" that exist from 0 without a gap.
+int CompactShelfFolders(const std::wstring& parent);
+// The same over the data root, leaving out "mdoc" and "recycle" in any case;
+// `shelves` receives the shelf folders in order.
+int CompactRootFolders(const std::wstring& root, std::vector<std::wstring>& shelves);
+
+bool IsFolderTreeEmpty(const std::wstring& path);
+
+// Copies a folder tree, advancing `progress` by bytes; 1 done, 0 failed,
+// -1 cancelled. A zero total is counted first; a tree of zero bytes gives no
+// progress steps. Callers delete the destination after 0 or -1.
+int CopyFolderWithProgress(const std::wstring& src, const std::wstring& dst, bool keepAttributes,
+                           StorageProgress* progress, uint64_t& total, uint64_t& done, bool ignoreErrors);
+
+enum class RenameOutcome {
+  kDone,
+  kUndone,  // a rename failed; every rename made was reversed
+  kBroken,  // the reversal failed too: folders are as far as they got
+};
+using RenameStep = std::pair<std::wstring, std::wstring>;
+// Runs the renames in order; on a failure reverses the ones made.
+RenameOutcome RunRenames(const std::vector<RenameStep>& steps, bool clearBlockingFiles = false);
+// Entry i removed from a sequence of n: j+1 -> j for j = i .. n-2.
+RenameOutcome ShortenSequence(const std::wstring& parent, int removed, int count);
+// Entry a to position b through "<parent>\temp".
+RenameOutcome MoveEntryInSequence(const std::wstring& parent, int from, int to);

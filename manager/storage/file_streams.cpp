@@ -1,0 +1,50 @@
+#include "manager/storage/file_streams.h"
+
+#include <algorithm>
+
+InputFile::InputFile(const std::wstring& path) {
+  handle_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  LARGE_INTEGER size = {};
+  if (IsOpen() && GetFileSizeEx(handle_, &size)) length_ = uint64_t(size.QuadPart);
+}
+
+InputFile::~InputFile() {
+  if (IsOpen()) CloseHandle(handle_);
+}
+
+size_t InputFile::Read(void* buffer, size_t size) {
+  size_t total = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (IsOpen() && total < size) {
+    DWORD piece = DWORD(std::min<size_t>(size - total, 1u << 30)), got = 0;
+    if (!ReadFile(handle_, out + total, piece, &got, nullptr) || got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+OutputFile::OutputFile(const std::wstring& path) {
+  handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Write(const void* data, size_t size) {
+  const auto* in = static_cast<const uint8_t*>(data);
+  while (!failed_ && IsOpen() && size > 0) {
+    DWORD piece = DWORD(std::min<size_t>(size, 1u << 30)), written = 0;
+    if (!WriteFile(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
+    in += piece;
+    size -= piece;
+  }
+  if (!IsOpen()) failed_ = true;
+}
+
+bool OutputFile::Close() {
+  if (!IsOpen()) return false;
+  bool ok = CloseHandle(handle_) != 0 && !failed_;
+  handle_ = INVALID_HANDLE_VALUE;
+  failed_ = !ok;
+  return ok;
+}

@@ -1,0 +1,42 @@
+// A file read forward as a byte source, and a file written forward as a
+// byte sink, for the book and bookshelf streams.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "bookmodel/portable/byte_io.h"
+#include "manager/storage/portable/book_file.h"
+
+class InputFile : public ByteSource {
+ public:
+  explicit InputFile(const std::wstring& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  uint64_t Length() const { return length_; }
+  size_t Read(void* buffer, size_t size) override;
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  uint64_t length_ = 0;
+};
+
+// Writes forward; a failed write is remembered and reported by Close.
+class OutputFile : public ByteSink {
+ public:
+  explicit OutputFile(const std::wstring& path);
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Write(const void* data, size_t size) override;
+  bool Close();  // true when every write and the close succeeded
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool failed_ = false;
+};

@@ -1,0 +1,638 @@
+#include "manager/storage/shelf_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "bookmodel/book_data.h"
+#include "bookmodel/portable/book_profile.h"
+#include "bookmodel/recycle_folder.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/processes.h"
+#include "foundation/settings.h"
+#include "manager/storage/book_file_reader.h"
+#include "manager/storage/book_split.h"
+#include "manager/storage/data_root.h"
+#include "manager/storage/file_streams.h"
+#include "manager/storage/portable/bookshelf_file.h"
+#include "manager/storage/recycle_ops.h"
+#include "manager/storage/storage_env.h"
+#include "resources/manager_ids.h"
+
+namespace {
+
+constexpr size_t kShelfCopyPiece = 10485760;
+
+bool IsFolder(const std::wstring& path) { return PathExists(path) == kPathFolder; }
+
+// A new numbered folder: a file in its place goes, an existing folder is
+// never taken (it may be a book the lists do not show).
+bool MakeNewNumberedFolder(const std::wstring& path) {
+  if (!ClearFileAt(path) || PathExists(path) != kPathMissing) return false;
+  return CreateDirectoryW(path.c_str(), nullptr) != 0;
+}
+
+template <class T>
+void Rotate(std::vector<T>& items, int from, int to) {
+  if (from < to)
+    std::rotate(items.begin() + from, items.begin() + from + 1, items.begin() + to + 1);
+  else
+    std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!LoadFileData(path, data, size)) return {};
+  std::vector<uint8_t> bytes(data, data + size);
+  free(data);
+  return bytes;
+}
+
+bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uint8_t>& buffer,
+                const std::function<void(uint64_t)>& advanced) {
+  while (length > 0) {
+    size_t piece = size_t(std::min<uint64_t>(length, buffer.size()));
+    if (from.Read(buffer.data(), piece) != piece) return false;
+    to.Write(buffer.data(), piece);
+    length -= piece;
+    if (advanced) advanced(piece);
+  }
+  return true;
+}
+
+}  // namespace
+
+CShelfStore::CShelfStore(const ShelfStoreSettings& settings) : m_settings(settings) {}
+
+CShelfStore::~CShelfStore() {
+  ClearBooks();
+  ClearShelves();
+}
+
+void CShelfStore::SetBookArrayGuard(std::function<void()> suspend, std::function<void()> resume) {
+  m_suspend = std::move(suspend);
+  m_resume = std::move(resume);
+}
+
+void CShelfStore::Suspend() {
+  if (m_suspend) m_suspend();
+}
+
+void CShelfStore::Resume() {
+  if (m_resume) m_resume();
+}
+
+std::wstring CShelfStore::ShelfFolder(int shelf) const { return NumberedPath(m_settings.dataRoot, shelf); }
+
+std::wstring CShelfStore::BookFolder(int book) const { return NumberedPath(ShelfFolder(m_nCurShelf), book); }
+
+// Shelves.
+
+void CShelfStore::LoadShelves(int rememberedShelf) {
+  ClearBooks();
+  ClearShelves();
+  std::vector<std::wstring> folders;
+  const int n = CompactRootFolders(m_settings.dataRoot, folders);
+  std::unique_ptr<StorageProgress> progress = OpenProgress(n, false);
+  for (int i = 0; i < n; ++i) {
+    auto shelf = std::make_unique<CBks>();
+    shelf->Load(folders[size_t(i)]);
+    shelf->m_nBookCount = CompactShelfFolders(folders[size_t(i)]);
+    if (m_bUpdateFlag && IsFolder(NumberedPath(folders[size_t(i)], 0))) {
+      CBok first(m_settings.edition, m_settings.useRegIni);
+      LoadBookData(first.m_pBook.get(), NumberedPath(folders[size_t(i)], 0), nullptr, FALSE);
+    }
+    m_arrShelves.push_back(std::move(shelf));
+    if (progress) progress->SetPos(i + 1);
+    FlushPaintMessages();
+  }
+  progress.reset();
+  if (n > 0) MakeCurrent(rememberedShelf >= 0 && rememberedShelf < n ? rememberedShelf : 0);
+  m_bUpdateFlag = false;
+}
+
+int CShelfStore::AddShelf(const std::wstring& title) {
+  const int index = int(m_arrShelves.size());
+  const std::wstring folder = ShelfFolder(index);
+  if (!MakeNewNumberedFolder(folder)) return 0;
+  auto shelf = std::make_unique<CBks>();
+  shelf->Load(folder);
+  shelf->SetTitle(title);
+  // Written at once: a shelf copy, export or crash must not lose the title.
+  shelf->Save(folder);
+  m_arrShelves.push_back(std::move(shelf));
+  MakeCurrent(index);
+  return 1;
+}
+
+int CShelfStore::RenameShelf(int shelf, const std::wstring& title) {
+  if (shelf < 0 || shelf >= int(m_arrShelves.size())) return 0;
+  m_arrShelves[size_t(shelf)]->SetTitle(title);
+  return m_arrShelves[size_t(shelf)]->Save(ShelfFolder(shelf)) ? 1 : 0;
+}
+
+int CShelfStore::DuplicateShelf() {
+  if (m_nCurShelf < 0) return 0;
+  const std::wstring source = ShelfFolder(m_nCurShelf);
+  const int index = int(m_arrShelves.size());
+  const std::wstring target = ShelfFolder(index);
+  if (PathExists(target) != kPathMissing) {
+    ShowFolderCreateError();
+    return 0;
+  }
+  m_arrShelves[size_t(m_nCurShelf)]->Save(source);
+  uint64_t total = 0, done = 0;
+  int result;
+  {
+    std::unique_ptr<StorageProgress> progress = OpenProgress(100, true);
+    result = CopyFolderWithProgress(source, target, false, progress.get(), total, done, false);
+  }
+  if (result != 1) {
+    if (result == 0) ShowCopyError(source, target);
+    DeleteFolder(target);
+    return 0;
+  }
+  auto shelf = std::make_unique<CBks>();
+  shelf->Load(target);
+  shelf->m_nBookCount = CompactShelfFolders(target);
+  m_arrShelves.push_back(std::move(shelf));
+  MakeCurrent(index);
+  return 1;
+}
+
+int CShelfStore::DeleteShelf() {
+  const int s = m_nCurShelf;
+  if (s < 0 || s >= int(m_arrShelves.size())) return 0;
+  ClearBooks();
+  const std::wstring folder = ShelfFolder(s);
+  if (m_settings.recycle && IsFolder(folder)) {
+    std::vector<std::wstring> books;
+    ListFolder(folder, books, false, true);
+    std::sort(books.begin(), books.end());
+    for (const std::wstring& book : books) {
+      if (!MoveFolderIntoRecycle(*m_settings.recycle, book)) {
+        // Nothing is deleted for good that the recycle folder did not take.
+        m_arrShelves[size_t(s)]->m_nBookCount = CompactShelfFolders(folder);
+        LoadBooks();
+        return 0;
+      }
+    }
+  }
+  if (!DeleteFolder(folder)) {
+    ReloadShelvesFromDisk(s);
+    return 0;
+  }
+  const int n = int(m_arrShelves.size());
+  m_arrShelves.erase(m_arrShelves.begin() + s);
+  m_nCurShelf = -1;
+  if (ShortenSequence(m_settings.dataRoot, s, n) != RenameOutcome::kDone) {
+    ReloadShelvesFromDisk(s);
+    return 1;
+  }
+  if (!m_arrShelves.empty()) MakeCurrent(std::min(s, int(m_arrShelves.size()) - 1));
+  return 1;
+}
+
+int CShelfStore::MoveShelf(int from, int to) {
+  const int n = int(m_arrShelves.size());
+  if (from == to || from < 0 || to < 0 || from >= n || to >= n) return 0;
+  switch (MoveEntryInSequence(m_settings.dataRoot, from, to)) {
+    case RenameOutcome::kDone:
+      ClearBooks();
+      Rotate(m_arrShelves, from, to);
+      MakeCurrent(to);
+      return 1;
+    case RenameOutcome::kUndone: return 0;
+    case RenameOutcome::kBroken: ReloadShelvesFromDisk(m_nCurShelf); return 0;
+  }
+  return 0;
+}
+
+void CShelfStore::SelectShelf(int shelf) {
+  if (shelf < 0 || shelf >= int(m_arrShelves.size())) return;
+  MakeCurrent(shelf);
+}
+
+void CShelfStore::SaveShelves() {
+  for (int i = int(m_arrShelves.size()) - 1; i >= 0; --i) m_arrShelves[size_t(i)]->Save(ShelfFolder(i));
+}
+
+void CShelfStore::ClearShelves() {
+  while (!m_arrShelves.empty()) m_arrShelves.pop_back();
+  m_nCurShelf = -1;
+}
+
+void CShelfStore::MakeCurrent(int shelf) {
+  ClearBooks();
+  m_nCurShelf = shelf;
+  LoadBooks();
+}
+
+void CShelfStore::ReloadShelvesFromDisk(int current) { LoadShelves(current); }
+
+// Books.
+
+void CShelfStore::LoadBooks() {
+  ClearBooks();
+  if (m_nCurShelf < 0 || m_nCurShelf >= int(m_arrShelves.size())) return;
+  CBks& shelf = *m_arrShelves[size_t(m_nCurShelf)];
+  shelf.m_nBookCount = CompactShelfFolders(ShelfFolder(m_nCurShelf));
+  const int n = shelf.m_nBookCount;
+  std::unique_ptr<StorageProgress> progress = OpenProgress(n, false);
+  for (int i = 0; i < n; ++i) {
+    auto entry = std::make_unique<CBok>(m_settings.edition, m_settings.useRegIni);
+    entry->LoadFromFolder(m_settings.dataRoot, BookFolder(i));
+    Suspend();
+    m_arrBooks.push_back(std::move(entry));
+    Resume();
+    if (progress) progress->SetPos(i + 1);
+    FlushPaintMessages();
+  }
+  m_nSelBook = m_arrBooks.empty() ? -1 : 0;
+}
+
+void CShelfStore::ClearBooks() {
+  Suspend();
+  while (!m_arrBooks.empty()) m_arrBooks.pop_back();
+  Resume();
+  m_nSelBook = -1;
+}
+
+CBok* CShelfStore::ReadEntry(int book) {
+  auto entry = std::make_unique<CBok>(m_settings.edition, m_settings.useRegIni);
+  entry->LoadFromFolder(m_settings.dataRoot, BookFolder(book));
+  CBok* raw = entry.get();
+  AppendBook(std::move(entry));
+  return raw;
+}
+
+void CShelfStore::AppendBook(std::unique_ptr<CBok> entry) {
+  Suspend();
+  m_arrBooks.push_back(std::move(entry));
+  m_arrShelves[size_t(m_nCurShelf)]->m_nBookCount = int(m_arrBooks.size());
+  m_nSelBook = int(m_arrBooks.size()) - 1;
+  Resume();
+}
+
+void CShelfStore::RemoveBookEntry(int book) {
+  Suspend();
+  m_arrBooks.erase(m_arrBooks.begin() + book);
+  m_arrShelves[size_t(m_nCurShelf)]->m_nBookCount = int(m_arrBooks.size());
+  Resume();
+}
+
+int CShelfStore::AddBook() {
+  if (m_nCurShelf < 0) return 0;
+  const std::wstring folder = BookFolder(int(m_arrBooks.size()));
+  if (!MakeNewNumberedFolder(folder)) return 0;
+  const std::wstring master = m_settings.programFolder + L"mlayout";
+  if (PathExists(master) == kPathFile) Env().CopyOneFile(master, JoinPath(folder, kUserLayoutFileName));
+  auto entry = std::make_unique<CBok>(m_settings.edition, m_settings.useRegIni);
+  ApplyProtoSettings(*entry->m_pBook, m_settings.useRegIni);
+  if (!SaveBookData(JoinPath(folder, kBookDataFileName), entry->m_pBook.get(), TRUE)) {
+    DeleteFolder(folder);
+    return 0;
+  }
+  entry->LoadFromFolder(m_settings.dataRoot, folder);
+  AppendBook(std::move(entry));
+  EditSelectedBook();
+  return 1;
+}
+
+int CShelfStore::DuplicateBook(int book) {
+  if (m_nCurShelf < 0 || book < 0 || book >= int(m_arrBooks.size())) return 0;
+  const std::wstring source = BookFolder(book), target = BookFolder(int(m_arrBooks.size()));
+  if (PathExists(target) != kPathMissing) {
+    ShowFolderCreateError();
+    return 0;
+  }
+  uint64_t total = 0, done = 0;
+  int result;
+  {
+    std::unique_ptr<StorageProgress> progress = OpenProgress(100, true);
+    result = CopyFolderWithProgress(source, target, false, progress.get(), total, done, false);
+  }
+  if (result != 1) {
+    if (result == 0) ShowCopyError(source, target);
+    DeleteFolder(target);
+    return 0;
+  }
+  ReadEntry(int(m_arrBooks.size()));
+  MakeCurrent(m_nCurShelf);
+  m_nSelBook = int(m_arrBooks.size()) - 1;
+  return 1;
+}
+
+int CShelfStore::DeleteBook(int book) {
+  if (m_nCurShelf < 0 || book < 0 || book >= int(m_arrBooks.size())) return 0;
+  const std::wstring folder = BookFolder(book);
+  if (PathExists(folder) != kPathMissing) {
+    if (m_settings.recycle && !MoveFolderIntoRecycle(*m_settings.recycle, folder)) return 0;
+    if (!DeleteFolder(folder)) {
+      MakeCurrent(m_nCurShelf);
+      return 0;
+    }
+  }
+  const int n = int(m_arrBooks.size());
+  RemoveBookEntry(book);
+  if (ShortenSequence(ShelfFolder(m_nCurShelf), book, n) != RenameOutcome::kDone) {
+    MakeCurrent(m_nCurShelf);  // compacts and reads the books again
+    return 1;
+  }
+  if (!m_arrBooks.empty()) {
+    MakeCurrent(m_nCurShelf);
+    m_nSelBook = std::min(book, int(m_arrBooks.size()) - 1);
+  }
+  return 1;
+}
+
+int CShelfStore::MoveBookInShelf(int from, int to) {
+  const int n = int(m_arrBooks.size());
+  if (m_nCurShelf < 0 || from == to || from < 0 || to < 0 || from >= n || to >= n) return 0;
+  switch (MoveEntryInSequence(ShelfFolder(m_nCurShelf), from, to)) {
+    case RenameOutcome::kDone:
+      Suspend();
+      Rotate(m_arrBooks, from, to);
+      for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+        m_arrBooks[size_t(i)]->m_pBook->m_strBookDir = BookFolder(i);
+      Resume();
+      m_nSelBook = to;
+      return 1;
+    case RenameOutcome::kUndone: return 0;
+    case RenameOutcome::kBroken: MakeCurrent(m_nCurShelf); return 0;
+  }
+  return 0;
+}
+
+int CShelfStore::MoveBookToShelf(int shelf, int book) {
+  if (m_nCurShelf < 0 || shelf == m_nCurShelf || shelf < 0 || shelf >= int(m_arrShelves.size()) || book < 0 ||
+      book >= int(m_arrBooks.size()))
+    return 0;
+  const std::wstring targetShelf = ShelfFolder(shelf);
+  if (!Env().MoveFolder(BookFolder(book), NumberedPath(targetShelf, FirstFreeNumber(targetShelf)))) return 0;
+  const int n = int(m_arrBooks.size());
+  RemoveBookEntry(book);
+  ShortenSequence(ShelfFolder(m_nCurShelf), book, n);
+  m_arrShelves[size_t(m_nCurShelf)]->m_nBookCount = CompactShelfFolders(ShelfFolder(m_nCurShelf));
+  MakeCurrent(shelf);
+  return 1;
+}
+
+int CShelfStore::RunEditorForBook(bool edit) {
+  const int edition = m_settings.edition;
+  if (edition == 4) edit = false;
+  const int s = m_nSelBook;
+  if (m_nCurShelf < 0 || s < 0 || s >= int(m_arrBooks.size()) || !m_arrBooks[size_t(s)]->IsReadable()) return 0;
+  CBks& shelf = *m_arrShelves[size_t(m_nCurShelf)];
+  shelf.Save(ShelfFolder(m_nCurShelf));
+  if (m_arrBooks[size_t(s)]->m_pBook->GetSpreadCount() == 0 && edition != 4) edit = true;
+
+  std::wstring title;
+  shelf.GetTitle(title);
+  const bool ini = m_settings.useRegIni;
+  WriteProfileStringEx(L"app", L"bkstitle", title.c_str(), ini);
+
+  EditorFrame* frame = m_settings.frame;
+  std::wstring command = L"\"" + m_settings.programFolder + L"Pagewright.bin\" ";
+  if (edit) {
+    command += L"\"" + BookFolder(s) + L"\"";
+    if (frame) {
+      RECT r = frame->WindowRect();
+      WriteProfileIntEx(L"rect", L"left", r.left, ini);
+      WriteProfileIntEx(L"rect", L"top", r.top, ini);
+      WriteProfileIntEx(L"rect", L"right", r.right, ini);
+      WriteProfileIntEx(L"rect", L"bottom", r.bottom, ini);
+    }
+  } else {
+    command += L"\"" + BookFolder(s) + L"\\data\" nobanner";
+  }
+  wchar_t shortRoot[256] = {};
+  if (!GetShortPathNameW(m_settings.dataRoot.c_str(), shortRoot, 256)) wcsncpy(shortRoot, m_settings.dataRoot.c_str(), 255);
+  command += L" bookroot=" + std::wstring(shortRoot);
+  if (m_settings.recycle) command += L" recycle";
+  command += FormatText(L" mngchwnd=%X", unsigned(uintptr_t(frame ? frame->ViewHandle() : nullptr)));
+
+  if (frame) frame->Hide();
+  const int code = ExecuteAndWait(command);
+  if (code != 0 && frame) {
+    RECT r = {GetProfileIntEx(L"rect", L"left", 0, ini), GetProfileIntEx(L"rect", L"top", 0, ini),
+              GetProfileIntEx(L"rect", L"right", 0, ini), GetProfileIntEx(L"rect", L"bottom", 0, ini)};
+    if (r.right > r.left && r.bottom > r.top) frame->MoveTo(r);
+  }
+  if (frame) frame->Show();
+  if (m_settings.recycle) m_settings.recycle->Refresh();
+  WriteProfileStringEx(L"app", L"bkstitle", nullptr, ini);
+  return code;
+}
+
+void CShelfStore::EditSelectedBook() {
+  const int s = m_nSelBook;
+  if (s < 0 || s >= int(m_arrBooks.size())) return;
+  RunEditorForBook(true);
+  if (m_settings.edition == 4) return;
+  auto entry = std::make_unique<CBok>(m_settings.edition, m_settings.useRegIni);
+  entry->LoadFromFolder(m_settings.dataRoot, BookFolder(s));
+  Suspend();
+  m_arrBooks[size_t(s)] = std::move(entry);
+  Resume();
+}
+
+// Book and bookshelf files.
+
+int CShelfStore::ImportBookFile(const uint8_t* header, const std::wstring& path) {
+  if (m_nCurShelf < 0 || m_nCurShelf >= int(m_arrShelves.size())) return 0;
+  const std::u16string id = header ? GetUtf16Field(header, kProfileTextUnits) : std::u16string();
+  if (!id.empty()) {
+    for (size_t i = 0; i < m_arrBooks.size(); ++i) {
+      if (m_arrBooks[i]->IsReadable() && m_arrBooks[i]->m_pBook->m_profile.BookId() == id) {
+        m_nSelBook = int(i);
+        RunEditorForBook(false);
+        return 1;
+      }
+    }
+  }
+  if (!HasBookFileExtension(path, m_settings.edition)) return 0;
+  const std::wstring folder = BookFolder(int(m_arrBooks.size()));
+  if (!CreateDirectoryW(folder.c_str(), nullptr)) return 0;
+  if (!ExtractBookFile(path, folder, m_settings.edition)) {
+    DeleteFolder(folder);
+    return 0;
+  }
+  ReadEntry(int(m_arrBooks.size()));
+  return 1;
+}
+
+int CShelfStore::ExportShelfFile(const std::wstring& path) {
+  if (m_nCurShelf < 0 || !m_writer) return 0;
+  for (const auto& book : m_arrBooks)
+    if (!book->IsReadable()) return 0;
+  const std::wstring shelfFolder = ShelfFolder(m_nCurShelf);
+  m_arrShelves[size_t(m_nCurShelf)]->Save(shelfFolder);
+
+  std::wstring partial = path + L".tmp";
+  MakeUniquePath(partial);
+  bool ok;
+  {
+    OutputFile out(partial);
+    ok = out.IsOpen();
+    BookshelfHeader header{ReadWholeFile(JoinPath(shelfFolder, kShelfProfileFileName)),
+                           ReadWholeFile(JoinPath(shelfFolder, kShelfInfoFileName))};
+    if (ok) WriteBookshelfHeader(header, out);
+    std::vector<uint8_t> buffer;
+    for (size_t i = 0; ok && i < m_arrBooks.size(); ++i) {
+      PumpMessages();
+      std::wstring bookFile;
+      MakeTempFileName(bookFile, L".tmp");
+      ok = m_writer(bookFile, *m_arrBooks[i]->m_pBook);
+      {
+        InputFile in(bookFile);
+        ok = ok && in.IsOpen() && in.Length() <= 0xFFFFFFFFull;
+        if (ok) {
+          if (buffer.empty()) buffer.resize(kShelfCopyPiece);
+          WriteBookLength(uint32_t(in.Length()), out);
+          ok = CopyPieces(in, out, in.Length(), buffer, nullptr);
+        }
+      }
+      DeleteFileForce(bookFile);
+    }
+    ok = out.Close() && ok;
+  }
+  if (ok) {
+    if (PathExists(path) == kPathFile) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ok = MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+  if (!ok) {
+    DeleteFileForce(partial);
+    return 0;
+  }
+  ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
+  return 1;
+}
+
+int CShelfStore::ImportShelfFile(const std::wstring& path) {
+  if (!HasBookshelfFileExtension(path, m_settings.edition)) return 0;
+  InputFile in(path);
+  BookshelfHeader header;
+  if (!in.IsOpen() || !ReadBookshelfHeader(in, in.Length(), header)) return 0;
+  if (IsJapaneseSystem() &&
+      ShowMessageBox(nullptr, LoadResourceString(IDS_ASK_IMPORT_SHELF_JA), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return 1;
+
+  const int index = int(m_arrShelves.size());
+  const std::wstring folder = ShelfFolder(index);
+  if (!MakeNewNumberedFolder(folder)) return 0;
+  if (!header.shelfProfile.empty())
+    WriteFileData(JoinPath(folder, kShelfProfileFileName), header.shelfProfile.data(), header.shelfProfile.size());
+  if (!header.shelfInfo.empty())
+    WriteFileData(JoinPath(folder, kShelfInfoFileName), header.shelfInfo.data(), header.shelfInfo.size());
+  auto shelf = std::make_unique<CBks>();
+  shelf->Load(folder);
+  shelf->m_nBookCount = CompactShelfFolders(folder);
+  m_arrShelves.push_back(std::move(shelf));
+  MakeCurrent(index);
+
+  const uint64_t length = in.Length();
+  uint64_t position = 8 + kBookshelfMagicSize + header.shelfProfile.size() + header.shelfInfo.size();
+  int notRead = 0;
+  std::vector<uint8_t> buffer;
+  {
+    std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
+    auto advanced = [&](uint64_t piece) {
+      position += piece;
+      if (progress && length) progress->SetPos(int(position * 100 / length));
+      FlushPaintMessages();
+    };
+    for (;;) {
+      uint32_t bookLength = 0;
+      NextBook next = ReadNextBookLength(in, length - std::min(position, length), bookLength);
+      if (next == NextBook::kEnd) break;
+      if (next == NextBook::kCutShort) {
+        ++notRead;
+        break;
+      }
+      position += 4;
+      std::wstring bookFile;
+      MakeTempFileName(bookFile, L".tmp");
+      const std::u16string ext = BookFileExtension(m_settings.edition);
+      ReplacePathExt(std::wstring(ext.begin(), ext.end()), bookFile);
+      bool copied;
+      {
+        OutputFile out(bookFile);
+        if (!out.IsOpen()) {
+          ++notRead;
+          break;
+        }
+        // One buffer for every piece, no larger than the largest piece met.
+        const size_t piece = size_t(std::min<uint64_t>(kShelfCopyPiece, std::max<uint32_t>(bookLength, 1)));
+        if (buffer.size() < piece) buffer.resize(piece);
+        copied = CopyPieces(in, out, bookLength, buffer, advanced);
+        copied = out.Close() && copied;
+      }
+      std::vector<uint8_t> bookHeader(kProfileSize);
+      bool imported = copied && IdentifyBookFile(bookFile, m_settings.edition, bookHeader.data()) &&
+                      ImportBookFile(bookHeader.data(), bookFile);
+      if (!imported) ++notRead;
+      DeleteFileForce(bookFile);
+      if (!copied) break;
+    }
+  }
+  if (notRead == 0) {
+    ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
+  } else {
+    std::wstring format = LoadStringPair(IDS_BOOKS_NOT_READ_JA, IDS_BOOKS_NOT_READ_EN);
+    ShowMessageBox(nullptr, FormatText(format.c_str(), notRead), MB_ICONINFORMATION);
+  }
+  return 1;
+}
+
+// Separating and combining.
+
+int CShelfStore::SeparateBook(int book, int split) {
+  if (m_nCurShelf < 0 || book < 0 || book >= int(m_arrBooks.size()) || !m_arrBooks[size_t(book)]->IsReadable())
+    return 0;
+  CBook& source = *m_arrBooks[size_t(book)]->m_pBook;
+  if (split <= 0 || split >= source.GetSpreadCount()) return 0;
+  const int n = int(m_arrBooks.size());
+  const std::wstring folder1 = BookFolder(n), folder2 = BookFolder(n + 1);
+  if (!MakeNewNumberedFolder(folder1)) {
+    ShowFolderCreateError();
+    return 0;
+  }
+  if (!MakeNewNumberedFolder(folder2)) {
+    DeleteFolder(folder1);
+    ShowFolderCreateError();
+    return 0;
+  }
+  if (!SeparateBookData(source, split, folder1, folder2)) {
+    DeleteFolder(folder2);
+    DeleteFolder(folder1);
+    return 0;
+  }
+  ReadEntry(n);
+  ReadEntry(n + 1);
+  MakeCurrent(m_nCurShelf);
+  m_nSelBook = n;
+  return 1;
+}
+
+int CShelfStore::CombineBooks(int first, int second) {
+  const int n = int(m_arrBooks.size());
+  if (m_nCurShelf < 0 || first < 0 || second < 0 || first >= n || second >= n || first == second ||
+      !m_arrBooks[size_t(first)]->IsReadable() || !m_arrBooks[size_t(second)]->IsReadable())
+    return 0;
+  const std::wstring folder = BookFolder(n);
+  if (!MakeNewNumberedFolder(folder)) {
+    ShowFolderCreateError();
+    return 0;
+  }
+  if (!CombineBookData(*m_arrBooks[size_t(first)]->m_pBook, *m_arrBooks[size_t(second)]->m_pBook, folder)) {
+    DeleteFolder(folder);
+    return 0;
+  }
+  ReadEntry(n);
+  MakeCurrent(m_nCurShelf);
+  m_nSelBook = n;
+  return 1;
+}

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "bookmodel/book_data.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "manager/storage/book_file_reader.h"
+#include "manager/storage/portable/book_file.h"
+#include "manager/storage/shelf_store.h"
+#include "manager/tests/portable/stream_builder.h"
+#include "manager/tests/storage_fixture.h"
+
+namespace {
+
+using mtest::MakeBook;
+using mtest::Numbered;
+using testbuild::EStream;
+
+// The editable stream of a book, as the book model's writer makes it, from
+// the book's document and folder: photos with their information files,
+// music, user layout, objects, covers; a fresh identifier.
+bool WriteTestBookFile(const std::wstring& path, CBook& book) {
+  std::wstring id = L"X" + std::to_wstring(GetTickCount()) + std::to_wstring(rand());
+  id.resize(20, L'0');
+  EStream s("2.0", std::u16string(id.begin(), id.end()), book.m_profile.Title());
+  for (int i = 0; i < book.GetImageCount(); ++i) {
+    CFrame* frame = book.GetImageFrame(i);
+    std::wstring name;
+    GetPathFileName(frame->m_strPhotoPath, name);
+    s.Image(std::u16string(name.begin(), name.end()), bwtest::ReadBytes(frame->m_strPhotoPath),
+            bwtest::ReadBytes(frame->m_strInfoPath));
+  }
+  if (PathExists(JoinPath(book.m_strBookDir, L"layout.2")) == kPathFile)
+    s.Body(11, bwtest::ReadBytes(JoinPath(book.m_strBookDir, L"layout.2")));
+  s.Records(6, {}).Records(9, {}).Records(8, {}).AddFiles({});
+  if (PathExists(JoinPath(book.m_strBookDir, L"frontcover.jpg")) == kPathFile)
+    s.Body(1, bwtest::ReadBytes(JoinPath(book.m_strBookDir, L"frontcover.jpg")));
+  return mtest::Put(path, s.bytes());
+}
+
+class BookImport : public ::testing::Test, public mtest::StorageTest {
+ protected:
+  BookImport() {
+    GetModuleFolder(programs);
+    programs += L"manager_test_programs\\";
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_LOG", (dir.path() + L"\\editor.log").c_str());
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_EXIT", L"0");
+  }
+  ~BookImport() override {
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_LOG", nullptr);
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_EXIT", nullptr);
+  }
+  std::wstring Root() { return dir.path() + L"\\root"; }
+  std::wstring Shelf(int i) { return Numbered(Root(), i); }
+  std::unique_ptr<CShelfStore> Open(bool withShelf = true) {
+    if (withShelf) CreateFolderPath(Shelf(0));
+    CreateFolderPath(Root());
+    ShelfStoreSettings s;
+    s.dataRoot = Root();
+    s.programFolder = programs;
+    s.edition = 3;
+    auto store = std::make_unique<CShelfStore>(s);
+    store->SetBookFileWriter(WriteTestBookFile);
+    store->LoadShelves(0);
+    return store;
+  }
+  int Import(CShelfStore& store, const std::wstring& path) {
+    std::vector<uint8_t> header(65536, 0xAA);
+    if (!IdentifyBookFile(path, 3, header.data())) return -1;
+    return store.ImportBookFile(header.data(), path);
+  }
+  std::wstring File(const std::string& bytes, const wchar_t* name = L"book.q7folio") {
+    std::wstring path = dir.path() + L"\\" + name;
+    mtest::Put(path, bytes);
+    return path;
+  }
+  std::wstring programs;
+};
+
+TEST_F(BookImport, IdentifiesFilesOnDisk) {
+  bwtest::MessageRecorder messages;
+  std::string l = "Brambleworx DoduvFileL V2.0";
+  l.resize(75803, '\0');
+  EXPECT_EQ(IdentifyBookFile(File(l), 4, nullptr), 1);
+  EXPECT_EQ(IdentifyBookFile(File(l.substr(0, 75802)), 4, nullptr), 0);
+  EXPECT_EQ(IdentifyBookFile(File(l, L"book.txt"), 4, nullptr), 0);
+
+  // 5 MB + 1 byte with its marker in the last 100 bytes, across the 5 MB
+  // that identification reads.
+  std::string exe(5242881, 'M');
+  exe.replace(5242841, 40, kSelfRunningMarker);
+  EXPECT_EQ(IdentifyBookFile(File(exe, L"book.exe"), 4, nullptr), 0);
+  std::string early = std::string(100, 'M') + kSelfRunningMarker + EStream().bytes();
+  std::vector<uint8_t> header(65536);
+  EXPECT_EQ(IdentifyBookFile(File(early, L"BOOK.EXE"), 4, header.data()), 1);
+  EXPECT_EQ(header[0], 'A');
+  EXPECT_TRUE(messages.messages().empty());
+
+  std::string unknown = "Brambleworx DoduvFileE V2.1" + std::string(65536, '\0');
+  EXPECT_EQ(IdentifyBookFile(File(unknown), 4, nullptr), 0);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].text,
+            L"This file is not supported in this version.\nPlease update this program.");
+}
+
+TEST_F(BookImport, ImportedBookHasEqualFilesAndAReadableDataFile) {
+  auto store = Open();
+  std::string photo1(300000, '\0'), photo2 = "second photo";
+  for (size_t i = 0; i < photo1.size(); ++i) photo1[i] = char(i * 7);
+  EStream stream("2.0", u"ImportedId0123456789", u"Imported");
+  stream.Image(u"IMG_0001.jpg", photo1, "{\\rtf1 info}")
+      .Image(u"IMG_0002.jpg", photo2)
+      .Body(1, "front")
+      .Body(11, "layout")
+      .Records(6, {testbuild::ClipArt(0)})
+      .AddFiles({{testbuild::AddRecord(1, u"C:\\somewhere\\movie.wmv"), "movie bytes"}})
+      .Records(8, {testbuild::LinkRecord(1, 0)})
+      .Records(9, {testbuild::ShapeRecord(0)});
+  ASSERT_EQ(Import(*store, File(stream.bytes())), 1);
+  const std::wstring folder = Numbered(Shelf(0), 0);
+  EXPECT_EQ(bwtest::ReadBytes(folder + L"\\IMG_0001.jpg"), photo1);
+  EXPECT_EQ(bwtest::ReadBytes(folder + L"\\IMG_0001.rtf"), "{\\rtf1 info}");
+  EXPECT_EQ(PathExists(folder + L"\\IMG_0002.rtf"), kPathMissing);
+  EXPECT_EQ(bwtest::ReadBytes(folder + L"\\frontcover.jpg"), "front");
+  EXPECT_EQ(bwtest::ReadBytes(folder + L"\\add\\movie.wmv"), "movie bytes");
+
+  ASSERT_EQ(store->books().size(), 1u);
+  CBook& book = *store->books()[0]->m_pBook;
+  EXPECT_EQ(book.m_profile.BookId(), u"ImportedId0123456789");
+  EXPECT_EQ(book.m_profile.Title(), u"Imported");
+  ASSERT_EQ(book.GetImageCount(), 2);
+  EXPECT_EQ(book.GetImageFrame(1)->m_strPhotoPath, folder + L"\\IMG_0002.jpg");
+  ASSERT_EQ(book.m_arrAddFiles.size(), 1u);
+  const std::wstring movie = folder + L"\\add\\movie.wmv";
+  EXPECT_EQ(book.m_arrAddFiles[0]->path, std::u16string(movie.begin(), movie.end()));
+  EXPECT_EQ(book.m_arrClipArts.size(), 1u);
+  EXPECT_EQ(book.m_arrLinks.size(), 1u);
+  EXPECT_EQ(book.m_arrShapes.size(), 1u);
+
+  // The same file again opens the first copy in viewer mode.
+  ASSERT_EQ(Import(*store, File(stream.bytes())), 1);
+  EXPECT_EQ(store->books().size(), 1u);
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 1)), kPathMissing);
+  std::string raw = bwtest::ReadBytes(dir.path() + L"\\editor.log");
+  std::wstring log(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / 2);
+  EXPECT_NE(log.find(L"00000000\\data\" nobanner"), std::wstring::npos) << log;
+}
+
+TEST_F(BookImport, ABrokenStreamLeavesNoBookAndWritesNothingOutside) {
+  auto store = Open();
+  std::string cut = EStream().Image(u"a.jpg", "photo").bytes();
+  std::string rendered = "Brambleworx DoduvFileL V2.0" + std::string(10240 + 65536, '\0');
+  std::string hugeLength = EStream().bytes() + '\x04' + "\xFF\xFF\xFF\xFF" + "x";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", cut.substr(0, cut.size() - 2)},
+      {"traversal into a refused name", EStream().Image(u"..\\..", "x").bytes()},
+      {"device name", EStream().Drawing(u"nul.txt", "x").bytes()},
+      {"tag 12", EStream().Image(u"a.jpg", "x").Raw("\x0C").bytes()},
+      {"rendered book", rendered},
+      {"length 0xFFFFFFFF", hugeLength},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Import(*store, File(c.bytes)), 0) << c.what;
+    EXPECT_TRUE(store->books().empty()) << c.what;
+    EXPECT_EQ(PathExists(Numbered(Shelf(0), 0)), kPathMissing) << c.what;
+  }
+  std::vector<std::wstring> everything;
+  ListFolder(dir.path(), everything, true, false);
+  for (const std::wstring& f : everything) {
+    std::wstring name;
+    GetPathFileName(f, name);
+    EXPECT_TRUE(name == L"book.q7folio" || name == L"tomepile") << std::string(f.begin(), f.end());
+  }
+  // A traversal name cut to its file name stays inside the book.
+  ASSERT_EQ(Import(*store, File(EStream().Image(u"..\\..\\..\\escape.jpg", "x").bytes())), 1);
+  EXPECT_EQ(bwtest::ReadBytes(Numbered(Shelf(0), 0) + L"\\escape.jpg"), "x");
+}
+
+TEST_F(BookImport, NoShelfNoImportAndAnExistingFolderIsNeverTaken) {
+  auto empty = Open(false);
+  EXPECT_EQ(Import(*empty, File(EStream().bytes())), 0);
+  EXPECT_TRUE(bwtest::FilesIn(Root()).empty());
+
+  auto store = Open();
+  MakeBook(Numbered(Shelf(0), 0), "listed");
+  store->LoadShelves(0);
+  MakeBook(Numbered(Shelf(0), 1), "appeared");
+  EXPECT_EQ(Import(*store, File(EStream("2.0", u"Other").bytes())), 0);
+  EXPECT_EQ(mtest::TagOf(Numbered(Shelf(0), 1)), "appeared");
+}
+
+TEST_F(BookImport, AThreeBookShelfSurvivesExportAndImport) {
+  CreateFolderPath(Shelf(0));
+  mtest::Put(Shelf(0) + L"\\tomepile", testbuild::ShelfProfileFile(u"Trip", u"ShelfId"));
+  mtest::Put(Shelf(0) + L"\\rampartinfo", "ledger info");
+  MakeBook(Numbered(Shelf(0), 0), "one", 3);
+  MakeBook(Numbered(Shelf(0), 1), "two", 1);
+  MakeBook(Numbered(Shelf(0), 2), "three", 2);
+  mtest::Put(Numbered(Shelf(0), 2) + L"\\frontcover.jpg", "cover");
+  auto store = Open();
+  bwtest::MessageRecorder messages;
+  const std::wstring file = dir.path() + L"\\trip.q7bks";
+  ASSERT_EQ(store->ExportShelfFile(file), 1);
+  ASSERT_EQ(store->ImportShelfFile(file), 1);
+  ASSERT_EQ(messages.messages().size(), 2u);
+  EXPECT_EQ(messages.messages()[1].text, L"The process has been completed.");
+
+  ASSERT_EQ(store->shelves().size(), 2u);
+  EXPECT_EQ(store->CurrentShelf(), 1);
+  EXPECT_EQ(store->shelves()[1]->m_profile.Title(), u"Trip");
+  EXPECT_EQ(bwtest::ReadBytes(Shelf(1) + L"\\rampartinfo"), "ledger info");
+  ASSERT_EQ(store->books().size(), 3u);
+  const char* tags[] = {"one", "two", "three"};
+  for (int i = 0; i < 3; ++i) {
+    CBook& copy = *store->books()[size_t(i)]->m_pBook;
+    EXPECT_EQ(copy.m_profile.Title(), std::u16string(tags[i], tags[i] + strlen(tags[i])));
+    for (int p = 0; p < copy.GetImageCount(); ++p) {
+      std::wstring name;
+      GetPathFileName(copy.GetImageFrame(p)->m_strPhotoPath, name);
+      EXPECT_EQ(bwtest::ReadBytes(copy.GetImageFrame(p)->m_strPhotoPath),
+                bwtest::ReadBytes(Numbered(Shelf(0), i) + L"\\" + name));
+    }
+  }
+  EXPECT_EQ(bwtest::ReadBytes(Numbered(Shelf(1), 2) + L"\\frontcover.jpg"), "cover");
+  EXPECT_NE(store->books()[0]->m_pBook->m_profile.BookId(), u"");
+}
+
+TEST_F(BookImport, ShelfFileWithBrokenBooksSaysHowManyWereNotRead) {
+  auto store = Open();
+  bwtest::MessageRecorder messages;
+  std::string good = EStream("2.0", u"GoodBook").Image(u"a.jpg", "a").bytes();
+  std::string shelf = testbuild::BookshelfFile(testbuild::ShelfProfileFile(u"S", u"I"), "",
+                                               {good, "not a book", good.substr(0, 100)});
+  shelf.resize(shelf.size() - 50);  // the last book runs past the end
+  const std::wstring path = dir.path() + L"\\s.Q7BKS";
+  mtest::Put(path, shelf);
+  ASSERT_EQ(store->ImportShelfFile(path), 1);
+  EXPECT_EQ(store->books().size(), 1u);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].text, L"The process has been completed.\n2 book(s) could not be read.");
+  EXPECT_EQ(PathExists(Shelf(1) + L"\\rampartinfo"), kPathMissing);
+
+  // P or Q past the end: not a bookshelf file, and no shelf is made.
+  mtest::Put(path, std::string("Brambleworx Bookshelf File  V1.0") + std::string("\x00\x10\x00\x00", 4) + "short");
+  EXPECT_EQ(store->ImportShelfFile(path), 0);
+  EXPECT_EQ(store->shelves().size(), 2u);
+  mtest::Put(path, testbuild::BookshelfFile("", "", {}));
+  ASSERT_EQ(store->ImportShelfFile(path), 1);
+  EXPECT_EQ(store->shelves().size(), 3u);
+  EXPECT_TRUE(store->books().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Run once more on a Japanese system by the suite.
+TEST_F(BookImport, OnlyAJapaneseSystemAsksBeforeAShelfImport) {
+  auto store = Open();
+  const std::wstring path = dir.path() + L"\\s.q7bks";
+  mtest::Put(path, testbuild::BookshelfFile("", "", {}));
+  bwtest::MessageRecorder declining(IDNO);
+  ASSERT_EQ(store->ImportShelfFile(path), 1);
+  ASSERT_EQ(declining.messages().size(), 1u);
+  if (IsJapaneseSystem()) {
+    EXPECT_EQ(declining.messages()[0].type, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_NE(declining.messages()[0].text.find(L"本棚ファイルを読み込みます。"), std::wstring::npos);
+    EXPECT_EQ(store->shelves().size(), 1u);
+  } else {
+    EXPECT_EQ(declining.messages()[0].text, L"The process has been completed.");
+    EXPECT_EQ(store->shelves().size(), 2u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "manager/storage/data_root.h"
+
+#include <gtest/gtest.h>
+
+#include "manager/tests/storage_fixture.h"
+
+namespace {
+
+using mtest::Numbered;
+using mtest::TagsIn;
+
+class DataRoot : public ::testing::Test, public mtest::StorageTest {
+ protected:
+  std::wstring Sub(const std::wstring& name) { return dir.path() + L"\\" + name; }
+  void Tagged(const std::wstring& name, const std::string& tag) {
+    CreateFolderPath(Sub(name));
+    mtest::Put(Sub(name) + L"\\" + mtest::kTagFile, tag);
+  }
+};
+
+TEST_F(DataRoot, CompactionRenumbersInOrdinalOrder) {
+  Tagged(L"00000000", "a");
+  Tagged(L"00000002", "b");
+  Tagged(L"00000010", "c");
+  Tagged(L"temp", "left-over move");
+  CreateFolderPath(Sub(L"00000005\\empty"));  // a tree without files keeps a number too
+  CreateFolderPath(Sub(L"_PAGE_"));
+  EXPECT_EQ(CompactShelfFolders(dir.path()), 5);
+  EXPECT_EQ(TagsIn(dir.path()), (std::vector<std::string>{"a", "b", "", "c", "left-over move"}));
+  EXPECT_EQ(PathExists(Sub(L"_PAGE_")), kPathFolder);
+  // Already compact: nothing moves.
+  env.moves = 0;
+  Tagged(L"00000002", "b");
+  mtest::Put(Numbered(dir.path(), 2) + L"\\x", "now a file");
+  EXPECT_EQ(CompactShelfFolders(dir.path()), 5);
+  EXPECT_EQ(env.moves, 0);
+}
+
+TEST_F(DataRoot, RootCompactionSkipsRecycleAndMdocInAnyCase) {
+  Tagged(L"Recycle", "r");
+  Tagged(L"MDOC", "m");
+  Tagged(L"00000000", "s");
+  std::vector<std::wstring> shelves;
+  EXPECT_EQ(CompactRootFolders(dir.path(), shelves), 1);
+  EXPECT_EQ(shelves, std::vector<std::wstring>{Numbered(dir.path(), 0)});
+  EXPECT_EQ(PathExists(Sub(L"Recycle")), kPathFolder);
+}
+
+TEST_F(DataRoot, FailedCompactionIsUndoneForEveryRename) {
+  for (int k = 1; k <= 6; ++k) {
+    bwtest::TempDir parent;
+    auto make = [&](const wchar_t* name, const char* tag) {
+      CreateFolderPath(parent.path() + L"\\" + name);
+      mtest::Put(parent.path() + L"\\" + name + L"\\" + mtest::kTagFile, tag);
+    };
+    make(L"00000000", "a");
+    make(L"00000002", "b");
+    make(L"00000010", "c");
+    env.moves = 0;
+    env.failAt = k;
+    int n = CompactShelfFolders(parent.path());
+    EXPECT_EQ(n, 1) << k;  // only 00000000 stands without a gap
+    EXPECT_EQ(mtest::AllTags(parent.path()), (std::vector<std::string>{"a", "b", "c"})) << k;
+    EXPECT_EQ(PathExists(parent.path() + L"\\00000010"), kPathFolder) << k;
+  }
+  env.failAt = 0;
+}
+
+TEST_F(DataRoot, MovesAndShortening) {
+  for (int i = 0; i < 3; ++i) Tagged(Numbered(L"", i).substr(1), std::string(1, char('0' + i)));
+  ASSERT_EQ(MoveEntryInSequence(dir.path(), 0, 2), RenameOutcome::kDone);
+  EXPECT_EQ(TagsIn(dir.path()), (std::vector<std::string>{"1", "2", "0"}));
+  ASSERT_EQ(MoveEntryInSequence(dir.path(), 2, 0), RenameOutcome::kDone);
+  EXPECT_EQ(TagsIn(dir.path()), (std::vector<std::string>{"0", "1", "2"}));
+
+  for (int k = 1; k <= 4; ++k) {
+    env.moves = 0;
+    env.failAt = k;
+    EXPECT_EQ(MoveEntryInSequence(dir.path(), 0, 2), RenameOutcome::kUndone) << k;
+    EXPECT_EQ(TagsIn(dir.path()), (std::vector<std::string>{"0", "1", "2"})) << k;
+  }
+  env.moves = 0;
+  env.failAt = 0;
+  env.failFrom = 2;  // the undo fails too
+  EXPECT_EQ(MoveEntryInSequence(dir.path(), 0, 2), RenameOutcome::kBroken);
+  env.failFrom = 0;
+  EXPECT_EQ(CompactShelfFolders(dir.path()), 3);  // "temp" folds back in
+  EXPECT_EQ(mtest::AllTags(dir.path()), (std::vector<std::string>{"0", "1", "2"}));
+
+  DeleteFolder(Numbered(dir.path(), 0));
+  EXPECT_EQ(ShortenSequence(dir.path(), 0, 3), RenameOutcome::kDone);
+  EXPECT_EQ(TagsIn(dir.path()).size(), 2u);
+}
+
+TEST_F(DataRoot, FolderTreeEmptiness) {
+  EXPECT_TRUE(IsFolderTreeEmpty(Sub(L"missing")));
+  CreateFolderPath(Sub(L"a\\b\\c"));
+  EXPECT_TRUE(IsFolderTreeEmpty(Sub(L"a")));
+  mtest::Put(Sub(L"a\\b\\c\\f"), "x");
+  EXPECT_FALSE(IsFolderTreeEmpty(Sub(L"a")));
+  EXPECT_FALSE(IsFolderTreeEmpty(Sub(L"a\\b\\c\\f")));
+}
+
+class CountingProgress : public StorageProgress {
+ public:
+  bool SetPos(int done) override {
+    positions.push_back(done);
+    return cancelAt == 0 || int(positions.size()) < cancelAt;
+  }
+  std::vector<int> positions;
+  int cancelAt = 0;
+};
+
+TEST_F(DataRoot, CopyWithProgress) {
+  mtest::Put(Sub(L"src\\a"), std::string(300, 'a'));
+  mtest::Put(Sub(L"src\\sub\\b"), std::string(700, 'b'));
+  CountingProgress progress;
+  uint64_t total = 0, done = 0;
+  EXPECT_EQ(CopyFolderWithProgress(Sub(L"src"), Sub(L"dst"), false, &progress, total, done, false), 1);
+  EXPECT_EQ(total, 1000u);
+  EXPECT_EQ(done, 1000u);
+  EXPECT_EQ(progress.positions.back(), 100);
+  EXPECT_EQ(bwtest::ReadBytes(Sub(L"dst\\sub\\b")), std::string(700, 'b'));
+
+  CountingProgress cancelling;
+  cancelling.cancelAt = 1;
+  total = done = 0;
+  EXPECT_EQ(CopyFolderWithProgress(Sub(L"src"), Sub(L"dst2"), false, &cancelling, total, done, false), -1);
+
+  total = done = 0;
+  env.copies = 0;
+  env.failCopyAt = 1;
+  EXPECT_EQ(CopyFolderWithProgress(Sub(L"src"), Sub(L"dst3"), false, nullptr, total, done, false), 0);
+  env.failCopyAt = 0;
+
+  // A tree of zero bytes copies without progress steps.
+  mtest::Put(Sub(L"zero\\a"), "");
+  CountingProgress none;
+  total = done = 0;
+  EXPECT_EQ(CopyFolderWithProgress(Sub(L"zero"), Sub(L"zero2"), false, &none, total, done, false), 1);
+  EXPECT_TRUE(none.positions.empty());
+  EXPECT_EQ(PathExists(Sub(L"zero2\\a")), kPathFile);
+  EXPECT_EQ(CopyFolderWithProgress(Sub(L"zero\\a"), Sub(L"x"), false, nullptr, total, done, false), 0);
+}
+
+struct ResolveCase {
+  const char* what;
+  bool oldShelves, newShelves;  // shelves 0 and 1 in each root
+  const wchar_t* datadir;       // null: none; "=old": the old root
+  bool otherDrive;              // local application data on another drive letter
+  std::vector<std::string> expectedNew;
+  const wchar_t* expectedDatadir;  // "=old", or "" for none
+};
+
+TEST_F(DataRoot, ResolveDataFolderCases) {
+  const ResolveCase cases[] = {
+      {"old root only: moved whole", true, false, nullptr, false, {"old0", "old1"}, L""},
+      {"both: old shelves become 2 and 3", true, true, nullptr, false, {"new0", "new1", "old0", "old1"}, L""},
+      {"datadir equal to the old root is deleted", true, false, L"=old", false, {"old0", "old1"}, L""},
+      {"other drive: datadir becomes the old root", true, false, nullptr, true, {}, L"=old"},
+  };
+  for (const ResolveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+    bwtest::TempDir docs;
+    wchar_t zTemp[MAX_PATH];
+    swprintf(zTemp, MAX_PATH, L"Z:\\tmp\\bw-resolve-%u", GetCurrentProcessId());
+    std::wstring local = c.otherDrive ? std::wstring(zTemp) : docs.path() + L"\\local";
+    CreateFolderPath(local);
+    env.folders = {{CSIDL_PERSONAL, docs.path()}, {CSIDL_LOCAL_APPDATA, local}};
+    std::wstring oldRoot = docs.path() + L"\\Q7Folio", newRoot = local + L"\\Brambleworx\\Q7Folio";
+    auto shelves = [](const std::wstring& root, const char* prefix) {
+      for (int i = 0; i < 2; ++i) {
+        CreateFolderPath(Numbered(root, i));
+        mtest::Put(Numbered(root, i) + L"\\" + mtest::kTagFile, prefix + std::to_string(i));
+      }
+    };
+    if (c.oldShelves) shelves(oldRoot, "old");
+    if (c.newShelves) shelves(newRoot, "new");
+    if (c.datadir) WriteAppProfileString(L"app", L"datadir", oldRoot.c_str());
+
+    DataRootOptions app;
+    std::wstring out;
+    ASSERT_EQ(ResolveDataFolder(app, out), 1);
+    EXPECT_EQ(out, newRoot);
+    EXPECT_EQ(TagsIn(newRoot), c.expectedNew);
+    std::wstring datadir = GetAppProfileString(L"app", L"datadir", L"");
+    EXPECT_EQ(datadir, std::wstring(c.expectedDatadir) == L"=old" ? oldRoot : L"");
+    if (c.otherDrive) {
+      EXPECT_EQ(TagsIn(oldRoot), (std::vector<std::string>{"old0", "old1"}));
+      std::wstring root = out;
+      EXPECT_TRUE(ApplyDataFolderOverride(root, false));
+      EXPECT_EQ(root, oldRoot);
+    }
+    DeleteFolder(zTemp);
+  }
+}
+
+TEST_F(DataRoot, PortableRootIsBesideTheProgram) {
+  DataRootOptions app;
+  app.portable = true;
+  app.programFolder = dir.path() + L"\\program\\";
+  env.folders = {{CSIDL_PERSONAL, dir.path() + L"\\docs"}, {CSIDL_LOCAL_APPDATA, dir.path() + L"\\local"}};
+  std::wstring out;
+  ASSERT_EQ(ResolveDataFolder(app, out), 1);
+  EXPECT_EQ(out, dir.path() + L"\\program\\_data");
+  EXPECT_EQ(PathExists(out), kPathFolder);
+  std::wstring root = out;
+  EXPECT_FALSE(ApplyDataFolderOverride(root, true));
+}
+
+TEST_F(DataRoot, UncreatableRootShowsTheFolderMessage) {
+  bwtest::MessageRecorder messages;
+  env.folders = {{CSIDL_PERSONAL, Sub(L"docs")}, {CSIDL_LOCAL_APPDATA, L"Q:\\no such drive"}};
+  std::wstring out;
+  EXPECT_EQ(ResolveDataFolder(DataRootOptions{}, out), 0);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].text, L"Error in creating a folder.");
+}
+
+TEST_F(DataRoot, EditionFolders) {
+  EXPECT_EQ(EditionFolderName(1), L"\\Q7Lumen");
+  EXPECT_EQ(EditionFolderName(2), L"\\Q7Rampart");
+  EXPECT_EQ(EditionFolderName(9), L"\\Q7Rampart");
+  EXPECT_EQ(EditionFolderName(3), L"\\Q7Steward");
+  EXPECT_EQ(EditionFolderName(7), L"\\Q7Ozk");
+  EXPECT_EQ(EditionFolderName(5), L"\\Q7Folio");
+}
+
+}  // namespace

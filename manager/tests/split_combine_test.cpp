@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "bookmodel/book_data.h"
+#include "manager/storage/book_split.h"
+#include "manager/storage/shelf_store.h"
+#include "manager/tests/storage_fixture.h"
+
+namespace {
+
+using mtest::MakeBook;
+using mtest::Numbered;
+
+std::wstring NameOf(const std::wstring& path) {
+  std::wstring name;
+  GetPathFileName(path, name);
+  return name;
+}
+
+class SplitCombine : public ::testing::Test, public mtest::StorageTest {
+ protected:
+  std::wstring Root() { return dir.path() + L"\\root"; }
+  std::wstring Shelf() { return Numbered(Root(), 0); }
+  std::wstring Book(int i) { return Numbered(Shelf(), i); }
+  std::unique_ptr<CShelfStore> Open() {
+    ShelfStoreSettings s;
+    s.dataRoot = Root();
+    s.edition = 3;
+    auto store = std::make_unique<CShelfStore>(s);
+    store->LoadShelves(0);
+    return store;
+  }
+  // Adds objects to a book on disk: a shape on `shapeSpread`, clip art on
+  // every spread, an attached file on `addSpread`.
+  void AddObjects(const std::wstring& folder, int shapeSpread, int addSpread = 1) {
+    CBook book;
+    book.m_nEdition = 3;
+    ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+    auto shape = std::make_unique<_SPSHAPE>();
+    shape->spread = shapeSpread;
+    book.m_arrShapes.push_back(std::move(shape));
+    auto everywhere = std::make_unique<_SPCA>();
+    everywhere->spread = -1;
+    book.m_arrClipArts.push_back(std::move(everywhere));
+    CreateFolderPath(folder + L"\\add");
+    mtest::Put(folder + L"\\add\\clip.wmv", "movie");
+    auto add = std::make_unique<_SPADD>();
+    add->spread = addSpread;
+    std::wstring path = folder + L"\\add\\clip.wmv";
+    add->path.assign(path.begin(), path.end());
+    book.m_arrAddFiles.push_back(std::move(add));
+    ASSERT_EQ(SaveBookData(folder, &book), 1);
+  }
+  std::vector<std::string> FolderSnapshot(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    ListFolder(folder, files, true, false);
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const std::wstring& f : files) out.push_back(std::string(f.begin(), f.end()) + "=" + bwtest::ReadBytes(f));
+    return out;
+  }
+};
+
+TEST_F(SplitCombine, SeparatingATenSpreadBookAtSpreadThree) {
+  MakeBook(Book(0), "src", 10, 1);
+  AddObjects(Book(0), 5);
+  mtest::Put(Book(0) + L"\\frontcover.jpg", "cover");
+  auto store = Open();
+  const auto before = FolderSnapshot(Book(0));
+  ASSERT_EQ(store->SeparateBook(0, 3), 1);
+  ASSERT_EQ(store->books().size(), 3u);
+  EXPECT_EQ(store->SelectedBook(), 1);
+  CBook& first = *store->books()[1]->m_pBook;
+  CBook& second = *store->books()[2]->m_pBook;
+  EXPECT_EQ(first.GetSpreadCount(), 3);
+  EXPECT_EQ(second.GetSpreadCount(), 7);
+  EXPECT_EQ(NameOf(second.GetImageFrame(0)->m_strPhotoPath), L"src_3.jpg");
+  for (CBook* b : {&first, &second})
+    for (int i = 0; i < b->GetImageCount(); ++i) {
+      std::wstring photo = b->GetImageFrame(i)->m_strPhotoPath;
+      EXPECT_EQ(bwtest::ReadBytes(photo), bwtest::ReadBytes(Book(0) + L"\\" + NameOf(photo)));
+    }
+  ASSERT_EQ(second.m_arrShapes.size(), 1u);
+  EXPECT_EQ(second.m_arrShapes[0]->spread, 2);
+  EXPECT_TRUE(first.m_arrShapes.empty());
+  EXPECT_EQ(first.m_arrClipArts.size(), 1u);  // shown on every spread: book 1 only
+  EXPECT_TRUE(second.m_arrClipArts.empty());
+  ASSERT_EQ(first.m_arrAddFiles.size(), 1u);
+  EXPECT_EQ(bwtest::ReadBytes(Book(1) + L"\\add\\clip.wmv"), "movie");
+  EXPECT_EQ(first.m_profile.LedgerPhoto(), -1);
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\frontcover.jpg"), "cover");
+  EXPECT_EQ(FolderSnapshot(Book(0)), before);
+}
+
+TEST_F(SplitCombine, SeparateRefusesExistingFoldersAndUndoesFailures) {
+  MakeBook(Book(0), "src", 4, 1);
+  auto store = Open();
+  EXPECT_EQ(store->SeparateBook(0, 0), 0);
+  EXPECT_EQ(store->SeparateBook(0, 4), 0);
+  MakeBook(Book(2), "appeared");
+  bwtest::MessageRecorder messages;
+  EXPECT_EQ(store->SeparateBook(0, 2), 0);
+  EXPECT_EQ(mtest::TagOf(Book(2)), "appeared");
+  EXPECT_EQ(PathExists(Book(1)), kPathMissing);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  DeleteFolder(Book(2));
+  for (int k = 1; k <= 4; ++k) {
+    env.copies = 0;
+    env.failCopyAt = k;
+    EXPECT_EQ(store->SeparateBook(0, 2), 0) << k;
+    EXPECT_EQ(PathExists(Book(1)), kPathMissing) << k;
+    EXPECT_EQ(PathExists(Book(2)), kPathMissing) << k;
+  }
+  env.failCopyAt = 0;
+}
+
+TEST_F(SplitCombine, CombiningPadsTheLastSpreadAndRenamesClashes) {
+  MakeBook(Book(0), "a", 5, 4);  // with the shared photo: last spread 2 of 4 frames used
+  MakeBook(Book(1), "b", 3, 4);
+  // A photo of the same name in both books, with its information file.
+  for (int i : {0, 1}) {
+    mtest::Put(Book(i) + L"\\shared.jpg", i ? "b's shared" : "a's shared");
+    mtest::Put(Book(i) + L"\\shared.rtf", i ? "b's info" : "a's info");
+  }
+  for (int i : {0, 1}) {
+    CBook b;
+    b.m_nEdition = 3;
+    LoadBookData(&b, Book(i), nullptr, FALSE);
+    b.AddImage(Book(i) + L"\\shared.jpg");
+    SaveBookData(Book(i), &b);
+  }
+  AddObjects(Book(1), 0, 0);
+  auto store = Open();
+  const auto beforeA = FolderSnapshot(Book(0)), beforeB = FolderSnapshot(Book(1));
+  ASSERT_EQ(store->CombineBooks(0, 1), 1);
+  ASSERT_EQ(store->books().size(), 3u);
+  CBook& combined = *store->books()[2]->m_pBook;
+  std::vector<std::wstring> names;
+  for (int i = 0; i < combined.GetImageCount(); ++i) names.push_back(NameOf(combined.GetImageFrame(i)->m_strPhotoPath));
+  std::vector<std::wstring> expected = {L"a_0.jpg", L"a_1.jpg", L"a_2.jpg", L"a_3.jpg", L"a_4.jpg", L"shared.jpg",
+                                        L"null0",   L"null1",   L"b_0.jpg", L"b_1.jpg", L"b_2.jpg", L"shared_0.jpg"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\shared.jpg"), "a's shared");
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\shared_0.jpg"), "b's shared");
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\shared_0.rtf"), "b's info");
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\b_2.jpg"), "b-photo-2");
+  ASSERT_EQ(combined.m_arrShapes.size(), 1u);
+  EXPECT_EQ(combined.m_arrShapes[0]->spread, 2);  // behind book 1's two spreads
+  ASSERT_EQ(combined.m_arrClipArts.size(), 1u);
+  EXPECT_LT(combined.m_arrClipArts[0]->spread, 0);  // still on every spread
+  EXPECT_EQ(combined.m_arrAddFiles.size(), 1u);
+  EXPECT_EQ(FolderSnapshot(Book(0)), beforeA);
+  EXPECT_EQ(FolderSnapshot(Book(1)), beforeB);
+}
+
+TEST_F(SplitCombine, ACancelledOrFailedCombineLeavesNoFolder) {
+  MakeBook(Book(0), "a", 3, 1);
+  MakeBook(Book(1), "b", 2, 1);
+  auto store = Open();
+  class Cancelling : public StorageProgress {
+   public:
+    bool SetPos(int done) override { return done < 2; }
+  };
+  SetProgressFactory([](int, bool cancellable) -> std::unique_ptr<StorageProgress> {
+    return cancellable ? std::make_unique<Cancelling>() : nullptr;
+  });
+  EXPECT_EQ(store->CombineBooks(0, 1), 0);
+  SetProgressFactory(nullptr);
+  EXPECT_EQ(PathExists(Book(2)), kPathMissing);
+  env.copies = 0;
+  env.failCopyAt = 4;
+  EXPECT_EQ(store->CombineBooks(0, 1), 0);
+  env.failCopyAt = 0;
+  EXPECT_EQ(PathExists(Book(2)), kPathMissing);
+  EXPECT_EQ(store->books().size(), 2u);
+  EXPECT_EQ(store->CombineBooks(0, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Shared set-up of the manager's storage tests: a data root in a temporary
+// folder, a storage environment whose k-th rename can fail, and small books
+// that carry a tag file so that a folder's book can be recognised anywhere.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
+#include "bookmodel/portable/layout.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/test_support.h"
+#include "manager/storage/storage_env.h"
+
+namespace mtest {
+
+constexpr wchar_t kTagFile[] = L"tag.txt";
+
+class FaultEnv : public StorageEnv {
+ public:
+  bool MoveFolder(const std::wstring& from, const std::wstring& to) override {
+    ++moves;
+    if ((failAt && moves == failAt) || (failFrom && moves >= failFrom)) return false;
+    return StorageEnv::MoveFolder(from, to);
+  }
+  bool CopyOneFile(const std::wstring& from, const std::wstring& to) override {
+    ++copies;
+    if (failCopyAt && copies == failCopyAt) return false;
+    return StorageEnv::CopyOneFile(from, to);
+  }
+  void LocalTime(SYSTEMTIME& out) override {
+    out = {};
+    out.wYear = 2024, out.wMonth = 5, out.wDay = 6, out.wHour = 7, out.wMinute = 8, out.wSecond = 9;
+  }
+  bool KnownFolder(int csidl, std::wstring& out) override {
+    auto it = folders.find(csidl);
+    if (it == folders.end()) return StorageEnv::KnownFolder(csidl, out);
+    out = it->second;
+    return true;
+  }
+  int Random() override { return 4242; }
+
+  int moves = 0, failAt = 0, failFrom = 0;
+  int copies = 0, failCopyAt = 0;
+  std::map<int, std::wstring> folders;
+};
+
+// Installs the environment for the test's lifetime and a settings key of
+// its own.
+class StorageTest {
+ public:
+  StorageTest() {
+    SetStorageEnvForTesting(&env);
+    SetProfileRegistryKey(L"BrambleworxTest", L"ManagerStorage");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+  }
+  ~StorageTest() {
+    SetStorageEnvForTesting(nullptr);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+  }
+  FaultEnv env;
+  bwtest::TempDir dir;
+};
+
+inline std::wstring Numbered(const std::wstring& parent, int n) {
+  wchar_t name[16];
+  swprintf(name, 16, L"\\%08d", n);
+  return parent + name;
+}
+
+// Writes a file, making its folder first.
+inline bool Put(const std::wstring& path, const std::string& bytes) {
+  std::wstring folder;
+  GetPathFolder(path, folder);
+  CreateFolderPath(folder);
+  return bwtest::WriteBytes(path, bytes);
+}
+
+// A layout group with `n` photos per spread.
+inline int GroupWithPositions(int n) {
+  const _LAYOUTGROUP* groups = GetLayoutGroups();
+  for (int g = 0; g < kLayoutGroups; ++g)
+    if (groups[g].positions == n && groups[g].layouts > 0) return g;
+  return 0;
+}
+
+inline std::wstring ToW(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// A book folder with `photos` photos (one spread per `perSpread` photos,
+// layout group perSpread - 1) and a tag file.
+inline void MakeBook(const std::wstring& folder, const std::string& tag, int photos = 1, int perSpread = 1,
+                     int edition = 4) {
+  CreateFolderPath(folder);
+  bwtest::WriteBytes(folder + L"\\" + kTagFile, tag);
+  CBook book;
+  book.m_nEdition = edition;
+  book.m_strBookDir = folder;
+  book.m_profile.SetOldLayoutCode(255);
+  book.m_profile.SetLayoutChoice(uint16_t(GroupWithPositions(perSpread)), 0);
+  book.ApplyLayoutToBook();
+  for (int i = 0; i < photos; ++i) {
+    std::wstring photo = folder + L"\\" + ToW(tag) + L"_" + std::to_wstring(i) + L".jpg";
+    bwtest::WriteBytes(photo, tag + "-photo-" + std::to_string(i));
+    book.AddImage(photo);
+  }
+  book.m_profile.SetTitle(std::u16string(tag.begin(), tag.end()));
+  SaveBookData(folder, &book);
+}
+
+inline std::string TagOf(const std::wstring& folder) { return bwtest::ReadBytes(folder + L"\\" + kTagFile); }
+
+// The tags of the numbered folders of `parent`, in order, as far as they go
+// without a gap.
+inline std::vector<std::string> TagsIn(const std::wstring& parent) {
+  std::vector<std::string> tags;
+  for (int i = 0; PathExists(Numbered(parent, i)) == kPathFolder; ++i) tags.push_back(TagOf(Numbered(parent, i)));
+  return tags;
+}
+
+// Every tag file anywhere under `root`.
+inline std::vector<std::string> AllTags(const std::wstring& root) {
+  std::vector<std::wstring> files;
+  ListFolder(root, files, true, false);
+  std::vector<std::string> tags;
+  for (const std::wstring& f : files) {
+    std::wstring name;
+    GetPathFileName(f, name);
+    if (name == kTagFile) tags.push_back(bwtest::ReadBytes(f));
+  }
+  std::sort(tags.begin(), tags.end());
+  return tags;
+}
+
+}  // namespace mtest
