@@ -114,6 +114,7 @@ CBook::~CBook() {
   if (!m_strBookDir.empty() && PathExists(m_strBookDir) == kPathFolder && IsSystemTemporaryBookFolder(m_strBookDir))
     DeleteFolder(m_strBookDir);
   RemoveAllImages(FALSE);
+  delete m_pSpineImage;
 }
 
 // Photos by book-order index.
@@ -437,11 +438,6 @@ std::wstring CBook::GetDrawingFolder() const { return JoinPath(GetFilesFolder(),
 std::wstring CBook::GetAddFolder() const { return JoinPath(GetFilesFolder(), L"add"); }
 
 // Spine and edge.
-
-bool CBook::SpineImageSize(SIZE& size) {
-  (void)size;
-  return false;
-}
 
 int CBook::GetSpineWidth(const _BOOKPROFILE& profile) {
   int h = profile.PageHeightForUse();

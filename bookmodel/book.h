@@ -110,6 +110,12 @@ class CBook {
 
   // Spine and page-stack edge in pixels.
   int GetSpineWidth(const _BOOKPROFILE& profile);
+  // Cover, back cover and spine pictures made from a photo (an empty path
+  // removes the picture). False when the photo cannot be read or the picture
+  // cannot be saved; the previous picture then stays.
+  bool SetFrontCoverImage(const std::wstring& path);
+  bool SetBackCoverImage(const std::wstring& path);
+  bool SetSpineImage(const std::wstring& path);
   int GetEdgeWidth(int height) const;
 
   // Cover fonts with their defaults (stored into the profile when empty).
