@@ -40,15 +40,15 @@ HGLOBAL CopyGlobal(HGLOBAL source) {
   return copy;
 }
 
-class FileDropDataObject final : public IDataObject {
+// IUnknown for an object that implements one interface.
+template <typename Interface>
+class SingleInterfaceObject : public Interface {
  public:
-  explicit FileDropDataObject(HGLOBAL block) : block_(block) {}
-  ~FileDropDataObject() { GlobalFree(block_); }
-
+  virtual ~SingleInterfaceObject() = default;
   STDMETHODIMP QueryInterface(REFIID iid, void** out) noexcept override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDataObject) {
-      *out = static_cast<IDataObject*>(this);
+    if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
+      *out = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -61,6 +61,15 @@ class FileDropDataObject final : public IDataObject {
     if (n == 0) delete this;
     return ULONG(n);
   }
+
+ private:
+  LONG refs_ = 1;
+};
+
+class FileDropDataObject final : public SingleInterfaceObject<IDataObject> {
+ public:
+  explicit FileDropDataObject(HGLOBAL block) : block_(block) {}
+  ~FileDropDataObject() { GlobalFree(block_); }
 
   STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) noexcept override {
     if (!format || !medium) return E_INVALIDARG;
@@ -95,37 +104,17 @@ class FileDropDataObject final : public IDataObject {
   STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) noexcept override { return OLE_E_ADVISENOTSUPPORTED; }
 
  private:
-  LONG refs_ = 1;
   HGLOBAL block_;
 };
 
-class FileDropSource final : public IDropSource {
+class FileDropSource final : public SingleInterfaceObject<IDropSource> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) noexcept override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDropSource) {
-      *out = static_cast<IDropSource*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() noexcept override {
-    LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return ULONG(n);
-  }
   STDMETHODIMP QueryContinueDrag(BOOL escape, DWORD keys) noexcept override {
     if (escape) return DRAGDROP_S_CANCEL;
     if (!(keys & (MK_LBUTTON | MK_RBUTTON))) return DRAGDROP_S_DROP;
     return S_OK;
   }
   STDMETHODIMP GiveFeedback(DWORD) noexcept override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  LONG refs_ = 1;
 };
 
 }  // namespace
@@ -135,7 +124,9 @@ IDataObject* CreateFileDropDataObject(const std::vector<std::wstring>& paths) {
   GetCursorPos(&cursor);
   HGLOBAL block = BuildFileDropBlock(paths, cursor);
   if (!block) return nullptr;
-  return new (std::nothrow) FileDropDataObject(block);
+  auto* data = new (std::nothrow) FileDropDataObject(block);
+  if (!data) GlobalFree(block);
+  return data;
 }
 
 void DoDragDropFiles(const std::vector<std::wstring>& paths) {

@@ -446,18 +446,17 @@ bool IsFolderWritable(const std::wstring& folder) {
 }
 
 namespace {
+BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM param) {
+  if (IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND MainWindowOfThisThread() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        if (IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
-          *reinterpret_cast<HWND*>(param) = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), FindMainWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 }  // namespace

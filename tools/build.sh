@@ -18,8 +18,7 @@ for tree in "${trees[@]}"; do
     *) echo "build: unknown tree $tree" >&2; exit 2 ;;
   esac
   echo "build: $tree"
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$BW_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
-  fi
+  # Configure every time: new library folders are found only then.
+  cmake -S "$BW_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" -- --quiet
 done

@@ -1,5 +1,13 @@
 #!/bin/bash
 # Runs a program of the Windows build under Wine, in the build tree's prefix.
 #   tools/wine-run.sh build/win64/bin/foundation_tests.exe --gtest_filter=Paths*
+# Output goes through a file: Wine's own background processes (services,
+# explorer) would otherwise inherit our output pipe and keep a caller such as
+# CTest waiting for them long after the program has ended.
 source "$(dirname "$0")/env.sh"
-exec wine "$@"
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+wine "$@" >"$out" 2>&1
+rc=$?
+cat "$out"
+exit $rc

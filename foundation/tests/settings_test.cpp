@@ -1,0 +1,118 @@
+#include "foundation/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/paths.h"
+#include "foundation/testing/test_support.h"
+
+namespace {
+
+// Each test gets its own registry key and its own reg.ini, removed afterwards.
+class SettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetProfileRegistryKey(L"BrambleworxTest", L"Settings" + std::to_wstring(GetCurrentProcessId()));
+    SetRegIniPath(dir_ / L"reg.ini");
+  }
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+    SetProfileRegistryKey(L"Brambleworx", L"");
+    SetRegIniPath(L"");
+  }
+  bwtest::TempDir dir_;
+};
+
+std::vector<BYTE> ReadBinary(const wchar_t* key, bool useRegIni, bool* result = nullptr) {
+  BYTE* data = nullptr;
+  UINT size = 0;
+  bool ok = GetProfileBinaryEx(L"app", key, data, size, useRegIni);
+  if (result) *result = ok;
+  std::unique_ptr<BYTE[]> owned(data);
+  return data ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>();
+}
+
+}  // namespace
+
+TEST_F(SettingsTest, IntegersRoundTripInBothStores) {
+  for (bool ini : {false, true}) {
+    for (int value : {0, 1, -1, 2147483647, int(0x80000000), 12345}) {
+      ASSERT_TRUE(WriteProfileIntEx(L"app", L"n", value, ini));
+      EXPECT_EQ(GetProfileIntEx(L"app", L"n", 7, ini), value) << "ini=" << ini;
+    }
+    EXPECT_EQ(GetProfileIntEx(L"app", L"missing", -5, ini), -5);
+    EXPECT_EQ(GetProfileIntEx(L"nosection", L"n", 42, ini), 42);
+  }
+}
+
+TEST_F(SettingsTest, IntegersAreDwordsUnderTheApplicationKey) {
+  ASSERT_TRUE(WriteProfileIntEx(L"rect", L"left", 10, false));
+  HKEY key;
+  std::wstring path = GetProfileKeyPath() + L"\\rect";
+  ASSERT_EQ(path.compare(0, 25, L"Software\\BrambleworxTest\\"), 0);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD type = 0, value = 0, size = sizeof value;
+  EXPECT_EQ(RegQueryValueExW(key, L"left", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(value, 10u);
+}
+
+TEST_F(SettingsTest, BinariesRoundTripInBothStores) {
+  std::vector<BYTE> big(65536);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i * 7 + 3);
+  for (bool ini : {false, true}) {
+    for (const auto& value : {std::vector<BYTE>{0x0A, 0xFF, 0x00}, std::vector<BYTE>{}, big}) {
+      ASSERT_TRUE(WriteProfileBinaryEx(L"app", L"b", value.data(), UINT(value.size()), ini));
+      bool ok = false;
+      EXPECT_EQ(ReadBinary(L"b", ini, &ok), value) << "ini=" << ini << " size=" << value.size();
+      EXPECT_TRUE(ok);
+    }
+  }
+}
+
+TEST_F(SettingsTest, RegIniBinaryTextFormAndAbsentKeys) {
+  const BYTE bytes[] = {0x0A, 0xFF, 0x00};
+  ASSERT_TRUE(WriteProfileBinaryEx(L"app", L"b", bytes, 3, true));
+  wchar_t text[32] = {};
+  GetPrivateProfileStringW(L"app", L"b", L"", text, 32, GetRegIniPath().c_str());
+  EXPECT_STREQ(text, L"0AFF00");
+
+  WritePrivateProfileStringW(L"app", L"odd", L"0aff0", GetRegIniPath().c_str());
+  EXPECT_EQ(ReadBinary(L"odd", true), (std::vector<BYTE>{0x0A, 0xFF}));
+
+  bool ok = false;
+  EXPECT_TRUE(ReadBinary(L"absent", true, &ok).empty());
+  EXPECT_TRUE(ok);  // the portable store always answers
+  EXPECT_TRUE(ReadBinary(L"absent", false, &ok).empty());
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(SettingsTest, TheTwoStoresAreKeptApart) {
+  const BYTE bytes[] = {1, 2, 3};
+  ASSERT_TRUE(WriteProfileBinaryEx(L"app", L"only_registry", bytes, 3, false));
+  ASSERT_TRUE(WriteProfileIntEx(L"app", L"only_ini", 9, true));
+  EXPECT_TRUE(ReadBinary(L"only_registry", true).empty());
+  EXPECT_EQ(GetProfileIntEx(L"app", L"only_ini", -1, false), -1);
+}
+
+TEST_F(SettingsTest, JapaneseShelfTitleSurvivesThePortableStore) {
+  std::wstring title = bwtest::Utf8ToWide("家族の写真帳 2026");
+  ASSERT_NE(GetACP(), 932u) << "this test is meant for a non-Japanese code page";
+  WritePrivateProfileStringW(L"app", L"bkstitle", title.c_str(), GetRegIniPath().c_str());
+  WriteProfileIntEx(L"app", L"x", 1, true);  // what creates the file decides its encoding
+  DeleteFileW(GetRegIniPath().c_str());
+  ASSERT_TRUE(WriteProfileIntEx(L"app", L"x", 1, true));
+  WritePrivateProfileStringW(L"app", L"bkstitle", title.c_str(), GetRegIniPath().c_str());
+  std::wstring read;
+  GetProfileBksTitle(read, true);
+  EXPECT_EQ(read, title);
+
+  WriteAppProfileString(L"app", L"bkstitle", title.c_str());
+  std::wstring fromRegistry;
+  GetProfileBksTitle(fromRegistry, false);
+  EXPECT_EQ(fromRegistry, title);
+  GetProfileBksTitle(fromRegistry, false, L"svr");
+  EXPECT_EQ(fromRegistry, L"");
+}
