@@ -98,15 +98,18 @@ function(bw_check_resource_scripts)
   endforeach()
 endfunction()
 
-# A second run of a library's Wine tests on a Japanese system (language 1041,
-# code page 932): the tests pick their expectations by IsJapaneseSystem().
-function(bw_japanese_test_run name)
+# Marks a library's Wine tests as window tests: they take the display one
+# program at a time (real input and focus would cross between programs), and
+# run a second time on a Japanese system (language 1041, code page 932; the
+# tests pick their expectations by IsJapaneseSystem()).
+function(bw_window_tests name)
   if(NOT WIN32 OR NOT TARGET ${name}_tests)
     return()
   endif()
   add_test(NAME ${name}_tests_ja COMMAND ${BW_WINE_RUN} $<TARGET_FILE:${name}_tests>)
   set_tests_properties(${name}_tests_ja PROPERTIES TIMEOUT 600
     ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;BW_SCREENSHOT_DIR=${BW_SCREENSHOT_DIR}")
+  set_tests_properties(${name}_tests ${name}_tests_ja PROPERTIES RESOURCE_LOCK display)
 endfunction()
 
 # Resource scripts of a library (its own strings) are compiled into every
