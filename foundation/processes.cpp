@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "foundation/http.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 
@@ -213,10 +214,24 @@ bool ViewFile(const std::wstring& path, bool openMedia) {
 }
 
 void ReadUrlShortcut(const std::wstring& pathOrUrl, std::wstring& url) {
-  // A shortcut on a web server is fetched by the HTTP client; until that
-  // client exists such a shortcut reads like one that could not be fetched.
-  if (pathOrUrl.compare(0, 4, L"http") == 0) return;
+  std::wstring path = pathOrUrl;
+  std::wstring temporary;
+  if (pathOrUrl.compare(0, 4, L"http") == 0) {
+    // The shortcut file lies on a web server: read it from a local copy.
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!HttpGetToMemory(pathOrUrl, data, size) || size == 0) {
+      free(data);
+      return;
+    }
+    MakeTempFileName(temporary, L".tmp");
+    bool written = WriteFileData(temporary, data, size);
+    free(data);
+    if (!written) return;
+    path = temporary;
+  }
   wchar_t buf[256] = {};
-  GetPrivateProfileStringW(L"InternetShortcut", L"URL", L"", buf, 256, pathOrUrl.c_str());
+  GetPrivateProfileStringW(L"InternetShortcut", L"URL", L"", buf, 256, path.c_str());
   url = buf;
+  if (!temporary.empty()) DeleteFileForce(temporary);
 }

@@ -1,15 +1,15 @@
-// String ids of the foundation library's own messages.
+// Resource ids of the foundation library: its messages and cursors.
 #pragma once
 
 #define IDS_COPY_ERROR_JA 11836
 #define IDS_COPY_ERROR_EN 11837
 
+// The move cursor of the selection handles (LoadHandleCursor).
+#define IDC_MOVE_HANDLE 11105
+
 // The progress window.
 #define IDD_PROGRESS 11100
 #define IDC_PROGRESS_BAR 11101
-
-// The move cursor of the logo window.
-#define IDC_MOVE_CURSOR 11105
 
 // The disc-or-folder chooser: the plain twins and the two construction-photo
 // forms (Japanese only), with their buttons and picture.

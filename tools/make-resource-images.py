@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the small monochrome images of the foundation's resources:
-the move cursor (four-way arrow) and the folder-structure picture of the
-construction-photo output dialog. Run once after changing a drawing; the
-outputs are committed beside the resource scripts."""
+"""Draws the folder-structure picture of the construction-photo output
+dialog (a small monochrome bitmap). Run once after changing the drawing; the
+output is committed beside the resource scripts."""
 import struct
 import sys
 from pathlib import Path
@@ -21,29 +20,6 @@ def rows_1bpp(pixels, width, height, bottom_up=True):
                 row[x // 8] |= 0x80 >> (x % 8)
         data += row
     return bytes(data)
-
-
-def move_cursor():
-    n = 32
-    ink = [[0] * n for _ in range(n)]  # 1 = black
-    c = 15
-    for i in range(4, 27):  # the cross
-        ink[c][i] = ink[i][c] = 1
-    for k in range(1, 5):  # arrow heads
-        for d in range(-k, k + 1):
-            ink[3 + k][c + d] = ink[27 - k][c + d] = 1
-            ink[c + d][3 + k] = ink[c + d][27 - k] = 1
-    # XOR mask: black where ink; AND mask: 0 where something is drawn.
-    shape = [[1 if ink[y][x] or any(ink[yy][xx] for yy in range(max(0, y - 1), min(n, y + 2))
-                                    for xx in range(max(0, x - 1), min(n, x + 2))) else 0
-              for x in range(n)] for y in range(n)]
-    xor = [[0 if ink[y][x] else (1 if shape[y][x] else 0) for x in range(n)] for y in range(n)]
-    and_mask = [[0 if shape[y][x] else 1 for x in range(n)] for y in range(n)]
-    header = struct.pack("<IiiHHIIiiII", 40, n, n * 2, 1, 1, 0, 0, 0, 0, 2, 0)
-    palette = struct.pack("<II", 0x000000, 0xFFFFFF)
-    image = header + palette + rows_1bpp(xor, n, n) + rows_1bpp(and_mask, n, n)
-    directory = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", n, n, 2, 0, c, c, len(image), 22)
-    return directory + image
 
 
 def folder_picture():
@@ -82,5 +58,4 @@ def folder_picture():
 
 
 out.mkdir(parents=True, exist_ok=True)
-(out / "move.cur").write_bytes(move_cursor())
 (out / "folder_structure.bmp").write_bytes(folder_picture())

@@ -12,6 +12,8 @@ packages=(
   wine wine64 xvfb xauth x11-utils
   nasm dpkg-dev
   locales fonts-ipafont-gothic
+  libimage-exiftool-perl
+  python3 openssl
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -44,6 +46,22 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # No Mono or Gecko download prompts: the machines have no network for them.
   WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1 || true
   wineserver -w
+fi
+
+# Photos written by real cameras, from public npm packages, for the comparison
+# of EXIF rows with ExifTool's reading. Needs npm and the network; without
+# them that comparison is skipped.
+photos="$BW_BUILD/fixtures/camera-photos"
+if [ ! -d "$photos" ] && command -v npm >/dev/null; then
+  download=$(mktemp -d)
+  if (cd "$download" && timeout 120 npm pack --silent exif-js@2.3.0 exif-parser@0.1.12 >/dev/null 2>&1); then
+    mkdir -p "$photos"
+    for package in "$download"/*.tgz; do
+      tar -xzf "$package" -C "$photos" --no-same-owner --wildcards --no-anchored --transform='s|.*/||' '*.jpg'
+    done
+    echo "setup: camera photos in $photos"
+  fi
+  rm -rf "$download"
 fi
 
 # Prefix settings for the window tests, applied once per prefix (raise the

@@ -25,6 +25,9 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 fi
 wineserver -p  # one server for the whole run, not one per test program
+# Wine's background services start with the first program and keep its output
+# open: start them here, detached, or CTest waits for them until its time-out.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 status=0
 summary=()

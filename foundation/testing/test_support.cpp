@@ -9,8 +9,13 @@
 namespace bwtest {
 
 TempDir::TempDir() {
-  MakeTempFileName(path_, L".dir");
-  CreateFolderPath(path_);
+  // Test programs run side by side: a free name can be taken by another
+  // process before this one creates it, so only a folder this call created
+  // counts.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    MakeTempFileName(path_, L".dir");
+    if (CreateDirectoryW(path_.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS) return;
+  }
 }
 
 TempDir::~TempDir() { DeleteFolder(path_); }

@@ -1,0 +1,198 @@
+// The book document: spreads of frames in book order, the current layout,
+// covers, spread objects and the 65536-byte profile block. One per editor
+// process (inside the book window) and one per book entry of the manager.
+// User-interface thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bookmodel/portable/book_profile.h"
+#include "bookmodel/portable/layout.h"
+#include "bookmodel/portable/spread_objects.h"
+
+class CImg;
+class CRecycleFolder;
+
+// Book folder files.
+extern const wchar_t kBookDataFileName[];    // "data"
+extern const wchar_t kFrontCoverFileName[];  // "frontcover.jpg"
+extern const wchar_t kBackCoverFileName[];   // "backcover.jpg"
+extern const wchar_t kSpineFileName[];       // "spine.jpg"
+extern const wchar_t kUserLayoutFileName[];  // "layout.2"
+extern const wchar_t kOldLayoutFileName[];   // "layout"
+
+// One frame of a spread: its layout position and the photo it holds.
+class CFrame {
+ public:
+  CFrame() = default;
+  explicit CFrame(const CFramePos& position) : m_position(position) {}
+  ~CFrame();
+  CFrame(const CFrame&) = delete;
+  CFrame& operator=(const CFrame&) = delete;
+
+  bool IsUsed() const { return !m_strPhotoPath.empty(); }
+  // Takes the photo: paths of the information file and both cache files
+  // follow from it; size and thumbnail are reset. False for an empty path.
+  bool SetPhoto(const std::wstring& path, int edition);
+
+  CFramePos m_position;  // kind, mode, photo and text rectangles
+  std::wstring m_strCacheJpg;
+  std::wstring m_strCacheBmp;
+  std::wstring m_strPhotoPath;
+  std::wstring m_strInfoPath;
+  CImg* m_pThumbnail = nullptr;  // owned; set on the user-interface thread only
+  SIZE m_szImage = {0, 0};
+  int m_bSearchHit = 0;
+};
+
+// One spread: a light-grey background and one frame per layout position.
+class CSpreadPage {
+ public:
+  CSpreadPage();
+  virtual ~CSpreadPage();
+  COLORREF m_crBackground;
+  std::vector<std::unique_ptr<CFrame>> m_arrFrames;
+};
+
+class CBook {
+ public:
+  CBook();
+  ~CBook();
+  CBook(const CBook&) = delete;
+  CBook& operator=(const CBook&) = delete;
+
+  // Photos by book-order index (spreads in order, frames in order).
+  int GetImageCount() const { return m_profile.ImageCount(); }
+  bool GetImageInfo(int index, std::wstring* path, std::wstring* infoPath, SIZE* size) const;
+  CFrame* GetImageFrame(int index) const;
+  int GetImagePageNumber(int index) const;
+  void DiscardImageCacheFiles(int index);  // deletes both cache files
+  bool HasSearchHits() const;
+  void ClearSearchHits();
+  bool GetSearchHit(int index) const;
+  void SetSearchHit(int index, bool hit);
+
+  int AddImage(const std::wstring& path);
+  void DeleteImage(int index);
+  void MoveImage(int from, int to);
+  void RemoveAllImages(BOOL deleteFiles);
+  // Loads the layout positions (user or predefined) and re-flows the frames.
+  void ApplyLayoutToBook();
+
+  // Spreads and state.
+  int GetSpreadCount() const { return int(m_arrSpreadPages.size()); }
+  int GetCurrentSpread() const;
+  void SetCurrentSpread(int index, BOOL backCover);
+  COLORREF GetSpreadColor(int i) const;
+  CSpreadPage* GetLastSpread() const;
+  void FormatPageLabel(std::wstring& out) const;
+  void CopyLayout(std::vector<CFramePos>& out) const { out.insert(out.end(), m_arrFramePos.begin(), m_arrFramePos.end()); }
+
+  // Files of the book folder ("data\..." beside the program for the default book).
+  std::wstring GetFilesFolder() const;
+  std::wstring GetFrontCoverPath() const;
+  std::wstring GetBackCoverPath() const;
+  std::wstring GetSpinePath() const;
+  void GetBgmPath(std::wstring& out) const;
+  std::wstring GetLayoutFilePath() const;
+  std::wstring GetOldLayoutFilePath() const;
+  std::wstring GetPublisherImagePath() const;
+  std::wstring GetDrawingFolder() const;
+  std::wstring GetAddFolder() const;
+  // Writes the positions as the book's "layout.2"; the old "layout" goes
+  // only after the new file is complete.
+  bool SaveLayout(const std::vector<CFramePos>& positions);
+
+  // Spine and page-stack edge in pixels.
+  int GetSpineWidth(const _BOOKPROFILE& profile);
+  int GetEdgeWidth(int height) const;
+
+  // Cover fonts with their defaults (stored into the profile when empty).
+  LOGFONTW GetTitleFont();
+  LOGFONTW GetAuthorFont();
+  LOGFONTW GetHeadingFont();
+  void SetTitleFont(const LOGFONTW& font);
+  void SetAuthorFont(const LOGFONTW& font);
+
+  uint64_t GetFolderSize();
+  void UpdateFolderSize();
+  void SaveProtoSettings() const;
+
+  // Spread objects (every-spread state, deletion).
+  BOOL IsSpcaOnAllSpreads(int i) const;
+  BOOL IsSpaddOnAllSpreads(int i) const;
+  BOOL IsSplinkOnAllSpreads(int i) const;
+  BOOL IsSpshapeOnAllSpreads(int i) const;
+  int ToggleSpcaOnAllSpreads(int i);
+  int ToggleSpaddOnAllSpreads(int i);
+  int ToggleSplinkOnAllSpreads(int i);
+  int ToggleSpshapeOnAllSpreads(int i);
+  int ToggleSpaddShowControls(int i);
+  void DeleteSpca(int i);
+  void DeleteSpadd(int i);  // also deletes its file
+  void DeleteSplink(int i);
+  void DeleteSpshape(int i);
+  void FreeSpcaArray() { m_arrClipArts.clear(); }
+  void FreeSpaddArray() { m_arrAddFiles.clear(); }  // the files stay
+  void FreeSplinkArray() { m_arrLinks.clear(); }
+  void FreeSpshapeArray() { m_arrShapes.clear(); }
+  void AddSpca(int spread, int category, int item);
+  // Copies the file into the book's "add" folder and appends the object;
+  // rect is in pixels of a 2W x H spread (rich text is measured and centred
+  // instead). Only rich text, the importable image extensions and media
+  // files are taken. False when nothing was added.
+  bool AddSpadd(int spread, const std::wstring& path, const RECT* rect,
+                const std::vector<std::wstring>& imageExtensions);
+  void AddUrlSplink(const RECT& rect, int spread, const std::wstring& url);
+  void AddSpreadSplink(const RECT& rect, int spread, int target);
+  void AddSpshape(int width, const RECT& pixelRect, int kind, int spread, int w, int h, POINT point1, POINT point2,
+                  COLORREF colour);
+
+  std::vector<std::unique_ptr<CSpreadPage>> m_arrSpreadPages;
+  int m_bFrontCover = 1;
+  int m_bBackCover = 0;
+  int m_nCurSpread = 0;
+  double m_dZoom = 1.0;
+  std::wstring m_strShelfDir;
+  std::wstring m_strBookDir;
+  COLORREF m_crPageColors[20];
+  COLORREF m_crBackground = COLORREF(-1);
+  std::vector<CFramePos> m_arrFramePos;
+  std::wstring m_strBgmPath;
+  int m_bOwnFolder = 0;
+  uint64_t m_nFolderSize = 0;
+  int m_nViewMode = 0;  // 0 edit mode, 101 viewer mode
+  CImg* m_pSpineImage = nullptr;  // owned
+  std::wstring m_strFrontCoverPath, m_strBackCoverPath, m_strSpinePath;
+  std::vector<std::unique_ptr<_SPCA>> m_arrClipArts;
+  std::vector<std::unique_ptr<_SPSHAPE>> m_arrShapes;
+  void* m_pDrawingShape = nullptr;  // the shape the book window is drawing, in pixels
+  int m_bMediaControls = 0;
+  std::wstring m_strShelfTitle;
+  CRecycleFolder* m_pRecycleFolder = nullptr;  // not owned
+  _BOOKPROFILE m_profile;
+  int m_nEdition = 4;
+  std::vector<std::unique_ptr<_SPLINK>> m_arrLinks;
+  std::vector<std::unique_ptr<_SPADD>> m_arrAddFiles;
+  int m_bUseRegIni = 0;
+
+ private:
+  std::vector<std::unique_ptr<CFrame>> TakeFramesInBookOrder();
+  std::vector<CFrame*> FramesInBookOrder() const;
+  void WriteBackFrames(std::vector<std::unique_ptr<CFrame>> frames);
+  void LoadLayoutPositions();
+  void RemoveFrameFiles(const CFrame& frame, bool photoFiles);
+  void UpdateSpineWidth();
+  void RepairShowingState();
+  bool SpineImageSize(SIZE& size);
+};
+
+// The temporary folder of the system, where the system makes its own
+// temporary books: only a book folder directly inside it named "*.tmp" is
+// deleted with its book.
+bool IsSystemTemporaryBookFolder(const std::wstring& folder);

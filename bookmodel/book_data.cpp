@@ -1,0 +1,272 @@
+#include "bookmodel/book_data.h"
+
+#include <cstdlib>
+#include <cwctype>
+#include <memory>
+#include <unordered_set>
+
+#include "bookmodel/book.h"
+#include "bookmodel/portable/book_data_file.h"
+#include "bookmodel/recycle_folder.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/processes.h"
+#include "foundation/settings.h"
+#include "resources/bookmodel_ids.h"
+
+namespace {
+
+std::wstring ToWide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+std::u16string ToU16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = wchar_t(towlower(c));
+  return s;
+}
+
+struct FileBytes {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  ~FileBytes() { free(data); }
+};
+
+template <class Record>
+void ReplaceArray(std::vector<std::unique_ptr<Record>>& array, const std::vector<Record>& records) {
+  array.clear();
+  for (const Record& r : records) array.push_back(std::make_unique<Record>(r));
+}
+
+template <class Record>
+std::vector<Record> Values(const std::vector<std::unique_ptr<Record>>& array) {
+  std::vector<Record> values;
+  for (const auto& r : array) values.push_back(*r);
+  return values;
+}
+
+// Attached files live in the book's "add" folder whatever path was stored.
+void LoadAddFiles(CBook& book, const std::vector<_SPADD>& records) {
+  book.m_arrAddFiles.clear();
+  std::wstring folder = book.GetAddFolder();
+  if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
+  for (const _SPADD& stored : records) {
+    std::u16string name = SafePhotoFileName(stored.path);
+    if (name.empty()) continue;
+    std::wstring path = JoinPath(folder, ToWide(name));
+    if (PathExists(path) != kPathFile || path.size() >= kSpaddPathUnits) continue;
+    auto record = std::make_unique<_SPADD>(stored);
+    record->path = ToU16(path);
+    book.m_arrAddFiles.push_back(std::move(record));
+  }
+}
+
+void ApplyEditionDefaults(CBook& book) {
+  int edition = book.m_nEdition;
+  bool ja = IsJapaneseSystem();
+  if (edition == 2 || edition == 9 || edition == 7) {
+    FillEditionLabels(book.m_profile, edition);
+    ResolveCoverFont(book.m_profile, CoverFontKind::kHeading, edition, ja);
+  }
+  ResolveCoverFont(book.m_profile, CoverFontKind::kTitle, edition, ja);
+  ResolveCoverFont(book.m_profile, CoverFontKind::kAuthor, edition, ja);
+}
+
+void ApplyStoredManagerDefaults(CBook& book) {
+  const bool ini = book.m_bUseRegIni != 0;
+  BYTE* old = nullptr;
+  UINT oldSize = 0;
+  if (GetProfileBinaryEx(L"app", L"pisettings", old, oldSize, ini) && old && oldSize > 0) {
+    std::vector<uint8_t> converted = ConvertOldManagerDefaults(old, oldSize);
+    if (!converted.empty()) {
+      WriteProfileBinaryEx(L"app", L"pisettings2", converted.data(), UINT(converted.size()), ini);
+      WriteProfileBinaryEx(L"app", L"pisettings", nullptr, 0, ini);
+    }
+  }
+  delete[] old;
+  BYTE* block = nullptr;
+  UINT size = 0;
+  if (GetProfileBinaryEx(L"app", L"pisettings2", block, size, ini) && block)
+    ApplyManagerDefaults(book.m_profile, block, size);
+  delete[] block;
+}
+
+// An existing file at `path` that the reader would refuse is moved aside
+// before it can be replaced. False when it should have been kept but could
+// not be.
+bool KeepRefusedFileAside(const std::wstring& path) {
+  if (PathExists(path) != kPathFile) return true;
+  FileBytes file;
+  if (!LoadFileData(path, file.data, file.size)) return true;  // unreadable now: the write will tell
+  if (IdentifyBookData(file.data, file.size)) return true;
+  std::wstring folder;
+  GetPathFolder(path, folder);
+  std::wstring kept = JoinPath(folder, L"data.refused");
+  MakeUniquePath(kept);
+  if (!MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+  std::wstring format = LoadStringPair(IDS_BOOK_DATA_KEPT_JA, IDS_BOOK_DATA_KEPT_EN);
+  ShowMessageBox(nullptr, FormatText(format.c_str(), kept.c_str()), MB_ICONINFORMATION);
+  return true;
+}
+
+int WriteFailed() {
+  ShowMessageBox(nullptr, LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN), MB_ICONINFORMATION);
+  return 0;
+}
+
+}  // namespace
+
+bool IsKeptBookDataName(const std::wstring& name) {
+  std::wstring lower = Lower(name);
+  return lower.size() >= 12 && lower.compare(0, 4, L"data") == 0 &&
+         lower.compare(lower.size() - 8, 8, L".refused") == 0;
+}
+
+int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status) {
+  BookLoadStatus ignored;
+  BookLoadStatus& result = status ? *status : ignored;
+  result = BookLoadStatus::kMissing;
+  int kind = PathExists(source);
+  if (kind == kPathMissing) return 0;
+  std::wstring file = source, photoFolder;
+  if (kind == kPathFolder) {
+    file = JoinPath(source, kBookDataFileName);
+    photoFolder = source;
+    if (book->m_strBookDir.empty()) book->m_strBookDir = source;
+  } else {
+    GetPathFolder(source, photoFolder);
+  }
+  if (PathExists(file) != kPathFile) return 0;
+
+  result = BookLoadStatus::kRefused;
+  FileBytes bytes;
+  if (!LoadFileData(file, bytes.data, bytes.size)) return 0;
+  BookDataContents contents;
+  if (ParseBookData(bytes.data, bytes.size, book->m_profile, contents) != BookDataStatus::kRead) return 0;
+
+  NormalizeLayoutChoice(book->m_profile, book->m_nEdition);
+  if (book->m_profile.ImageCount() == 0 && PathExists(book->GetLayoutFilePath()) == kPathFile)
+    book->m_profile.SetUsesUserLayout(true);
+  ApplyEditionDefaults(*book);
+  book->m_profile.SetImageCount(0);
+  book->ApplyLayoutToBook();
+
+  if (list) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  for (const std::u16string& stored : contents.photoNames) {
+    std::u16string name = SafePhotoFileName(stored);
+    if (name.empty()) continue;
+    std::wstring path = photoFolder + L"\\" + ToWide(name);
+    if (book->AddImage(path) && list) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    FlushPaintMessages();
+  }
+  if (list) SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+
+  if (contents.objectBlocks >= 1) ReplaceArray(book->m_arrClipArts, contents.clipArts);
+  if (contents.objectBlocks >= 2) LoadAddFiles(*book, contents.addFiles);
+  if (contents.objectBlocks >= 3) ReplaceArray(book->m_arrLinks, contents.links);
+  if (contents.objectBlocks >= 4) ReplaceArray(book->m_arrShapes, contents.shapes);
+
+  if (view) {
+    book->m_nViewMode = 101;
+    GetPathFolder(file, book->m_strBookDir);
+  }
+  result = BookLoadStatus::kLoaded;
+  return 1;
+}
+
+int SaveBookData(const std::wstring& target, CBook* book) { return SaveBookData(target, book, FALSE); }
+
+int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
+  book->m_profile.SetShownSpread(book->m_bFrontCover  ? kShownFrontCover
+                                 : book->m_bBackCover ? kShownBackCover
+                                                      : int16_t(book->m_nCurSpread));
+  bool toFolder = PathExists(target) == kPathFolder;
+  std::wstring file = toFolder ? JoinPath(target, kBookDataFileName) : target;
+  if (applyDefaults) ApplyStoredManagerDefaults(*book);
+
+  std::vector<std::u16string> names;
+  for (int i = 0; i < book->GetImageCount(); ++i) {
+    CFrame* frame = book->GetImageFrame(i);
+    if (!frame || !frame->IsUsed()) break;
+    std::wstring name = frame->m_strPhotoPath;
+    // Readers keep only the file name, so a path the field cannot hold
+    // whole is stored as its bare name.
+    if (toFolder || name.size() >= kPhotoNameUnits) GetPathFileName(frame->m_strPhotoPath, name);
+    names.push_back(ToU16(name));
+  }
+
+  // Files of attached objects whose spread is gone are not written, and go.
+  const int spreads = book->GetSpreadCount();
+  for (const auto& add : book->m_arrAddFiles) {
+    if (add->spread < spreads) continue;
+    std::wstring path = ToWide(add->path);
+    if (!path.empty() && PathExists(path) == kPathFile) DeleteFileForce(path);
+  }
+
+  VectorSink sink;
+  WriteBookDataBytes(book->m_profile, names, spreads, Values(book->m_arrClipArts), Values(book->m_arrAddFiles),
+                     Values(book->m_arrLinks), Values(book->m_arrShapes), sink);
+  if (!KeepRefusedFileAside(file)) return WriteFailed();
+  if (PathExists(file) == kPathFile) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!WriteFileData(file, sink.bytes().data(), sink.bytes().size())) return WriteFailed();
+  return 1;
+}
+
+bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
+                    const std::vector<std::wstring>& imageExtensions, BookFileList* posted) {
+  std::vector<std::wstring> listed;
+  ListFolder(bookFolder, listed, false, false);
+  std::vector<std::wstring> allowed = imageExtensions;
+  GetMediaExtensions(allowed);
+  std::wstring infoExt;
+  GetTextFileExt(book.m_nEdition, infoExt);
+  static const wchar_t* const kKept[] = {L"@frcvr@",   L"@spcvr@", L"@bkcvr@", L"frontcover.jpg", L"spine.jpg",
+                                          L"backcover.jpg", L"bgm", L"layout",  L"layout.2",       L"data"};
+
+  std::vector<std::wstring> candidates;
+  bool trashed = false;
+  for (const std::wstring& path : listed) {
+    std::wstring name, ext;
+    GetPathFileName(path, name);
+    GetPathExt(path, ext);
+    std::wstring lower = Lower(name);
+    bool kept = IsKeptBookDataName(name) || Lower(ext) == Lower(infoExt);
+    for (const wchar_t* k : kKept) kept = kept || lower == k;
+    if (kept) continue;
+    if (!IsExtensionIn(path, allowed)) {
+      if (book.m_pRecycleFolder ? book.m_pRecycleFolder->MoveIn(path) == 0 : !DeleteFileForce(path)) continue;
+      trashed = true;
+      continue;
+    }
+    candidates.push_back(path);
+  }
+  if (trashed && book.m_pRecycleFolder) book.m_pRecycleFolder->Refresh();
+
+  // Names compared as the file system compares them: without regard to case.
+  std::unordered_set<std::wstring> photoPaths, photoStems;
+  for (int i = 0; i < book.GetImageCount(); ++i) {
+    std::wstring path, stem;
+    book.GetImageInfo(i, &path, nullptr, nullptr);
+    if (path.empty()) continue;
+    photoPaths.insert(Lower(path));
+    GetPathFileName(path, stem);
+    GetPathWithoutExt(stem, stem);
+    photoStems.insert(Lower(stem));
+  }
+  std::vector<std::wstring> cache;
+  ListFolder(JoinPath(bookFolder, L"cache"), cache, false, false);
+  for (const std::wstring& path : cache) {
+    if (!IsExtensionIn(path, imageExtensions)) continue;
+    std::wstring stem;
+    GetPathFileName(path, stem);
+    GetPathWithoutExt(stem, stem);
+    if (!photoStems.count(Lower(stem))) DeleteFileForce(path);
+    FlushPaintMessages();
+  }
+
+  auto toAdd = std::make_unique<BookFileList>();
+  for (const std::wstring& path : candidates)
+    if (!photoPaths.count(Lower(path))) toAdd->push_back(path);
+  if (posted) *posted = *toAdd;
+  if (!toAdd->empty() && view && PostMessageW(view, WM_BOOK_ADD_FILES, 0, reinterpret_cast<LPARAM>(toAdd.get())))
+    toAdd.release();
+  return true;
+}

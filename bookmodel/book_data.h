@@ -1,0 +1,56 @@
+// The book data file "data" on disk: saving (atomic), loading every version,
+// the manager's new-book defaults and the folder synchronisation.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CBook;
+
+enum class BookLoadStatus {
+  kLoaded,
+  kMissing,  // no such file: a new book starts
+  kRefused,  // the file exists but cannot be read (magic, version, length)
+};
+
+// Reads the book data file (a book folder's "data", or the file itself) into
+// the book. `list` (optional) receives each photo's full path (LB_ADDSTRING).
+// Only paint messages are dispatched while it reads. 1 on success, else 0
+// with the reason in `status`.
+int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status = nullptr);
+
+// Writes the book data file (version 2.0) to a book folder's "data" or to the
+// given file path, through the atomic write: a failed save leaves the previous
+// file byte-identical. An existing file that the reader refuses is first kept
+// aside in its folder under a new unique "data*.refused" name, and the user
+// is told where. 1 on success; 0 after the "Error in writing file." message.
+int SaveBookData(const std::wstring& target, CBook* book);
+// The manager's writer: with `applyDefaults` the stored new-book defaults
+// ("app"/"pisettings2") are copied into the profile first.
+int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults);
+
+// Files the folder synchronisation posts for import: a heap list of full
+// paths in the lParam of this message; the receiver deletes it.
+constexpr UINT WM_BOOK_ADD_FILES = WM_USER + 2000;
+using BookFileList = std::vector<std::wstring>;
+
+// After a book folder is loaded: files the book cannot use go to the trash,
+// cache images of no photo are deleted, and photos and media files that the
+// book does not hold are posted to `view` (when given) and returned.
+bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
+                    const std::vector<std::wstring>& imageExtensions, BookFileList* posted = nullptr);
+
+// Whether a file name is a book data file kept aside by SaveBookData.
+bool IsKeptBookDataName(const std::wstring& name);
+
+// Rich-text measure for attached ".rtf" files: the bounding box of the laid
+// out text at the profile's zoom. Set by the program that has the rich-text
+// layout; without it rich text is not attached.
+using RichTextMeasure = std::function<bool(const std::wstring& path, int zoom, RECT* bounds)>;
+void SetRichTextMeasure(RichTextMeasure measure);
+
+// Case-insensitive extension test against a list like ".jpg".
+bool IsExtensionIn(const std::wstring& path, const std::vector<std::wstring>& extensions);

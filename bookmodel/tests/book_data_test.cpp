@@ -1,0 +1,289 @@
+#include "bookmodel/book_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "bookmodel/book.h"
+#include "bookmodel/recycle_folder.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/test_support.h"
+
+namespace {
+
+const std::vector<std::wstring> kImageExtensions = {L".JPG", L".JPEG", L".PNG", L".BMP", L".GIF"};
+
+struct BookFolder {
+  bwtest::TempDir dir;
+  std::wstring folder = dir / L"book";
+  BookFolder() { CreateFolderPath(folder); }
+  std::wstring operator/(const std::wstring& name) const { return JoinPath(folder, name); }
+  std::wstring DataFile() const { return JoinPath(folder, L"data"); }
+};
+
+void UseLayout(CBook& book, int perSpread) {
+  book.m_profile.SetLayoutChoice(uint16_t(perSpread - 1), 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+}
+
+BOOL WINAPI FailingWrite(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+  if (written) *written = 0;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+}  // namespace
+
+TEST(BookData, SaveAndLoadKeepPhotosObjectsAndLayout) {
+  BookFolder b;
+  CreateFolderPath(b / L"add");
+  bwtest::WriteBytes(b / L"add\\clip.wmv", "movie");
+  std::string saved;
+  {
+    CBook book;
+    book.m_strBookDir = b.folder;
+    book.m_bOwnFolder = 1;
+    UseLayout(book, 4);
+    for (const wchar_t* name : {L"p1.jpg", L"p2.jpg", L"p3.jpg", L"p4.jpg", L"p5.jpg"}) book.AddImage(b / name);
+    book.AddSpca(1, 30050, 3);
+    book.AddUrlSplink({0, 0, 100, 100}, -1, L"http://example.com/");
+    book.AddSpshape(2, {10, 10, 50, 50}, kShapeRectangle, 0, 1024, 768, {10, 10}, {50, 50}, RGB(255, 0, 0));
+    auto add = std::make_unique<_SPADD>();
+    add->spread = 1;
+    add->path = u"D:\\elsewhere\\clip.wmv";  // re-based into the book's "add" folder when read
+    book.m_arrAddFiles.push_back(std::move(add));
+    book.m_bFrontCover = 0;
+    book.SetCurrentSpread(1, FALSE);
+    book.GetTitleFont();  // the reader gives empty fonts their defaults
+    book.GetAuthorFont();
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+    saved = bwtest::ReadBytes(b.DataFile());
+  }
+  ASSERT_EQ(saved.size(), 32u + 65536 + 5 * 516 + (4 + 20) + (4 + 544) + (4 + 544) + (4 + 52));
+  EXPECT_EQ(saved.compare(0, 32, "Brambleworx ProfileDataFile V2.0"), 0);
+  EXPECT_EQ(saved[32 + 2970], 1);  // the spread on show
+  EXPECT_EQ(saved[65568], 'p');    // bare names for a folder target
+
+  CBook book;
+  BookLoadStatus status;
+  ASSERT_EQ(LoadBookData(&book, b.folder, nullptr, FALSE, &status), 1);
+  EXPECT_EQ(status, BookLoadStatus::kLoaded);
+  EXPECT_EQ(book.m_strBookDir, b.folder);
+  EXPECT_EQ(book.GetImageCount(), 5);
+  EXPECT_EQ(book.GetSpreadCount(), 2);
+  EXPECT_EQ(book.GetImageFrame(4)->m_strPhotoPath, b / L"p5.jpg");
+  ASSERT_EQ(book.m_arrAddFiles.size(), 1u);
+  EXPECT_EQ(std::wstring(book.m_arrAddFiles[0]->path.begin(), book.m_arrAddFiles[0]->path.end()), b / L"add\\clip.wmv");
+  EXPECT_EQ(book.m_arrShapes.size(), 1u);
+  EXPECT_EQ(book.m_arrLinks[0]->address, u"http://example.com/");
+  EXPECT_EQ(book.IsSplinkOnAllSpreads(0), TRUE);
+
+  // Write, read, write: the same bytes (now that the attached file's path
+  // points into the book).
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  std::string second = bwtest::ReadBytes(b.DataFile());
+  EXPECT_EQ(second.size(), saved.size());
+  CBook again;
+  ASSERT_EQ(LoadBookData(&again, b.folder, nullptr, FALSE), 1);
+  ASSERT_EQ(SaveBookData(b.folder, &again), 1);
+  EXPECT_TRUE(bwtest::ReadBytes(b.DataFile()) == second);
+}
+
+TEST(BookData, EmptyBookWritesTheMinimalFile) {
+  BookFolder b;
+  CBook book;
+  ASSERT_EQ(SaveBookData(b.DataFile(), &book), 1);
+  EXPECT_EQ(bwtest::ReadBytes(b.DataFile()).size(), 65584u);
+}
+
+TEST(BookData, AFailedSaveLeavesThePreviousFileIntact) {
+  BookFolder b;
+  CBook book;
+  book.AddImage(b / L"a.jpg");
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  std::string before = bwtest::ReadBytes(b.DataFile());
+  book.AddImage(b / L"b.jpg");
+  bwtest::MessageRecorder messages;
+  SetWriteFileFunctionForTesting(FailingWrite);
+  int result = SaveBookData(b.folder, &book);
+  SetWriteFileFunctionForTesting(nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(bwtest::ReadBytes(b.DataFile()) == before);
+  EXPECT_EQ(bwtest::FilesIn(b.folder), std::vector<std::wstring>{L"data"});
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].text, L"Error in writing file.");
+}
+
+TEST(BookData, ARefusedFileIsKeptAsideBeforeTheBookIsSaved) {
+  BookFolder b;
+  const std::string newer = "Brambleworx ProfileDataFile V3.0" + std::string(70000, 'n');
+  bwtest::WriteBytes(b.DataFile(), newer);
+  CBook book;
+  BookLoadStatus status;
+  EXPECT_EQ(LoadBookData(&book, b.folder, nullptr, FALSE, &status), 0);
+  EXPECT_EQ(status, BookLoadStatus::kRefused);
+  bwtest::MessageRecorder messages;
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  EXPECT_EQ(bwtest::FilesIn(b.folder), (std::vector<std::wstring>{L"data", L"data.refused"}));
+  EXPECT_TRUE(bwtest::ReadBytes(b / L"data.refused") == newer);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_NE(messages.messages()[0].text.find(b / L"data.refused"), std::wstring::npos);
+  // The kept file stays where it is through the folder synchronisation.
+  SyncBookFolder(nullptr, b.folder, book, kImageExtensions);
+  EXPECT_EQ(PathExists(b / L"data.refused"), kPathFile);
+  // A sound file is simply replaced; a second refused one gets the next name.
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  EXPECT_EQ(messages.messages().size(), 1u);
+  bwtest::WriteBytes(b.DataFile(), "damaged");
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  EXPECT_TRUE(bwtest::ReadBytes(b / L"data_0.refused") == "damaged");
+}
+
+TEST(BookData, MissingAndShortFiles) {
+  BookFolder b;
+  CBook book;
+  BookLoadStatus status;
+  EXPECT_EQ(LoadBookData(&book, b.folder, nullptr, FALSE, &status), 0);
+  EXPECT_EQ(status, BookLoadStatus::kMissing);
+  EXPECT_EQ(LoadBookData(&book, b / L"nothing", nullptr, FALSE, &status), 0);
+  EXPECT_EQ(status, BookLoadStatus::kMissing);
+  bwtest::WriteBytes(b.DataFile(), "Brambleworx ProfileDataFile V2.0");
+  EXPECT_EQ(LoadBookData(&book, b.folder, nullptr, FALSE, &status), 0);
+  EXPECT_EQ(status, BookLoadStatus::kRefused);
+}
+
+TEST(BookData, TruncatedSampleFilesNeverCrashTheLoad) {
+  BookFolder b;
+  std::string full;
+  {
+    CBook book;
+    UseLayout(book, 2);
+    for (int i = 0; i < 3; ++i) book.AddImage(b / (L"p" + std::to_wstring(i) + L".jpg"));
+    book.AddSpca(0, 30050, 0);
+    book.AddSpreadSplink({1, 2, 3, 4}, 0, 1);
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+    full = bwtest::ReadBytes(b.DataFile());
+  }
+  for (size_t cut = 65560; cut <= full.size(); ++cut) {
+    bwtest::WriteBytes(b.DataFile(), full.substr(0, cut));
+    CBook book;
+    int result = LoadBookData(&book, b.folder, nullptr, FALSE);
+    EXPECT_EQ(result, cut >= 65568 ? 1 : 0);
+    EXPECT_EQ(book.GetImageCount(), cut >= 65568 ? std::min<int>(3, int((cut - 65568) / 516)) : 0);
+  }
+}
+
+TEST(BookData, ViewerModeAndEditionLabels) {
+  BookFolder b;
+  {
+    CBook book;
+    book.AddImage(b / L"a.jpg");
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  }
+  CBook book;
+  book.m_nEdition = 7;
+  HWND list = CreateWindowW(L"LISTBOX", L"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(LoadBookData(&book, b.DataFile(), list, TRUE), 1);
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+  DestroyWindow(list);
+  EXPECT_EQ(book.m_nViewMode, 101);
+  EXPECT_EQ(book.m_strBookDir, b.folder);
+  EXPECT_EQ(book.m_profile.Text(4136, 20), u"作成者");
+  EXPECT_EQ(book.m_profile.OldLayoutCode(), 255);
+  EXPECT_EQ(book.m_profile.LayoutGroup(), 5);
+  EXPECT_EQ(book.m_profile.LayoutSlot(), 16);
+}
+
+TEST(BookData, AttachedFilesOfRemovedSpreadsGoWithTheSave) {
+  BookFolder b;
+  CreateFolderPath(b / L"add");
+  bwtest::WriteBytes(b / L"add\\gone.jpg", "x");
+  bwtest::WriteBytes(b / L"add\\every.jpg", "x");
+  CBook book;
+  book.m_strBookDir = b.folder;
+  book.AddImage(b / L"a.jpg");
+  for (auto [spread, name] : {std::pair{1, L"gone.jpg"}, std::pair{-1, L"every.jpg"}}) {
+    auto add = std::make_unique<_SPADD>();
+    add->spread = spread;
+    std::wstring path = b / (std::wstring(L"add\\") + name);
+    add->path.assign(path.begin(), path.end());
+    book.m_arrAddFiles.push_back(std::move(add));
+  }
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  EXPECT_EQ(PathExists(b / L"add\\gone.jpg"), kPathMissing);
+  EXPECT_EQ(PathExists(b / L"add\\every.jpg"), kPathFile);
+  EXPECT_EQ(book.m_arrAddFiles.size(), 2u);  // still in memory
+}
+
+TEST(BookData, ManagerDefaultsComeFromTheStoredBlock) {
+  BookFolder b;
+  SetRegIniPath(b.dir / L"reg.ini");
+  std::vector<BYTE> old(4464, 0);
+  old[4460] = 9;
+  old[3864] = 0x44;
+  WriteProfileBinaryEx(L"app", L"pisettings", old.data(), UINT(old.size()), true);
+  CBook book;
+  book.m_bUseRegIni = 1;
+  ASSERT_EQ(SaveBookData(b.folder, &book, TRUE), 1);
+  EXPECT_EQ(book.m_profile.U8(4460), 9);
+  EXPECT_EQ(book.m_profile.U8(3864), 0x44);
+  EXPECT_EQ(book.m_profile.I32(4404), 0);  // copied as stored
+  BYTE* block = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(GetProfileBinaryEx(L"app", L"pisettings2", block, size, true));
+  EXPECT_EQ(size, 65536u);
+  delete[] block;
+  SetRegIniPath(L"");
+}
+
+TEST(BookData, FolderSynchronisation) {
+  BookFolder b;
+  CRecycleFolder trash(b.dir.path());
+  CreateFolderPath(b / L"cache");
+  for (const wchar_t* name : {L"notes.txt", L"NEW.JPG", L"kept.jpg", L"Stored.jpg", L"layout.2", L"bgm", L"data",
+                              L"p1.rtf", L"clip.wmv", L"cache\\orphan.jpg", L"cache\\kept.jpg"})
+    bwtest::WriteBytes(b / name, "x");
+  CBook book;
+  book.m_strBookDir = b.folder;
+  book.m_pRecycleFolder = &trash;
+  book.AddImage(b / L"kept.jpg");
+  book.AddImage(b / L"stored.JPG");  // the same file as "Stored.jpg"
+  HWND view = CreateWindowW(L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  BookFileList posted;
+  ASSERT_TRUE(SyncBookFolder(view, b.folder, book, kImageExtensions, &posted));
+  std::sort(posted.begin(), posted.end());
+  EXPECT_EQ(posted, (BookFileList{b / L"NEW.JPG", b / L"clip.wmv"}));
+  EXPECT_EQ(bwtest::FilesIn(trash.GetPath()), std::vector<std::wstring>{L"notes.txt"});
+  EXPECT_EQ(bwtest::FilesIn(b / L"cache"), std::vector<std::wstring>{L"kept.jpg"});
+  for (const wchar_t* name : {L"layout.2", L"bgm", L"data", L"p1.rtf"}) EXPECT_EQ(PathExists(b / name), kPathFile);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, view, WM_BOOK_ADD_FILES, WM_BOOK_ADD_FILES, PM_REMOVE));
+  std::unique_ptr<BookFileList> list(reinterpret_cast<BookFileList*>(msg.lParam));
+  std::sort(list->begin(), list->end());
+  EXPECT_EQ(*list, posted);
+  DestroyWindow(view);
+}
+
+TEST(BookData, AttachingFiles) {
+  BookFolder b;
+  bwtest::WriteBytes(b.dir / L"photo.jpg", "jpeg");
+  bwtest::WriteBytes(b.dir / L"notes.txt", "text");
+  CBook book;
+  book.m_strBookDir = b.folder;
+  RECT rect = {0, 0, 512, 384};
+  EXPECT_FALSE(book.AddSpadd(0, b.dir / L"notes.txt", &rect, kImageExtensions));
+  EXPECT_FALSE(book.AddSpadd(0, b.dir / L"notes.rtf", &rect, kImageExtensions));  // no measure, no file
+  ASSERT_TRUE(book.AddSpadd(0, b.dir / L"photo.jpg", &rect, kImageExtensions));
+  ASSERT_TRUE(book.AddSpadd(2, b.dir / L"photo.jpg", &rect, kImageExtensions));
+  ASSERT_EQ(book.m_arrAddFiles.size(), 2u);
+  EXPECT_EQ(std::wstring(book.m_arrAddFiles[1]->path.begin(), book.m_arrAddFiles[1]->path.end()),
+            b / L"add\\photo_0.jpg");
+  EXPECT_EQ(book.m_arrAddFiles[0]->rect, (SpreadRect{0, 0, 5000, 5000}));
+  EXPECT_EQ(book.ToggleSpaddOnAllSpreads(0), -10000000);
+  book.DeleteSpadd(1);
+  EXPECT_EQ(PathExists(b / L"add\\photo_0.jpg"), kPathMissing);
+  EXPECT_EQ(book.m_arrAddFiles.size(), 1u);
+}

@@ -1,0 +1,254 @@
+#include "bookmodel/book.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bookmodel/recycle_folder.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/test_support.h"
+
+namespace {
+
+// A book whose predefined layout has `perSpread` positions (1, 2, 4, 6 or 8).
+void UseLayout(CBook& book, int perSpread) {
+  book.m_profile.SetLayoutChoice(uint16_t(perSpread - 1), 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+}
+
+void AddPhotos(CBook& book, int count, const std::wstring& folder = L"C:\\photos") {
+  for (int i = 0; i < count; ++i) ASSERT_EQ(book.AddImage(folder + L"\\p" + std::to_wstring(i + 1) + L".jpg"), 1);
+}
+
+// "p1 p2 - -|p3 - - -": the photo names spread by spread.
+std::wstring Shape(const CBook& book) {
+  std::wstring s;
+  for (const auto& spread : book.m_arrSpreadPages) {
+    if (!s.empty()) s += L"|";
+    for (size_t j = 0; j < spread->m_arrFrames.size(); ++j) {
+      if (j) s += L" ";
+      std::wstring name = L"-";
+      if (spread->m_arrFrames[j]->IsUsed()) GetPathWithoutExt(spread->m_arrFrames[j]->m_strPhotoPath, name);
+      if (name != L"-") GetPathFileName(name, name);
+      s += name;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(Book, SevenPhotosOnSixPositionsMakeTwoSpreads) {
+  CBook book;
+  UseLayout(book, 6);
+  AddPhotos(book, 7);
+  EXPECT_EQ(Shape(book), L"p1 p2 p3 p4 p5 p6|p7 - - - - -");
+  EXPECT_EQ(book.GetImageCount(), 7);
+  EXPECT_EQ(book.AddImage(L""), 0);
+  EXPECT_EQ(book.GetImageCount(), 7);
+  // Frame j of every spread carries position j.
+  EXPECT_EQ(book.m_arrSpreadPages[1]->m_arrFrames[3]->m_position, book.m_arrFramePos[3]);
+}
+
+TEST(Book, PhotoPathsGiveInformationAndCacheFiles) {
+  CBook book;
+  book.m_nEdition = 2;
+  AddPhotos(book, 1, L"C:\\book");
+  CFrame* f = book.GetImageFrame(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->m_strInfoPath, L"C:\\book\\p1.ki");
+  EXPECT_EQ(f->m_strCacheJpg, L"C:\\book\\cache\\p1.jpg");
+  EXPECT_EQ(f->m_strCacheBmp, L"C:\\book\\cache\\p1.bmp");
+  std::wstring path;
+  SIZE size{5, 5};
+  EXPECT_FALSE(book.GetImageInfo(1, &path, nullptr, &size));
+  EXPECT_TRUE(path.empty());
+  EXPECT_EQ(size.cx, 0);
+}
+
+TEST(Book, DeletingTheFirstOfTwelveMovesTheOthersUp) {
+  CBook book;
+  UseLayout(book, 6);
+  AddPhotos(book, 12);
+  book.DeleteImage(0);
+  EXPECT_EQ(Shape(book), L"p2 p3 p4 p5 p6 p7|p8 p9 p10 p11 p12 -");
+  EXPECT_EQ(book.GetImageCount(), 11);
+  book.DeleteImage(11);  // an empty frame: nothing changes
+  book.DeleteImage(-1);
+  book.DeleteImage(99);
+  EXPECT_EQ(book.GetImageCount(), 11);
+  EXPECT_EQ(Shape(book), L"p2 p3 p4 p5 p6 p7|p8 p9 p10 p11 p12 -");
+}
+
+TEST(Book, MovingAPhotoKeepsThePositionsWithThePlaces) {
+  CBook book;
+  UseLayout(book, 4);
+  AddPhotos(book, 5);
+  book.MoveImage(0, 4);
+  EXPECT_EQ(Shape(book), L"p2 p3 p4 p5|p1 - - -");
+  book.MoveImage(4, 7);  // past the last photo: nothing
+  book.MoveImage(1, 1);
+  EXPECT_EQ(Shape(book), L"p2 p3 p4 p5|p1 - - -");
+  EXPECT_EQ(book.m_arrSpreadPages[1]->m_arrFrames[0]->m_position, book.m_arrFramePos[0]);
+}
+
+TEST(Book, ReflowToAnotherLayout) {
+  CBook book;
+  UseLayout(book, 6);
+  AddPhotos(book, 7);
+  UseLayout(book, 2);
+  EXPECT_EQ(Shape(book), L"p1 p2|p3 p4|p5 p6|p7 -");
+  // A last spread of only empty frames goes on re-flow.
+  CBook trailing;
+  UseLayout(trailing, 2);
+  AddPhotos(trailing, 4);
+  trailing.DeleteImage(3);
+  trailing.DeleteImage(2);
+  EXPECT_EQ(Shape(trailing), L"p1 p2|- -");
+  UseLayout(trailing, 2);
+  EXPECT_EQ(Shape(trailing), L"p1 p2");
+  UseLayout(trailing, 8);
+  EXPECT_EQ(Shape(trailing), L"p1 p2 - - - - - -");
+}
+
+TEST(Book, ReflowKeepsTheShowingState) {
+  CBook book;
+  UseLayout(book, 2);
+  AddPhotos(book, 8);
+  book.m_bFrontCover = 0;
+  book.SetCurrentSpread(3, FALSE);
+  UseLayout(book, 8);
+  EXPECT_EQ(book.m_nCurSpread, 0);
+  book.SetCurrentSpread(0, TRUE);
+  UseLayout(book, 1);
+  EXPECT_EQ(book.m_nCurSpread, 7);
+  EXPECT_EQ(book.GetCurrentSpread(), 7);
+  book.RemoveAllImages(FALSE);
+  EXPECT_EQ(book.GetSpreadCount(), 0);
+  EXPECT_EQ(book.m_bFrontCover, 1);
+  EXPECT_EQ(book.m_bBackCover, 0);
+  EXPECT_EQ(book.GetImageCount(), 0);
+}
+
+TEST(Book, SpineWidthFollowsTheSpreadCount) {
+  struct Case {
+    int spreads, height, width;
+  } cases[] = {{20, 768, 20}, {1, 768, 20}, {500, 768, 192}, {3, 0, 20}};  // height 0 reads as 768
+  for (const Case& c : cases) {
+    CBook book;
+    UseLayout(book, 1);
+    book.m_profile.SetPageSize(512, uint16_t(c.height));
+    AddPhotos(book, c.spreads);
+    EXPECT_EQ(book.m_profile.SpineWidth(), c.width) << c.spreads;
+    EXPECT_EQ(book.GetEdgeWidth(768), c.width >= 57 ? 40 : int(c.width / 1.41421356 + 0.5));
+  }
+}
+
+TEST(Book, PageLabels) {
+  CBook book;
+  UseLayout(book, 2);
+  AddPhotos(book, 6);
+  std::wstring label;
+  book.m_dZoom = 1.0;
+  book.m_bFrontCover = 0;
+  book.SetCurrentSpread(0, FALSE);
+  book.FormatPageLabel(label);
+  EXPECT_EQ(label, L"1,2/6");
+  book.m_dZoom = 0.5;
+  book.m_bFrontCover = 1;
+  book.FormatPageLabel(label);
+  EXPECT_EQ(label, L"Front Cover(6, 50.0%)");
+  book.m_bFrontCover = 0;
+  book.SetCurrentSpread(2, FALSE);
+  book.FormatPageLabel(label);
+  EXPECT_EQ(label, L"5,6/6(50.0%)");
+  book.m_dZoom = 1.0;
+  book.SetCurrentSpread(0, TRUE);
+  book.FormatPageLabel(label);
+  EXPECT_EQ(label, L"Back Cover(6)");
+}
+
+TEST(Book, SpreadColoursAndPageNumbers) {
+  CBook book;
+  UseLayout(book, 2);
+  AddPhotos(book, 4);
+  EXPECT_EQ(book.GetSpreadColor(-3), book.m_crPageColors[3]);
+  EXPECT_EQ(book.GetSpreadColor(25), book.m_crPageColors[5]);
+  EXPECT_EQ(book.GetSpreadColor(1), book.m_arrSpreadPages[1]->m_crBackground);
+  EXPECT_GE(GetRValue(book.GetSpreadColor(0)), 192);
+  EXPECT_EQ(book.GetImagePageNumber(0), 1);
+  EXPECT_EQ(book.GetImagePageNumber(3), 4);
+  EXPECT_EQ(book.GetImagePageNumber(4), -1);
+}
+
+TEST(Book, EditionTwoTitleFontInArialReadsBackAsTheDefault) {
+  CBook book;
+  book.m_nEdition = 2;
+  LOGFONTW lf = {};
+  lf.lfHeight = 33;
+  wcscpy(lf.lfFaceName, L"Arial");
+  book.SetTitleFont(lf);
+  EXPECT_EQ(book.GetTitleFont().lfHeight, -15);
+  book.m_nEdition = 4;
+  book.SetTitleFont(lf);
+  EXPECT_EQ(book.GetTitleFont().lfHeight, 33);
+  EXPECT_STREQ(book.GetAuthorFont().lfFaceName, L"Arial");
+}
+
+TEST(Book, ProtoSettingsKeepTheNewBookDefaults) {
+  bwtest::TempDir dir;
+  SetRegIniPath(dir / L"reg.ini");
+  CBook book;
+  book.m_bUseRegIni = 1;
+  book.m_profile.SetPageSize(600, 800);
+  book.m_profile.SetLayoutChoice(5, 3);
+  book.m_profile.SetRightToLeft(true);
+  book.SaveProtoSettings();
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"width", 0, true), 600);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"height", 0, true), 800);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"layouttype", 0, true), 5);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"layoutnum", 0, true), 3);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"flipdir", 0, true), 1);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"oldlayout", -1, true), 0);
+  SetRegIniPath(L"");
+}
+
+TEST(Book, TemporaryFolderIsDeletedOnlyWhenTheSystemMadeIt) {
+  bwtest::TempDir dir;
+  std::wstring userFolder = dir / L"x.tmp";
+  CreateFolderPath(userFolder);
+  bwtest::WriteBytes(JoinPath(userFolder, L"data"), "keep");
+  std::wstring systemFolder;
+  MakeTempFileName(systemFolder, L"");
+  CreateFolderPath(systemFolder);
+  bwtest::WriteBytes(JoinPath(systemFolder, L"data"), "temp");
+  {
+    CBook user, temp;
+    user.m_strBookDir = userFolder;
+    temp.m_strBookDir = systemFolder;
+  }
+  EXPECT_EQ(PathExists(JoinPath(userFolder, L"data")), kPathFile);
+  EXPECT_EQ(PathExists(systemFolder), kPathMissing);
+}
+
+TEST(Book, DeletedPhotosGoToTheTrashWithTheirInformationFile) {
+  bwtest::TempDir dir;
+  std::wstring bookDir = dir / L"book";
+  CreateFolderPath(JoinPath(bookDir, L"cache"));
+  for (const wchar_t* name : {L"p1.jpg", L"p1.rtf", L"cache\\p1.jpg", L"p2.jpg"})
+    bwtest::WriteBytes(JoinPath(bookDir, name), "x");
+  CRecycleFolder trash(dir.path());
+  CBook book;
+  book.m_strBookDir = bookDir;
+  book.m_bOwnFolder = 1;
+  book.m_pRecycleFolder = &trash;
+  UseLayout(book, 2);
+  AddPhotos(book, 2, bookDir);
+  book.DeleteImage(0);
+  EXPECT_EQ(bwtest::FilesIn(bookDir), (std::vector<std::wstring>{L"cache", L"p2.jpg"}));
+  EXPECT_EQ(bwtest::FilesIn(trash.GetPath()), (std::vector<std::wstring>{L"p1.jpg", L"p1.rtf"}));
+  EXPECT_EQ(trash.GetFileCount(), 2u);
+  EXPECT_EQ(book.GetImageCount(), 1);
+}
