@@ -95,11 +95,42 @@ function(bw_library name)
   endif()
 endfunction()
 
+# Every resource script is UTF-8 and says so: without the code-page pragma
+# windres reads it in the ANSI code page and garbles Japanese text without a
+# word. The check runs again whenever a script changes.
+function(bw_check_resource_scripts)
+  foreach(file IN LISTS ARGN)
+    if(NOT file MATCHES "\\.rc$")
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} pragma REGEX "^[ \t]*#[ \t]*pragma[ \t]+code_page[ \t]*\\([ \t]*65001[ \t]*\\)")
+    if(NOT pragma)
+      message(FATAL_ERROR "${file}: a resource script must be UTF-8 and say so with #pragma code_page(65001)")
+    endif()
+  endforeach()
+endfunction()
+
+# Marks a library's Wine tests as window tests: they take the display one
+# program at a time (real input and focus would cross between programs), and
+# run a second time on a Japanese system (language 1041, code page 932; the
+# tests pick their expectations by IsJapaneseSystem()).
+function(bw_window_tests name)
+  if(NOT WIN32 OR NOT TARGET ${name}_tests)
+    return()
+  endif()
+  add_test(NAME ${name}_tests_ja COMMAND ${BW_WINE_RUN} $<TARGET_FILE:${name}_tests>)
+  set_tests_properties(${name}_tests_ja PROPERTIES TIMEOUT 600
+    ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;BW_SCREENSHOT_DIR=${BW_SCREENSHOT_DIR}")
+  set_tests_properties(${name}_tests ${name}_tests_ja PROPERTIES RESOURCE_LOCK display)
+endfunction()
+
 # Resource scripts of a library (its own strings) are compiled into every
 # program and test program that links it: resources in a static library
 # would never be pulled in by the linker.
 function(bw_library_resources name)
   file(GLOB rc CONFIGURE_DEPENDS ${ARGN})
+  bw_check_resource_scripts(${rc})
   set_property(GLOBAL APPEND PROPERTY BW_RESOURCES_${name} ${rc})
 endfunction()
 
@@ -120,6 +151,7 @@ function(_bw_wine_tests name)
     return()
   endif()
   file(GLOB test_rc CONFIGURE_DEPENDS ${dir}/tests/*.rc)
+  bw_check_resource_scripts(${test_rc})
   set(test_libs ${name} bw_testing)
   _bw_collect_resources(lib_rc foundation ${name} ${BW_TEST_RESOURCE_LIBS})
   add_executable(${name}_tests ${test_sources} ${test_rc} ${lib_rc})
@@ -166,6 +198,7 @@ function(bw_program target)
     return()
   endif()
   _bw_collect_resources(lib_rc foundation ${ARG_LIBS})
+  bw_check_resource_scripts(${ARG_SOURCES})
   add_executable(${target} WIN32 ${ARG_SOURCES} ${lib_rc})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   target_link_options(${target} PRIVATE -municode)

@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth x11-utils
   nasm dpkg-dev
+  locales fonts-ipafont-gothic
   libimage-exiftool-perl
   python3 openssl
   libjpeg-turbo-progs
@@ -25,6 +26,19 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Japanese runs of the window tests (LANG=ja_JP.UTF-8).
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  echo "setup: generating the ja_JP.UTF-8 locale"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  if grep -q '^# *ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+    $sudo_cmd sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
+  elif ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'ja_JP.UTF-8 UTF-8' | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo_cmd locale-gen >/dev/null
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -49,4 +63,40 @@ if [ ! -d "$photos" ] && command -v npm >/dev/null; then
     echo "setup: camera photos in $photos"
   fi
   rm -rf "$download"
+fi
+
+# Prefix settings for the window tests, applied once per prefix (raise the
+# number when they change):
+#  - no window-manager hand-off: under Xvfb there is none, and Wine would wait
+#    two seconds for one each time a window is shown or destroyed;
+#  - the Japanese face names the programs ask for, on the IPA font, so that
+#    Japanese text shows in screenshots.
+settings_mark="$WINEPREFIX/.bw-settings-1"
+if [ ! -f "$settings_mark" ]; then
+  echo "setup: prefix settings for the window tests"
+  reg=$(mktemp --suffix=.reg)
+  {
+    printf '\xff\xfe'
+    iconv -f UTF-8 -t UTF-16LE <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"ＭＳ ゴシック"="IPAGothic"
+"ＭＳ Ｐゴシック"="IPAPGothic"
+"MS Gothic"="IPAGothic"
+"MS PGothic"="IPAPGothic"
+"MS UI Gothic"="IPAPGothic"
+"ＭＳ 明朝"="IPAGothic"
+"ＭＳ Ｐ明朝"="IPAPGothic"
+"MS Mincho"="IPAGothic"
+"MS PMincho"="IPAPGothic"
+REG
+  } >"$reg"
+  wine reg import "$(winepath -w "$reg")" >/dev/null 2>&1
+  wineserver -w
+  rm -f "$reg"
+  touch "$settings_mark"
 fi

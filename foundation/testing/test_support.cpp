@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/messages.h"
+#include "foundation/testing/gui_support.h"
 #include "foundation/paths.h"
 
 namespace bwtest {
@@ -76,39 +77,7 @@ std::wstring ScreenshotDir() {
 
 bool SaveWindowScreenshot(HWND hwnd, const std::wstring& name) {
   RECT r;
-  if (!GetWindowRect(hwnd, &r)) return false;
-  int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return false;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (dib) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(mem, old);
-    GdiFlush();
-    DWORD stride = DWORD((w * 3 + 3) & ~3);
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + stride * DWORD(h);
-    std::string file(reinterpret_cast<char*>(&fh), sizeof fh);
-    file.append(reinterpret_cast<char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
-    file.append(static_cast<char*>(bits), stride * DWORD(h));
-    ok = WriteFileData(JoinPath(ScreenshotDir(), name + L".bmp"), file.data(), file.size());
-    DeleteObject(dib);
-  }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok;
+  return GetWindowRect(hwnd, &r) && SaveScreenPng(r, JoinPath(ScreenshotDir(), name + L".png"));
 }
 
 std::wstring Utf8ToWide(const std::string& s) {

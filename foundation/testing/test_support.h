@@ -45,7 +45,7 @@ class MessageRecorder {
 // The folder where window tests save screenshots (BW_SCREENSHOT_DIR).
 std::wstring ScreenshotDir();
 
-// Saves the screen area of the window as a 24-bit BMP in ScreenshotDir().
+// Saves the screen area of the window as `name`.png in ScreenshotDir().
 bool SaveWindowScreenshot(HWND hwnd, const std::wstring& name);
 
 std::wstring Utf8ToWide(const std::string& s);

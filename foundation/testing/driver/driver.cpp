@@ -1,0 +1,199 @@
+// bwdriver: drives one of our programs from outside, for tests and by hand.
+// Steps run in the order given; see the README's testing section.
+//
+//   bwdriver.exe start "C:\bin\Pagewright.bin C:\book" wait-window class:BwFrame 5000
+//                screenshot frame.png command 57665 expect-exit 0 5000
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "foundation/testing/gui_support.h"
+
+namespace {
+
+struct Driver {
+  PROCESS_INFORMATION process = {};
+  HWND window = nullptr;   // the current window of the started program
+  HWND messageBox = nullptr;
+};
+
+void Print(const std::wstring& line) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), utf8.data(), n, nullptr, nullptr);
+  printf("%s\n", utf8.c_str());
+  fflush(stdout);
+}
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t buf[4096] = {};
+  GetWindowTextW(hwnd, buf, 4096);
+  return buf;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t buf[256] = {};
+  GetClassNameW(hwnd, buf, 256);
+  return buf;
+}
+
+std::wstring Hex(const void* p) {
+  wchar_t buf[32];
+  swprintf(buf, 32, L"0x%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(p)));
+  return buf;
+}
+
+LONG_PTR Number(const std::wstring& s) { return static_cast<LONG_PTR>(wcstoll(s.c_str(), nullptr, 0)); }
+
+// Top-level windows of the process that are visible.
+std::vector<HWND> ProcessWindows(DWORD processId) {
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  } search{processId, {}};
+  EnumWindows(
+      [](HWND hwnd, LPARAM data) noexcept -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (pid == s->pid && IsWindowVisible(hwnd)) s->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// "title" or "class:NAME"
+bool Matches(HWND hwnd, const std::wstring& what) {
+  if (what.rfind(L"class:", 0) == 0) return ClassOf(hwnd) == what.substr(6);
+  return TextOf(hwnd) == what;
+}
+
+template <class F>
+bool WaitFor(DWORD timeout, F found) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (found()) return true;
+    if (GetTickCount() - start >= timeout) return false;
+    Sleep(20);
+  }
+}
+
+bool IsMessageBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770" && GetDlgItem(hwnd, 0xFFFF) != nullptr; }
+
+int Fail(const std::wstring& step, const std::wstring& why) {
+  fwprintf(stderr, L"bwdriver: %ls: %ls\n", step.c_str(), why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  Driver d;
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  size_t i = 0;
+  auto next = [&](const wchar_t* fallback = nullptr) -> std::wstring {
+    if (i < args.size()) return args[i++];
+    return fallback ? fallback : L"";
+  };
+  // An optional number that follows a step.
+  auto optionalNumber = [&](DWORD fallback) -> DWORD {
+    if (i < args.size() && !args[i].empty() && iswdigit(args[i][0])) return DWORD(Number(args[i++]));
+    return fallback;
+  };
+  while (i < args.size()) {
+    std::wstring step = next();
+    if (step == L"env") {
+      std::wstring assignment = next();
+      size_t eq = assignment.find(L'=');
+      if (eq == std::wstring::npos) return Fail(step, L"NAME=VALUE expected");
+      SetEnvironmentVariableW(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str());
+    } else if (step == L"start") {
+      std::wstring commandLine = next();
+      STARTUPINFOW si = {sizeof si};
+      if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &d.process))
+        return Fail(step, L"cannot start " + commandLine);
+      WaitForInputIdle(d.process.hProcess, 10000);
+      Print(L"started " + std::to_wstring(d.process.dwProcessId));
+    } else if (step == L"wait-window") {
+      std::wstring what = next();
+      DWORD timeout = optionalNumber(5000);
+      bool found = WaitFor(timeout, [&] {
+        for (HWND h : ProcessWindows(d.process.dwProcessId))
+          if (Matches(h, what)) return (d.window = h) != nullptr;
+        return false;
+      });
+      if (!found) return Fail(step, L"no window " + what);
+      Print(L"window " + Hex(d.window) + L" " + ClassOf(d.window) + L" \"" + TextOf(d.window) + L"\"");
+    } else if (step == L"post" || step == L"send") {
+      UINT msg = UINT(Number(next()));
+      WPARAM wParam = WPARAM(Number(next()));
+      LPARAM lParam = LPARAM(Number(next()));
+      if (step == L"post") {
+        if (!PostMessageW(d.window, msg, wParam, lParam)) return Fail(step, L"no current window");
+      } else {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(d.window, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+          return Fail(step, L"no answer");
+        Print(L"result " + std::to_wstring(static_cast<long long>(result)));
+      }
+    } else if (step == L"command") {
+      if (!PostMessageW(d.window, WM_COMMAND, WPARAM(Number(next())), 0)) return Fail(step, L"no current window");
+    } else if (step == L"msgbox") {
+      DWORD timeout = optionalNumber(5000);
+      bool found = WaitFor(timeout, [&] {
+        for (HWND h : ProcessWindows(d.process.dwProcessId))
+          if (IsMessageBox(h)) return (d.messageBox = h) != nullptr;
+        return false;
+      });
+      if (!found) return Fail(step, L"no message box");
+      Print(L"msgbox text: " + TextOf(GetDlgItem(d.messageBox, 0xFFFF)));
+      std::wstring buttons;
+      for (HWND c = GetWindow(d.messageBox, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (ClassOf(c) == L"Button" && IsWindowVisible(c)) buttons += (buttons.empty() ? L"" : L"|") + TextOf(c);
+      }
+      Print(L"msgbox buttons: " + buttons);
+    } else if (step == L"press") {
+      std::wstring label = next();
+      HWND button = nullptr;
+      for (HWND c = GetWindow(d.messageBox, GW_CHILD); c && !button; c = GetWindow(c, GW_HWNDNEXT)) {
+        std::wstring text = TextOf(c);
+        std::wstring plain;
+        for (wchar_t ch : text)
+          if (ch != L'&') plain += ch;
+        if (ClassOf(c) == L"Button" && (text == label || plain == label)) button = c;
+      }
+      if (!button) return Fail(step, L"no button " + label);
+      PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    } else if (step == L"screenshot") {
+      std::wstring file = next();
+      RECT r;
+      if (i < args.size() && args[i] == L"screen") {
+        ++i;
+        r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      } else if (!GetWindowRect(d.window, &r)) {
+        return Fail(step, L"no current window");
+      }
+      Sleep(100);  // let the program finish painting
+      if (!bwtest::SaveScreenPng(r, file)) return Fail(step, L"cannot save " + file);
+      Print(L"screenshot " + file);
+    } else if (step == L"wait-exit" || step == L"expect-exit") {
+      long long expected = step == L"expect-exit" ? Number(next()) : 0;
+      DWORD timeout = optionalNumber(10000);
+      if (WaitForSingleObject(d.process.hProcess, timeout) != WAIT_OBJECT_0) return Fail(step, L"still running");
+      DWORD code = 0;
+      GetExitCodeProcess(d.process.hProcess, &code);
+      Print(L"exit " + std::to_wstring(static_cast<int>(code)));
+      if (step == L"expect-exit" && static_cast<int>(code) != expected) return Fail(step, L"other exit code");
+    } else if (step == L"sleep") {
+      Sleep(DWORD(Number(next())));
+    } else {
+      return Fail(step, L"unknown step");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Helpers for window tests that run real windows under Xvfb: message pumping,
+// real mouse and key input (SendInput, so the button state that code reads is
+// real too) and PNG screenshots.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bwtest {
+
+// Dispatches this thread's messages for the given time.
+void PumpMessagesFor(DWORD milliseconds);
+// Dispatches messages until `done` holds or the time is up; returns done().
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds = 5000);
+
+// Input as the user makes it. Code that runs a modal loop on this thread
+// blocks the test, so a drag is played on a thread of its own.
+void MouseMoveTo(POINT screen);
+void MouseButton(bool down, bool left = true);
+void PressKey(WORD virtualKey);
+// Moves to `from`, presses the left button, moves to `to` in `steps` steps and
+// releases it, with a pause after each event; join the thread after pumping.
+std::thread DragOnThread(POINT from, POINT to, int steps = 8, DWORD pauseMilliseconds = 20);
+
+// Saves the screen area as a PNG file (GDI+ encoder).
+bool SaveScreenPng(const RECT& screenRect, const std::wstring& path);
+
+}  // namespace bwtest

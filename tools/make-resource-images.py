@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Draws the folder-structure picture of the construction-photo output
+dialog (a small monochrome bitmap). Run once after changing the drawing; the
+output is committed beside the resource scripts."""
+import struct
+import sys
+from pathlib import Path
+
+out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "resources" / "images")
+
+
+def rows_1bpp(pixels, width, height, bottom_up=True):
+    stride = ((width + 31) // 32) * 4
+    data = bytearray()
+    order = range(height - 1, -1, -1) if bottom_up else range(height)
+    for y in order:
+        row = bytearray(stride)
+        for x in range(width):
+            if pixels[y][x]:
+                row[x // 8] |= 0x80 >> (x % 8)
+        data += row
+    return bytes(data)
+
+
+def folder_picture():
+    w, h = 200, 96
+    ink = [[0] * w for _ in range(h)]
+
+    def box(x0, y0, x1, y1):
+        for x in range(x0, x1 + 1):
+            ink[y0][x] = ink[y1][x] = 1
+        for y in range(y0, y1 + 1):
+            ink[y][x0] = ink[y][x1] = 1
+
+    def folder(x, y):
+        box(x, y + 3, x + 18, y + 14)
+        box(x, y, x + 7, y + 3)
+
+    def line(x0, y0, x1, y1):
+        for x in range(min(x0, x1), max(x0, x1) + 1):
+            ink[y0][x] = 1
+        for y in range(min(y0, y1), max(y0, y1) + 1):
+            ink[y][x1] = 1
+
+    folder(8, 6)
+    for i, y in enumerate((28, 50, 72)):
+        line(16, 21, 16, y + 8)
+        line(16, y + 8, 40, y + 8)
+        folder(40, y)
+        for j in range(3):
+            box(72 + j * 22, y + 2, 88 + j * 22, y + 13)
+    line(16, 21, 16, 80)
+    palette = struct.pack("<II", 0xFFFFFF, 0x000000)
+    pixels = rows_1bpp(ink, w, h)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 1, 0, len(pixels), 0, 0, 2, 0)
+    offset = 14 + len(info) + len(palette)
+    return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+
+out.mkdir(parents=True, exist_ok=True)
+(out / "folder_structure.bmp").write_bytes(folder_picture())
