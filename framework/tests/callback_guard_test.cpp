@@ -95,15 +95,16 @@ TEST_F(CallbackGuardTest, EnumerationCallback) {
   EXPECT_EQ(Caught(), 1);
 }
 
+HHOOK g_hook;
+
+LRESULT CALLBACK ThrowingHook(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  GuardCallback("hook", 0, []() -> int { Throwing::Now(); });
+  return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
 TEST_F(CallbackGuardTest, HookProcedure) {
-  static HHOOK hook;
-  hook = SetWindowsHookExW(
-      WH_GETMESSAGE,
-      [](int code, WPARAM wParam, LPARAM lParam) noexcept -> LRESULT {
-        GuardCallback("hook", 0, []() -> int { Throwing::Now(); });
-        return CallNextHookEx(hook, code, wParam, lParam);
-      },
-      nullptr, GetCurrentThreadId());
+  HHOOK& hook = g_hook;
+  hook = SetWindowsHookExW(WH_GETMESSAGE, ThrowingHook, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
   PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
   bwtest::PumpMessagesFor(20);
