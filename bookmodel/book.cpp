@@ -8,6 +8,7 @@
 
 #include "bookmodel/layouts.h"
 #include "bookmodel/recycle_folder.h"
+#include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"

@@ -93,9 +93,18 @@ int Fail(const std::wstring& step, const std::wstring& why) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  Driver d;
-  std::vector<std::wstring> args(argv + 1, argv + argc);
+// The standard buttons of a message box by their English names, so that a
+// test presses the same button on a Japanese system.
+int StandardButtonId(const std::wstring& label) {
+  static const struct { const wchar_t* name; int id; } buttons[] = {
+      {L"OK", IDOK}, {L"Cancel", IDCANCEL}, {L"Yes", IDYES}, {L"No", IDNO},
+      {L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
+  for (const auto& b : buttons)
+    if (label == b.name) return b.id;
+  return 0;
+}
+
+int RunSteps(Driver& d, const std::vector<std::wstring>& args) {
   size_t i = 0;
   auto next = [&](const wchar_t* fallback = nullptr) -> std::wstring {
     if (i < args.size()) return args[i++];
@@ -168,6 +177,7 @@ int wmain(int argc, wchar_t** argv) {
           if (ch != L'&') plain += ch;
         if (ClassOf(c) == L"Button" && (text == label || plain == label)) button = c;
       }
+      if (!button && StandardButtonId(label)) button = GetDlgItem(d.messageBox, StandardButtonId(label));
       if (!button) return Fail(step, L"no button " + label);
       PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
@@ -198,4 +208,14 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   return 0;
+}
+
+int wmain(int argc, wchar_t** argv) {
+  Driver d;
+  int result = RunSteps(d, std::vector<std::wstring>(argv + 1, argv + argc));
+  // A failed step leaves no program behind: it would hold the caller's output
+  // pipe open and hang the test that reads it.
+  if (result != 0 && d.process.hProcess && WaitForSingleObject(d.process.hProcess, 0) == WAIT_TIMEOUT)
+    TerminateProcess(d.process.hProcess, 1);
+  return result;
 }
