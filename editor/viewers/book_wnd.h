@@ -37,6 +37,7 @@ class CBookWnd : public CWindow, public CBook {
   bool IsOverControl() const { return false; }
 
   int m_bModalOpen = 0;  // set while a dialog of the book window is modal
+  HRGN Region() const { return m_hRgn; }
 
  protected:
   friend class CMainFrame;
