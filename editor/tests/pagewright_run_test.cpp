@@ -212,6 +212,16 @@ TEST_F(PagewrightRun, ViewerModeOnADataFileKeepsNoRectAndEndsWithZero) {
   EXPECT_TRUE(stored.Read() == (Rect{1, 2, 3, 4}));
 }
 
+TEST_F(PagewrightRun, ViewerModeTakesNoSingleInstanceLock) {
+  std::wstring book = MakeBookFolder(dir, L"00000008", u"Twice");
+  std::wstring data = QuotedArg(book + L"\\data");
+  std::wstring second = L"\"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" " + data + L" nobanner\"";
+  DriverRun run = RunDriver(StartEditor(data + L" nobanner") + L" " + kFrame + L" run " + second + L" 3000" + kEscape +
+                            L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Has(run, L"run still running")) << run.output;  // the second viewer ran beside the first
+}
+
 TEST_F(PagewrightRun, AnOldBookDataFileIsWrittenBackAsVersion20) {
   std::wstring book = dir / L"00000006";
   CreateFolderPath(book);

@@ -6,7 +6,8 @@
 //
 // window-info prints the current window's rectangle, styles and region kind;
 // foreground whether it is the foreground window; run starts another program
-// beside the current one and waits for its end; take-foreground shows a small
+// beside the current one and waits for its end (one still running when the
+// time is up is ended and reported); take-foreground shows a small
 // window of the driver's own in front.
 #include <windows.h>
 
@@ -255,9 +256,14 @@ int wmain(int argc, wchar_t** argv) {
       DWORD waited = WaitForSingleObject(pi.hProcess, timeout);
       DWORD code = 0;
       GetExitCodeProcess(pi.hProcess, &code);
+      if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
       CloseHandle(pi.hThread);
       CloseHandle(pi.hProcess);
-      if (waited != WAIT_OBJECT_0) return Fail(step, L"still running");
+      if (waited != WAIT_OBJECT_0) {
+        // Told, not failed: a program that is meant to keep running ends here.
+        Print(L"run still running after " + std::to_wstring(timeout) + L" ms");
+        continue;
+      }
       Print(L"run exit " + std::to_wstring(static_cast<int>(code)) + L" after " +
             std::to_wstring(GetTickCount() - start) + L" ms");
     } else if (step == L"sleep") {
