@@ -3,6 +3,12 @@
 //
 //   bwdriver.exe start "C:\bin\Pagewright.bin C:\book" wait-window class:BwFrame 5000
 //                screenshot frame.png command 57665 expect-exit 0 5000
+//
+// window-info prints the current window's rectangle, styles and region kind;
+// foreground whether it is the foreground window; run starts another program
+// beside the current one and waits for its end (one still running when the
+// time is up is ended and reported); take-foreground shows a small
+// window of the driver's own in front.
 #include <windows.h>
 
 #include <cstdio>
@@ -86,25 +92,25 @@ bool WaitFor(DWORD timeout, F found) {
 
 bool IsMessageBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770" && GetDlgItem(hwnd, 0xFFFF) != nullptr; }
 
+Driver* g_driver = nullptr;
+
+// A failed step also ends the program it started: left running, it would
+// keep the caller waiting on the output it inherited.
 int Fail(const std::wstring& step, const std::wstring& why) {
   fwprintf(stderr, L"bwdriver: %ls: %ls\n", step.c_str(), why.c_str());
+  fflush(stderr);
+  if (g_driver && g_driver->process.hProcess &&
+      WaitForSingleObject(g_driver->process.hProcess, 0) == WAIT_TIMEOUT)
+    TerminateProcess(g_driver->process.hProcess, 99);
   return 1;
 }
 
 }  // namespace
 
-// The standard buttons of a message box by their English names, so that a
-// test presses the same button on a Japanese system.
-int StandardButtonId(const std::wstring& label) {
-  static const struct { const wchar_t* name; int id; } buttons[] = {
-      {L"OK", IDOK}, {L"Cancel", IDCANCEL}, {L"Yes", IDYES}, {L"No", IDNO},
-      {L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
-  for (const auto& b : buttons)
-    if (label == b.name) return b.id;
-  return 0;
-}
-
-int RunSteps(Driver& d, const std::vector<std::wstring>& args) {
+int wmain(int argc, wchar_t** argv) {
+  Driver d;
+  g_driver = &d;
+  std::vector<std::wstring> args(argv + 1, argv + argc);
   size_t i = 0;
   auto next = [&](const wchar_t* fallback = nullptr) -> std::wstring {
     if (i < args.size()) return args[i++];
@@ -177,8 +183,13 @@ int RunSteps(Driver& d, const std::vector<std::wstring>& args) {
           if (ch != L'&') plain += ch;
         if (ClassOf(c) == L"Button" && (text == label || plain == label)) button = c;
       }
-      if (!button && StandardButtonId(label)) button = GetDlgItem(d.messageBox, StandardButtonId(label));
       if (!button) return Fail(step, L"no button " + label);
+      PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    } else if (step == L"press-id") {
+      // A button of the message box by its id (IDYES...), whatever its language.
+      HWND button = GetDlgItem(d.messageBox, int(Number(next())));
+      if (!button) return Fail(step, L"no such button");
       PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
     } else if (step == L"screenshot") {
@@ -201,6 +212,60 @@ int RunSteps(Driver& d, const std::vector<std::wstring>& args) {
       GetExitCodeProcess(d.process.hProcess, &code);
       Print(L"exit " + std::to_wstring(static_cast<int>(code)));
       if (step == L"expect-exit" && static_cast<int>(code) != expected) return Fail(step, L"other exit code");
+    } else if (step == L"window-info") {
+      RECT r = {};
+      if (!GetWindowRect(d.window, &r)) return Fail(step, L"no current window");
+      HRGN region = CreateRectRgn(0, 0, 0, 0);
+      int kind = GetWindowRgn(d.window, region);
+      DeleteObject(region);
+      const wchar_t* kinds[] = {L"none", L"null", L"simple", L"complex"};
+      wchar_t line[256];
+      swprintf(line, 256, L"rect %ld %ld %ld %ld style 0x%08lx exstyle 0x%08lx region %ls", r.left, r.top, r.right,
+               r.bottom, static_cast<unsigned long>(GetWindowLongW(d.window, GWL_STYLE)),
+               static_cast<unsigned long>(GetWindowLongW(d.window, GWL_EXSTYLE)),
+               kinds[kind >= 0 && kind <= 3 ? kind : 0]);
+      Print(line);
+    } else if (step == L"foreground") {
+      HWND front = GetForegroundWindow();
+      Print(std::wstring(L"foreground ") + (front && (front == d.window || IsChild(d.window, front)) ? L"yes" : L"no"));
+    } else if (step == L"take-foreground") {
+      WNDCLASSW wc = {};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"BwDriverWindow";
+      RegisterClassW(&wc);
+      HWND own = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"bwdriver", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+      SetForegroundWindow(own);
+      SetWindowPos(own, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      MSG msg;
+      DWORD start = GetTickCount();
+      while (GetTickCount() - start < 300) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+      }
+      Print(std::wstring(L"foreground taken ") + (GetForegroundWindow() == own ? L"yes" : L"no"));
+    } else if (step == L"run") {
+      std::wstring commandLine = next();
+      DWORD timeout = optionalNumber(10000);
+      STARTUPINFOW si = {sizeof si};
+      PROCESS_INFORMATION pi = {};
+      if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return Fail(step, L"cannot start " + commandLine);
+      DWORD start = GetTickCount();
+      DWORD waited = WaitForSingleObject(pi.hProcess, timeout);
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      if (waited != WAIT_OBJECT_0) {
+        // Told, not failed: a program that is meant to keep running ends here.
+        Print(L"run still running after " + std::to_wstring(timeout) + L" ms");
+        continue;
+      }
+      Print(L"run exit " + std::to_wstring(static_cast<int>(code)) + L" after " +
+            std::to_wstring(GetTickCount() - start) + L" ms");
     } else if (step == L"sleep") {
       Sleep(DWORD(Number(next())));
     } else {
@@ -208,14 +273,4 @@ int RunSteps(Driver& d, const std::vector<std::wstring>& args) {
     }
   }
   return 0;
-}
-
-int wmain(int argc, wchar_t** argv) {
-  Driver d;
-  int result = RunSteps(d, std::vector<std::wstring>(argv + 1, argv + argc));
-  // A failed step leaves no program behind: it would hold the caller's output
-  // pipe open and hang the test that reads it.
-  if (result != 0 && d.process.hProcess && WaitForSingleObject(d.process.hProcess, 0) == WAIT_TIMEOUT)
-    TerminateProcess(d.process.hProcess, 1);
-  return result;
 }
