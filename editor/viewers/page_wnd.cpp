@@ -1,5 +1,6 @@
 #include "editor/viewers/page_wnd.h"
 
+#include "bookmodel/page_render.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/paint_scope.h"
 #include "foundation/img.h"
@@ -7,8 +8,20 @@
 
 namespace {
 
+// The spread or cover on show, for the screen: the whole spread, the book's
+// frame infos refilled, photos at the quality the area needs.
+CImg* RenderForScreen(CBook& book, int index) {
+  _RENDERINFO info;
+  info.profile = &book.m_profile;
+  info.index = index;
+  info.onePage = 0;
+  info.collect = 1;
+  info.quality = 1;
+  return RenderPageImage(&info, &book);
+}
+
 SpreadRenderer& Renderer() {
-  static SpreadRenderer renderer;
+  static SpreadRenderer renderer = RenderForScreen;
   return renderer;
 }
 

@@ -16,8 +16,7 @@ class CImg;
 constexpr UINT WM_PAGE_CREATE_CONTROLS = WM_USER + 400;
 
 // Renders spread `index` (-2 front cover, -1 back cover) of the book as a
-// new image, or null. The program installs the page renderer; tests install
-// their own.
+// new image, or null. The page renderer by default; tests put in their own.
 using SpreadRenderer = std::function<CImg*(CBook& book, int index)>;
 void SetSpreadRenderer(SpreadRenderer renderer);
 
