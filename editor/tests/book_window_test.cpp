@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_frame.h"
@@ -274,4 +277,37 @@ TEST(BookWindow, EditModeFrameHasNoHideOrClose) {
   book.Refresh(TRUE);
   EXPECT_FALSE(IsWindowVisible(bar));
   frame.Destroy();
+}
+
+TEST(BookWindow, PublisherAddressOpensOnlyForWebAndMail) {
+  struct Case {
+    const char16_t* address;
+    bool opened;
+  } cases[] = {{u"http://example.com/shop", true}, {u"mailto:info@example.com", true},
+               {u"C:\\Windows\\System32\\calc.exe", false}, {u"file:///C:/x.bat", false}};
+  std::vector<std::wstring> opened;
+  SetAddressOpener([&opened](HWND, const std::wstring& a) { opened.push_back(a); });
+  for (const Case& c : cases) {
+    opened.clear();
+    ViewerBook v;
+    v.book->m_profile.SetText(profile_offset::kPublisherAddress, kPublisherAddressUnits, c.address);
+    for (int i = 0; i < 4; ++i)
+      v.book->m_profile.SetI32(profile_offset::kPublisherRect + 4 * i, std::array<int, 4>{600, 600, 800, 700}[i]);
+    ASSERT_TRUE(v.Open(5));
+    Click(v, 700, 650);
+    EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
+    if (c.opened && !opened.empty()) {
+      EXPECT_EQ(opened[0], std::wstring(c.address, c.address + std::char_traits<char16_t>::length(c.address)));
+    }
+    EXPECT_EQ(v.book->m_bFrontCover, c.opened ? 1 : 0) << "a link turns no page; a refused one is only page";
+  }
+  SetAddressOpener(nullptr);
+}
+
+TEST(BookWindow, PageTurnSoundDoesNotHoldTheTurn) {
+  ViewerBook v;
+  v.book->m_profile.bytes[profile_offset::kPageTurnSound] = 1;
+  ASSERT_TRUE(v.Open(5));
+  for (int i = 0; i < 3; ++i) Key(VK_NEXT);
+  EXPECT_EQ(v.SliderPos(), 3);
 }

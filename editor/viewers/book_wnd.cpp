@@ -31,6 +31,15 @@ constexpr COLORREF kShadowColour = RGB(160, 160, 160);
 constexpr COLORREF kDefaultSurround = RGB(96, 96, 96);
 constexpr int kHandleHalfSize = 16;
 
+void ShellOpen(HWND owner, const std::wstring& address) {
+  ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+AddressOpener& Opener() {
+  static AddressOpener opener = ShellOpen;
+  return opener;
+}
+
 std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 RECT ToRect(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -83,6 +92,8 @@ CBookWnd::~CBookWnd() {
   if (m_hRgn) DeleteObject(m_hRgn);
   if (g_bookWnd == this) g_bookWnd = nullptr;
 }
+
+void SetAddressOpener(AddressOpener opener) { Opener() = opener ? std::move(opener) : AddressOpener(ShellOpen); }
 
 CBookWnd* TheBookWnd() { return g_bookWnd; }
 void SetTheBookWnd(CBookWnd* book) { g_bookWnd = book; }
@@ -426,7 +437,8 @@ bool CBookWnd::IsMouseOver() const {
 }
 
 bool CBookWnd::PublisherLinkRect(RECT* inPageWnd) const {
-  if (!m_bFrontCover || m_profile.PublisherAddress().empty()) return false;
+  // An address a click may not open is no link at all: the page turns.
+  if (!m_bFrontCover || !IsOpenableAddress(m_profile.PublisherAddress())) return false;
   constexpr size_t off = profile_offset::kPublisherRect;
   RECT stored = {m_profile.I32(off), m_profile.I32(off + 4), m_profile.I32(off + 8), m_profile.I32(off + 12)};
   if (IsRectEmpty(&stored)) return false;
@@ -554,9 +566,7 @@ bool CBookWnd::OnLButtonDown(UINT flags, POINT client) {
   RECT page = PageRect();
   POINT inPage = {client.x - page.left, client.y - page.top};
   if (PublisherLinkRect(&link) && Contains(link, inPage)) {
-    std::u16string address = m_profile.PublisherAddress();
-    if (IsOpenableAddress(address))
-      ShellExecuteW(hwnd(), L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    Opener()(hwnd(), Wide(m_profile.PublisherAddress()));
     return true;
   }
   ClickTarget t = SpreadAt(client);

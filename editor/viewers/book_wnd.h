@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,11 @@ class CBookWnd : public CWindow, public CBook {
   int m_nTurnCarry = 0;
   bool m_bTurnForward = false;
 };
+
+// How a clicked web or mail address is opened: the shell's "open" verb; tests
+// put in a recorder. Only addresses IsOpenableAddress accepts get here.
+using AddressOpener = std::function<void(HWND owner, const std::wstring& address)>;
+void SetAddressOpener(AddressOpener opener);
 
 // The process's book window object (null before the start made it).
 CBookWnd* TheBookWnd();
