@@ -107,6 +107,7 @@ TEST(BookWindow, ViewerModeGeometryRegionAndBar) {
   GetWindowTextW(v.host.hwnd(), caption, 64);
   EXPECT_STREQ(caption, IsJapaneseSystem() ? L"題名未設定" : L"no title");
   bwtest::SaveWindowScreenshot(v.host.hwnd(), L"book_front_cover" + Lang());
+  bwtest::SaveWindowScreenshot(v.Bar(), L"navigation_bar" + Lang());
 }
 
 TEST(BookWindow, ClicksKeysButtonsAndSlider) {
@@ -122,6 +123,7 @@ TEST(BookWindow, ClicksKeysButtonsAndSlider) {
   Click(v, 20, 300);
   EXPECT_EQ(v.SliderPos(), 1) << "left page";
   bwtest::SaveWindowScreenshot(v.host.hwnd(), L"book_inner_spread" + Lang());
+  bwtest::SaveWindowScreenshot(v.Bar(), L"navigation_bar_spread" + Lang());
   Key(VK_END);
   EXPECT_EQ(v.SliderPos(), 6);
   EXPECT_TRUE(v.book->m_bBackCover);
