@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the folder-structure picture of the construction-photo output
-dialog (a small monochrome bitmap). Run once after changing the drawing; the
+dialog (a small monochrome bitmap) and the editor's icon (an open book). Run once after changing the drawing; the
 output is committed beside the resource scripts."""
 import struct
 import sys
@@ -57,5 +57,31 @@ def folder_picture():
     return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + palette + pixels
 
 
+def book_icon():
+    """32x32, 32 bits per pixel: an open book, two pages on a blue cover."""
+    size = 32
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            a, rgb = 0, (0, 0, 0)
+            if 3 <= y <= 28 and 1 <= x <= 30:
+                a, rgb = 255, (40, 70, 150)  # cover
+            if 5 <= y <= 26 and 3 <= x <= 28 and x not in (15, 16):
+                a, rgb = 255, (250, 250, 245)  # pages
+                if y in (9, 12, 15, 18, 21) and (5 <= x <= 13 or 18 <= x <= 26):
+                    rgb = (150, 150, 160)  # lines of text
+            row.append(struct.pack("<BBBB", rgb[2], rgb[1], rgb[0], a))
+        rows.append(b"".join(row))
+    pixels = b"".join(reversed(rows))
+    mask = bytes(((size + 31) // 32) * 4 * size)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+    image = info + pixels + mask
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 6 + 16)
+    return header + entry + image
+
+
 out.mkdir(parents=True, exist_ok=True)
 (out / "folder_structure.bmp").write_bytes(folder_picture())
+(out / "pagewright.ico").write_bytes(book_icon())

@@ -2,10 +2,12 @@
 
 #include <commctrl.h>
 
+#include "bookmodel/book_data.h"
 #include "editor/viewers/navigation_bar.h"
 #include "editor/viewers/page_wnd.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/testing/gui_support.h"
 
 namespace booktest {
@@ -54,6 +56,28 @@ void MakeBook(CBook& book, int spreads, bool rightToLeft, int photos) {
   book.m_bBackCover = 0;
   book.m_nCurSpread = 0;
   book.m_crBackground = RGB(40, 60, 90);
+}
+
+std::wstring WriteBookFolder(const std::wstring& folder, int spreads, bool rightToLeft) {
+  CreateFolderPath(folder);
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetPageSize(512, 768);
+  book.m_profile.SetSpineWidth(60);
+  book.m_profile.SetRightToLeft(rightToLeft);
+  book.m_profile.SetLayoutChoice(1, 0);  // two photos a spread
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (int i = 0; i < 2 * spreads; ++i) {
+    CImg photo;
+    std::wstring path = JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg");
+    if (!photo.Create(320, 240, 24) || !FillImage(&photo, 320, 240, RGB(40 * i % 256, 120, 200 - 15 * i)) ||
+        !photo.SaveAsJpeg(path))
+      return {};
+    book.AddImage(path);
+  }
+  return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
 }
 
 CImg* RenderTestSpread(CBook& book, int index) {

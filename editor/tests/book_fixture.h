@@ -30,6 +30,10 @@ class ViewerHost : public CWindow {
 // with `photos` counted in the profile (the bar shows only with photos).
 void MakeBook(CBook& book, int spreads, bool rightToLeft, int photos = 10);
 
+// Writes a book folder (photos and "data") of `spreads` spreads of two
+// photos each, 512 x 768 pages, untitled; returns the folder.
+std::wstring WriteBookFolder(const std::wstring& folder, int spreads, bool rightToLeft);
+
 // Installs the drawing renderer: covers in a dark colour on their half,
 // spreads in their page colour with six photo blocks and the page numbers.
 void UseTestRenderer();

@@ -304,7 +304,17 @@ void CBookWnd::UpdateWindowRgn(HRGN add) {
 // Painting.
 
 void CBookWnd::Redraw(HDC dc) {
-  if (GetSpreadCount() == 0 || m_bPainting || !hwnd()) return;
+  if (m_bPainting || !hwnd()) return;
+  if (GetSpreadCount() == 0) {
+    // No book to show: the surround only, so nothing stale stays on screen.
+    HDC own = dc ? nullptr : GetDC(hwnd());
+    RECT client;
+    GetClientRect(hwnd(), &client);
+    SetDCBrushColor(dc ? dc : own, m_crBackground == kNoColour ? kDefaultSurround : m_crBackground);
+    FillRect(dc ? dc : own, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    if (own) ReleaseDC(hwnd(), own);
+    return;
+  }
   m_bPainting = true;
   if (IsViewerMode() && m_bStartMusic) {
     m_bStartMusic = false;
