@@ -114,29 +114,29 @@ SIZE BitmapSize(HBITMAP bitmap) {
   return {info.bmWidth, std::abs(info.bmHeight)};
 }
 
-// Draws `picture` into `dst`: a plain stretch for printers, else our own
-// resampler (area averaging down, bicubic up), which looks the same on every
-// system and costs a fraction of GDI+'s high-quality mode.
-void DrawPicture(HDC dc, const CImg& picture, const RECT& dst, bool plainStretch) {
+// Draws `picture` stretched into `dst`, showing only what lies inside `clip`
+// (a filled frame is cut to its area): a plain stretch for printers, else our
+// own resampler (area averaging down, bicubic up), which looks the same on
+// every system and costs a fraction of GDI+'s high-quality mode.
+void DrawPicture(HDC dc, const CImg& picture, const RECT& dst, const RECT& clip, bool plainStretch) {
   const int w = dst.right - dst.left, h = dst.bottom - dst.top;
-  if (picture.IsNull() || w <= 0 || h <= 0) return;
+  RECT visible, dcClip;
+  if (GetClipBox(dc, &dcClip) == ERROR) dcClip = clip;
+  if (picture.IsNull() || w <= 0 || h <= 0 || !IntersectRect(&visible, &dst, &clip) ||
+      !IntersectRect(&visible, &visible, &dcClip))
+    return;
   HDC src = picture.GetDC();
   if (!src) return;
   if (w == picture.GetWidth() && h == picture.GetHeight()) {
-    BitBlt(dc, dst.left, dst.top, w, h, src, 0, 0, SRCCOPY);
+    BitBlt(dc, visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top, src,
+           visible.left - dst.left, visible.top - dst.top, SRCCOPY);
   } else if (plainStretch || int64_t(w) * h > kMaxDrawPixels || picture.GetBPP() != 24 || !picture.IsDIBSection()) {
-    const int mode = SetStretchBltMode(dc, COLORONCOLOR);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
+    SetStretchBltMode(dc, COLORONCOLOR);
     StretchBlt(dc, dst.left, dst.top, w, h, src, 0, 0, picture.GetWidth(), picture.GetHeight(), SRCCOPY);
-    SetStretchBltMode(dc, mode);
+    RestoreDC(dc, saved);
   } else {
-    // Only the part the DC shows is resampled: a filled frame is cut to its area.
-    RECT clip;
-    if (GetClipBox(dc, &clip) == ERROR) clip = dst;
-    RECT visible;
-    if (!IntersectRect(&visible, &dst, &clip)) {
-      picture.ReleaseDC();
-      return;
-    }
     CImg scaled;
     if (scaled.Create(w, h, 24) && ResamplePixels(picture.Pixels(), scaled.Pixels(), ResampleFilter::kBicubic)) {
       HDC from = scaled.GetDC();
@@ -195,7 +195,7 @@ bool Renderer::DrawPrerendered() {
   CImg picture;
   SIZE want = size;
   if (!picture.LoadScaled(path, &want, false, 0, nullptr)) return false;
-  DrawPicture(dc, picture, ImageRect(), false);
+  DrawPicture(dc, picture, ImageRect(), ImageRect(), false);
   return true;
 }
 
@@ -271,7 +271,7 @@ void Renderer::DrawFrame(CFrame& frame) {
     RECT drawn = {area.left + (areaW - target.cx) / 2, area.top + (areaH - target.cy) / 2, 0, 0};
     drawn.right = drawn.left + target.cx;
     drawn.bottom = drawn.top + target.cy;
-    DrawPicture(dc, *picture, drawn, Printing());
+    DrawPicture(dc, *picture, drawn, area, Printing());
     if (frameInfo) frameInfo->rcImage = drawn;
   } else if (IsLedgerEdition(book->m_nEdition) && Printing() && info->printJob->frameOutlines) {
     DrawFrameBorder(area, 1, dc, RGB(192, 192, 192));
@@ -364,7 +364,7 @@ void Renderer::ObjectLayer() {
     CImg picture;
     SIZE want = {rw, rh};
     if (Printing() ? LoadImageFile(path, &picture) : picture.LoadScaled(path, &want, false, 0, nullptr))
-      DrawPicture(dc, picture, rect, Printing());
+      DrawPicture(dc, picture, rect, rect, Printing());
   }
   for (const auto& ca : book->m_arrClipArts) {
     if (!OnSpread(ca->Spread(), index)) continue;
@@ -396,7 +396,12 @@ void Renderer::ObjectLayer() {
 }
 
 void Renderer::DrawShape(const _SPSHAPE& shape, const RECT& box, POINT p1, POINT p2) {
-  // Widths beyond the page are damage, not a drawing.
+  // Coordinates far off the page and widths beyond it are damage, not a
+  // drawing (GDI would build enormous outlines for them).
+  const int64_t reach = 16 * int64_t(std::max(size.cx, size.cy)) + std::abs(origin.x) + std::abs(origin.y);
+  for (int64_t v : {int64_t(box.left), int64_t(box.top), int64_t(box.right), int64_t(box.bottom), int64_t(p1.x),
+                    int64_t(p1.y), int64_t(p2.x), int64_t(p2.y)})
+    if (v < -reach || v > reach) return;
   const int limit = std::max<int>(size.cy, 1);
   const int width = std::clamp<int>(shape.lineWidth, 1, limit);
   const int head = std::clamp<int>(shape.headSize, 0, limit);
@@ -483,7 +488,7 @@ void Renderer::PageNumbers() {
 
 bool Renderer::DrawCoverBackground(const RECT& area, bool spine) {
   if (spine && book->m_pSpineImage) {
-    DrawPicture(dc, *book->m_pSpineImage, area, Printing());
+    DrawPicture(dc, *book->m_pSpineImage, area, area, Printing());
     return true;
   }
   const wchar_t* name = spine ? kSpineFileName : info->index == kRenderFrontCover ? kFrontCoverFileName : kBackCoverFileName;
@@ -497,7 +502,7 @@ bool Renderer::DrawCoverBackground(const RECT& area, bool spine) {
   SIZE want = {w, h};
   if (!(Printing() ? LoadImageFile(path, &picture) : picture.LoadScaled(path, &want, false, 0, nullptr)))
     return false;
-  DrawPicture(dc, picture, area, Printing());
+  DrawPicture(dc, picture, area, area, Printing());
   return true;
 }
 
@@ -627,7 +632,7 @@ void Renderer::DrawLedgerCover(const RECT& area) {
   if (!picture) return;
   const int left = photoArea.left + (photoArea.right - photoArea.left - target.cx) / 2;
   const int top = photoArea.top + (photoArea.bottom - photoArea.top - target.cy) / 2;
-  DrawPicture(dc, *picture, RECT{left, top, left + target.cx, top + target.cy}, Printing());
+  DrawPicture(dc, *picture, RECT{left, top, left + target.cx, top + target.cy}, photoArea, Printing());
 }
 
 // Position codes: a 3 x 3 grid.
