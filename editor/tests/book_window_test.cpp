@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/tests/book_fixture.h"
@@ -311,5 +312,43 @@ TEST(BookWindow, PageTurnSoundDoesNotHoldTheTurn) {
   v.book->m_profile.bytes[profile_offset::kPageTurnSound] = 1;
   ASSERT_TRUE(v.Open(5));
   for (int i = 0; i < 3; ++i) Key(VK_NEXT);
+  EXPECT_EQ(v.SliderPos(), 3);
+}
+
+TEST(BookWindow, ViewerMovesByTheMiddleBandAndResizesByCorners) {
+  ViewerBook v;
+  ASSERT_TRUE(v.Open(5));
+  v.book->GoToSpread(2, FALSE);
+  RECT before;
+  GetWindowRect(v.host.hwnd(), &before);
+  // A drag in the middle band moves the window; the bar follows.
+  std::thread drag = bwtest::DragOnThread(v.ScreenPoint(500, 300), v.ScreenPoint(440, 260));
+  bwtest::PumpMessagesFor(600);
+  drag.join();
+  bwtest::PumpMessagesFor(100);
+  RECT after;
+  GetWindowRect(v.host.hwnd(), &after);
+  EXPECT_EQ(after.left - before.left, -60);
+  EXPECT_EQ(after.top - before.top, -40);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(v.SliderPos(), 3) << "a drag is no click";
+  RECT book, bar;
+  GetWindowRect(v.book->hwnd(), &book);
+  GetWindowRect(v.Bar(), &bar);
+  EXPECT_EQ(bar.top, book.bottom);
+  EXPECT_EQ(bar.left + bar.right, book.left + book.right);
+  // The bottom-right corner handle resizes the window; the book refits.
+  RECT page;
+  GetWindowRect(v.book->PageWnd()->hwnd(), &page);
+  POINT corner = {page.right - 4, page.bottom - 4};
+  drag = bwtest::DragOnThread(corner, {corner.x - 200, corner.y - 150});
+  bwtest::PumpMessagesFor(800);
+  drag.join();
+  bwtest::PumpMessagesFor(100);
+  RECT resized;
+  GetWindowRect(v.host.hwnd(), &resized);
+  EXPECT_EQ(resized.right - resized.left, after.right - after.left - 200);
+  EXPECT_EQ(resized.bottom - resized.top, after.bottom - after.top - 150);
+  EXPECT_LT(v.book->m_dZoom, 1.0);
   EXPECT_EQ(v.SliderPos(), 3);
 }
