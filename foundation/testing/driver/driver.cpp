@@ -168,9 +168,14 @@ int wmain(int argc, wchar_t** argv) {
       Print(L"text \"" + TextOf(d.window) + L"\"");
     } else if (step == L"wheel") {
       // wheel DELTA COUNT GAP: COUNT wheel steps stamped GAP ms apart, as
-      // real input to whatever window has the focus.
+      // real input over the current window, brought to the front first.
       int delta = int(Number(next())), count = int(Number(next()));
       DWORD gap = DWORD(Number(next()));
+      RECT r;
+      if (!GetWindowRect(d.window, &r)) return Fail(step, L"no current window");
+      SetForegroundWindow(d.window);
+      SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      Sleep(200);
       INPUT input = {};
       input.type = INPUT_MOUSE;
       input.mi.dwFlags = MOUSEEVENTF_WHEEL;
