@@ -75,10 +75,8 @@ bool CMainFrame::OnMessage(Msg& m) {
       return true;
     }
     case WM_GETMINMAXINFO:
-      if (!TheApp()->IsViewerMode()) {
-        auto* info = reinterpret_cast<MINMAXINFO*>(m.lParam);
-        info->ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
-      }
+      if (TheApp()->IsViewerMode()) return false;
+      reinterpret_cast<MINMAXINFO*>(m.lParam)->ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
       return true;
     case WM_MOVE:
       // The main view's help window follows the frame once it exists.

@@ -232,6 +232,21 @@ TEST_F(PagewrightRun, AnOldBookDataFileIsWrittenBackAsVersion20) {
   EXPECT_EQ(contents.photoNames, std::vector<std::u16string>{u"a.jpg"});
 }
 
+TEST_F(PagewrightRun, ARefusedBookDataFileIsKeptAsideBeforeTheBookIsSaved) {
+  std::wstring book = dir / L"00000007";
+  CreateFolderPath(book);
+  const std::string refused = "Not a book data file at all, and too short for one.";
+  ASSERT_TRUE(bwtest::WriteBytes(book + L"\\data", refused));
+  DriverRun run = RunDriver(StartEditor(QuotedArg(book)) + L" " + kFrame + L" sleep 300" + kClose +
+                            L" msgbox press-id 1 expect-exit 0 10000");
+  EXPECT_NE(ExitCodeOf(run), -1) << run.output;
+  std::string kept;
+  for (const std::wstring& name : bwtest::FilesIn(book))
+    if (IsKeptBookDataName(name)) kept = bwtest::ReadBytes(book + L"\\" + name);
+  EXPECT_EQ(kept, refused) << run.output;
+  EXPECT_EQ(bwtest::ReadBytes(book + L"\\data").substr(0, 32), "Brambleworx ProfileDataFile V2.0");
+}
+
 // A copy of the program in a folder of its own, with its settings in
 // "reg.ini" beside it (portable mode), for the starts without an argument.
 class ProgramCopy : public ::testing::Test {

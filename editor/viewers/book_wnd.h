@@ -76,7 +76,8 @@ class CBookWnd : public CWindow, public CBook {
   int m_nRightStack = 0;
   int m_nLeftStack = 0;
   int m_nPagesInFlight = 0;
-  HRGN m_hRgn = nullptr;
+  HRGN m_hRgn = nullptr;  // owned; the frame and the system get copies
+  HRGN Region() const { return m_hRgn; }
   int m_nTurnState = bookview::kTurnIdle;
   int m_bModalOpen = 0;
   UINT m_cfObjects = 0;  // "Q7CBDATA", the objects' clipboard format

@@ -22,7 +22,7 @@ std::wstring Shot(const wchar_t* name) {
 }
 
 TEST(Driver, ReadsAndAnswersAMessageBoxAndReadsTheExitCode) {
-  DriverRun run = RunDriver(Demo(L"ask \\\"Keep going?\\\"") + L" msgbox press No expect-exit 7");
+  DriverRun run = RunDriver(Demo(L"ask \\\"Keep going?\\\"") + L" msgbox press-id 7 expect-exit 7");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(L"msgbox text: Keep going?"), std::wstring::npos) << run.output;
   EXPECT_NE(run.output.find(L"msgbox buttons: "), std::wstring::npos) << run.output;
