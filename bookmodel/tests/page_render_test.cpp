@@ -630,3 +630,73 @@ TEST(PageRender, ExportWritesEverySpread) {
   EXPECT_EQ(page.GetWidth(), 1024);
   EXPECT_FALSE(ExportSpreadImages(&t.book, t.dir / L"missing\\folder"));
 }
+
+TEST(PageRender, PrintJobOptions) {
+  // Editions 2, 7 and 9 outline empty frames grey when printing with outlines;
+  // page numbers print only when the job asks for them.
+  struct Case {
+    int edition;
+    uint8_t outlines, numbers;
+    bool outlined, numbered;
+  } cases[] = {{2, 1, 1, true, true}, {2, 0, 0, false, false}, {4, 1, 1, false, true}, {9, 1, 0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edition " << c.edition << " outlines " << int(c.outlines));
+    TestBook t({Position(0, {1000, 1000, 4000, 9000})}, c.edition);
+    t.AddPhotos(1, t.dir / L"missing.jpg");
+    _PAGENUMSTYLE style;
+    style.position = 1;
+    t.book.m_profile.SetPageNumberStyle(style);
+    _PRINTJOB job;
+    job.frameOutlines = c.outlines;
+    job.pageNumbers = c.numbers;
+    _RENDERINFO info;
+    info.profile = &t.book.m_profile;
+    info.finalOutput = 1;
+    info.quality = 1;
+    info.printJob = &job;
+    std::unique_ptr<CImg> img(RenderPageImage(&info, &t.book));
+    ASSERT_TRUE(img);
+    EXPECT_EQ(Pixel(*img, 200, 77) == RGB(192, 192, 192), c.outlined);
+    const RECT corner = InkBox(*img, RECT{0, 700, 60, 768}, PaperColour(*img));
+    EXPECT_EQ(corner.left < corner.right, c.numbered);
+  }
+}
+
+TEST(PageRender, SpreadLayerAtAnOriginStaysInsideItsPage) {
+  // The print driver draws the layer straight into its own DC at an origin.
+  TestBook t({Position(1, {0, 0, 10000, 10000})});
+  t.AddPhotos(1, t.Photo(L"red.png", 64, 64, kRed));
+  CImg sheet;
+  ASSERT_TRUE(sheet.Create(800, 500, 24) && FillImage(&sheet, 800, 500, RGB(255, 255, 255)));
+  _RENDERINFO info;
+  info.profile = &t.book.m_profile;
+  info.onePage = 2;
+  HDC dc = sheet.GetDC();
+  DrawSpreadLayer(dc, POINT{100, 50}, SIZE{512, 384}, &info, &t.book);
+  sheet.ReleaseDC();
+  EXPECT_TRUE(Near(Pixel(sheet, 101, 51), kRed));
+  EXPECT_TRUE(Near(Pixel(sheet, 610, 432), kRed));
+  EXPECT_EQ(Pixel(sheet, 99, 200), RGB(255, 255, 255));
+  EXPECT_EQ(Pixel(sheet, 613, 200), RGB(255, 255, 255));
+  EXPECT_EQ(Pixel(sheet, 300, 435), RGB(255, 255, 255));
+}
+
+TEST(PageRender, PublisherTextIsPlacedAndItsRectangleStored) {
+  TestBook t({Position(0, {1000, 1000, 4000, 9000})});
+  _BOOKPROFILE& p = t.book.m_profile;
+  p.SetText(profile_offset::kPublisherText, kProfileTextUnits, u"Pebble Press");
+  p.SetU8(profile_offset::kShowPublisher, 1);
+  p.SetU8(profile_offset::kPublisherKind, 0);
+  p.SetU8(profile_offset::kPublisherPosition, 8);  // bottom right
+  p.SetU32(profile_offset::kPublisherColour, RGB(0, 0, 0));
+  auto img = t.Render(kRenderFrontCover, 1);
+  ASSERT_TRUE(img);
+  const RECT stored = {p.I32(profile_offset::kPublisherRect), p.I32(profile_offset::kPublisherRect + 4),
+                       p.I32(profile_offset::kPublisherRect + 8), p.I32(profile_offset::kPublisherRect + 12)};
+  // Margins of a 25th: right edge 512 - 20, bottom edge 768 - 30.
+  EXPECT_EQ(stored.right, 512 - 512 / 25);
+  EXPECT_EQ(stored.bottom, 768 - 768 / 25);
+  EXPECT_GT(stored.right - stored.left, 20);
+  const RECT ink = InkBox(*img, stored, Pixel(*img, stored.left - 3, stored.top - 3), 80);
+  EXPECT_LT(ink.left, ink.right);
+}
