@@ -280,7 +280,7 @@ TEST(PageRender, PageNumbersByPositionSwappedForRightToLeft) {
       const COLORREF paper = PaperColour(*img);
       for (auto [x, s] : {std::pair{lx, left}, std::pair{rx, right}}) {
         const RECT cell = {x, y, x + s.cx, y + T};
-        const RECT around = {cell.left - 20, cell.top - 20, cell.right + 20, cell.bottom + 20};
+        const RECT around = {cell.left - 4, cell.top - 20, cell.right + 4, cell.bottom + 20};  // inner numbers lie 2m apart
         const RECT ink = InkBox(*img, around, paper);
         EXPECT_GE(ink.left, cell.left - 1);
         EXPECT_LE(ink.right, cell.right + 1);
