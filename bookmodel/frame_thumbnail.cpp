@@ -28,9 +28,11 @@ size_t ImageBytes(const CImg* img) {
 // Least recently used first. User-interface thread only, as the frames.
 class ThumbnailMemory {
  public:
+  // Never destroyed: frames of books that live in static objects still
+  // unregister while the process ends.
   static ThumbnailMemory& Instance() {
-    static ThumbnailMemory memory;
-    return memory;
+    static ThumbnailMemory* memory = new ThumbnailMemory;
+    return *memory;
   }
 
   void Add(CFrame* frame) {

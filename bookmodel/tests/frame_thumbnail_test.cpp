@@ -215,3 +215,23 @@ TEST(FrameThumbnail, SaverRacingTheLoaderNeverGivesATruncatedThumbnail) {
   EXPECT_EQ(bad, 0);
   EXPECT_GT(saves, 100);  // the two really raced
 }
+
+TEST(FrameThumbnail, BuildThumbnailCacheMakesEveryCacheFile) {
+  bwtest::TempDir dir;
+  CBook book;
+  book.m_strBookDir = dir / L"book";
+  CreateFolderPath(book.m_strBookDir);
+  book.m_bOwnFolder = 1;
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring photo = JoinPath(book.m_strBookDir, L"p" + std::to_wstring(i) + L".png");
+    ASSERT_TRUE(WriteSolid(photo, 40, 30, RGB(0, 0, 50 * i)));
+    book.AddImage(photo);
+  }
+  book.BuildThumbnailCache();
+  EXPECT_EQ(bwtest::FilesIn(JoinPath(book.m_strBookDir, L"cache")),
+            (std::vector<std::wstring>{L"p0.jpg", L"p1.jpg", L"p2.jpg", L"p3.jpg", L"p4.jpg"}));
+  ASSERT_NE(book.GetImageThumbnail(4), nullptr);
+  EXPECT_EQ(book.GetImageThumbnail(4)->GetWidth(), 512);
+  book.DiscardImageCache(4);
+  EXPECT_EQ(PathExists(JoinPath(book.m_strBookDir, L"cache\\p4.jpg")), kPathMissing);
+}

@@ -3,6 +3,7 @@
 // profiles and object records that must draw without a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -279,7 +280,7 @@ TEST(PageRender, PageNumbersByPositionSwappedForRightToLeft) {
       const COLORREF paper = PaperColour(*img);
       for (auto [x, s] : {std::pair{lx, left}, std::pair{rx, right}}) {
         const RECT cell = {x, y, x + s.cx, y + T};
-        const RECT around = {cell.left - 20, cell.top - 20, cell.right + 20, cell.bottom + 20};
+        const RECT around = {cell.left - 4, cell.top - 20, cell.right + 4, cell.bottom + 20};  // inner numbers lie 2m apart
         const RECT ink = InkBox(*img, around, paper);
         EXPECT_GE(ink.left, cell.left - 1);
         EXPECT_LE(ink.right, cell.right + 1);
@@ -519,4 +520,183 @@ TEST(PageRender, HostileProfilesAndRecordsDrawWithoutACrash) {
   EXPECT_FALSE(t.Render(kRenderFrontCover));
   p.SetImageCount(-5);
   EXPECT_FALSE(t.Render(0));
+}
+
+namespace {
+
+// A photo with detail for the resampler: diagonal colour ramps and a grid.
+std::wstring WriteRampPhoto(const std::wstring& path, int w, int h) {
+  CImg img;
+  EXPECT_TRUE(img.Create(w, h, 24));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* p = static_cast<uint8_t*>(img.GetPixelAddress(x, y));
+      const bool grid = x % 25 == 0 || y % 25 == 0;
+      p[0] = grid ? 0 : uint8_t(255 * y / h);
+      p[1] = grid ? 0 : uint8_t(255 * (x + y) / (w + h));
+      p[2] = grid ? 0 : uint8_t(255 * x / w);
+    }
+  EXPECT_TRUE(img.Save(path));
+  return path;
+}
+
+// Compares with the stored snapshot: mean difference per channel at most 3
+// and at most 1 % of the pixels off by more than 48 (fonts and scaling may
+// differ a little between systems). On failure the picture and a diff
+// (differences amplified) are written to the screenshot folder.
+void ExpectMatchesSnapshot(const CImg& actual, const std::wstring& name) {
+  const std::wstring stored = JoinPath(JoinPath(bwtest::Utf8ToWide(BW_TEST_SOURCE_DIR), L"snapshots"), name + L".png");
+  const std::wstring shots = bwtest::ScreenshotDir();
+  actual.Save(JoinPath(shots, name + L".png"));
+  CImg expected;
+  std::wstring storedPath = stored;
+  if (storedPath.size() > 1 && storedPath[0] == L'/') {
+    storedPath = L"Z:" + storedPath;
+    std::replace(storedPath.begin(), storedPath.end(), L'/', L'\\');
+  }
+  ASSERT_TRUE(LoadImageFile(storedPath, &expected)) << "no snapshot " << std::string(name.begin(), name.end()) << ": review the screenshot and store it";
+  ASSERT_EQ(expected.GetWidth(), actual.GetWidth());
+  ASSERT_EQ(expected.GetHeight(), actual.GetHeight());
+  CImg diff;
+  ASSERT_TRUE(diff.Create(actual.GetWidth(), actual.GetHeight(), 24));
+  uint64_t total = 0, offPixels = 0;
+  for (int y = 0; y < actual.GetHeight(); ++y)
+    for (int x = 0; x < actual.GetWidth(); ++x) {
+      const auto* a = static_cast<const uint8_t*>(actual.GetPixelAddress(x, y));
+      const auto* e = static_cast<const uint8_t*>(expected.GetPixelAddress(x, y));
+      auto* d = static_cast<uint8_t*>(diff.GetPixelAddress(x, y));
+      int worst = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int delta = std::abs(int(a[c]) - int(e[c]));
+        total += delta;
+        worst = std::max(worst, delta);
+        d[c] = uint8_t(std::min(255, delta * 8));
+      }
+      offPixels += worst > 48;
+    }
+  const uint64_t pixels = uint64_t(actual.GetWidth()) * actual.GetHeight();
+  const double mean = double(total) / (3.0 * pixels);
+  const bool ok = mean <= 3.0 && offPixels * 100 <= pixels;
+  if (!ok) diff.Save(JoinPath(shots, name + L"_diff.png"));
+  EXPECT_TRUE(ok) << "mean " << mean << ", " << offPixels << " pixels far off";
+}
+
+}  // namespace
+
+TEST(PageRender, Snapshots) {
+  TestBook t({Position(0, {500, 600, 4500, 6000}, {500, 6300, 4500, 9000}),
+              Position(1, {5500, 600, 9500, 4500}), Position(0, {5500, 5000, 9500, 9400})});
+  t.book.m_profile.SetPaperType(3);
+  t.book.m_profile.SetPaperCell(4);
+  t.book.m_profile.SetPageSize(320, 240);  // small pictures to store
+  const std::wstring ramp = WriteRampPhoto(JoinPath(t.book.m_strBookDir, L"ramp.png"), 600, 400);
+  t.AddPhotos(3, ramp);
+  ASSERT_TRUE(bwtest::WriteBytes(t.book.GetImageFrame(0)->m_strInfoPath,
+                                 "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\fs28 A day at the sea\\par}"));
+  auto shape = std::make_unique<_SPSHAPE>();
+  shape->kind = kShapeEllipseCallout;
+  shape->lineWidth = 2;
+  shape->colour = RGB(200, 0, 120);
+  shape->box = {6000, 5200, 8000, 6500};
+  shape->x2 = 9000;
+  shape->y2 = 7500;
+  t.book.m_arrShapes.push_back(std::move(shape));
+  t.book.m_nViewMode = 101;
+  auto spread = t.Render(0);
+  ASSERT_TRUE(spread);
+  ExpectMatchesSnapshot(*spread, L"snapshot_spread");
+
+  t.book.m_profile.SetTitle(u"Summer 2009");
+  t.book.m_profile.SetAuthor(u"The Family");
+  t.book.m_profile.SetU8(profile_offset::kShowTitle, 1);
+  t.book.m_profile.SetU8(profile_offset::kShowAuthor, 1);
+  t.book.m_profile.SetU8(profile_offset::kTitlePosition, 1);  // left, middle
+  t.book.m_profile.SetU32(profile_offset::kTitleColour, RGB(255, 255, 255));
+  for (int c = 0; c < 3; ++c) t.book.m_profile.SetU8(profile_offset::kCoverColour + c, uint8_t(90 + 40 * c));
+  auto cover = t.Render(kRenderFrontCover, 1);
+  ASSERT_TRUE(cover);
+  ExpectMatchesSnapshot(*cover, L"snapshot_front_cover");
+}
+
+TEST(PageRender, ExportWritesEverySpread) {
+  TestBook t({Position(0, {1000, 1000, 4000, 9000})});
+  t.AddPhotos(3, t.Photo(L"red.png", 64, 64, kRed));
+  const std::wstring out = t.dir / L"scache";
+  CreateFolderPath(out);
+  ASSERT_TRUE(ExportSpreadImages(&t.book, out));
+  EXPECT_EQ(bwtest::FilesIn(out), (std::vector<std::wstring>{L"00000000.jpg", L"00000001.jpg", L"00000002.jpg"}));
+  CImg page;
+  ASSERT_TRUE(LoadImageFile(JoinPath(out, L"00000002.jpg"), &page));
+  EXPECT_EQ(page.GetWidth(), 1024);
+  EXPECT_FALSE(ExportSpreadImages(&t.book, t.dir / L"missing\\folder"));
+}
+
+TEST(PageRender, PrintJobOptions) {
+  // Editions 2, 7 and 9 outline empty frames grey when printing with outlines;
+  // page numbers print only when the job asks for them.
+  struct Case {
+    int edition;
+    uint8_t outlines, numbers;
+    bool outlined, numbered;
+  } cases[] = {{2, 1, 1, true, true}, {2, 0, 0, false, false}, {4, 1, 1, false, true}, {9, 1, 0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edition " << c.edition << " outlines " << int(c.outlines));
+    TestBook t({Position(0, {1000, 1000, 4000, 9000})}, c.edition);
+    t.AddPhotos(1, t.dir / L"missing.jpg");
+    _PAGENUMSTYLE style;
+    style.position = 1;
+    t.book.m_profile.SetPageNumberStyle(style);
+    _PRINTJOB job;
+    job.frameOutlines = c.outlines;
+    job.pageNumbers = c.numbers;
+    _RENDERINFO info;
+    info.profile = &t.book.m_profile;
+    info.finalOutput = 1;
+    info.quality = 1;
+    info.printJob = &job;
+    std::unique_ptr<CImg> img(RenderPageImage(&info, &t.book));
+    ASSERT_TRUE(img);
+    EXPECT_EQ(Pixel(*img, 200, 77) == RGB(192, 192, 192), c.outlined);
+    const RECT corner = InkBox(*img, RECT{0, 700, 60, 768}, PaperColour(*img));
+    EXPECT_EQ(corner.left < corner.right, c.numbered);
+  }
+}
+
+TEST(PageRender, SpreadLayerAtAnOriginStaysInsideItsPage) {
+  // The print driver draws the layer straight into its own DC at an origin.
+  TestBook t({Position(1, {0, 0, 10000, 10000})});
+  t.AddPhotos(1, t.Photo(L"red.png", 64, 64, kRed));
+  CImg sheet;
+  ASSERT_TRUE(sheet.Create(800, 500, 24) && FillImage(&sheet, 800, 500, RGB(255, 255, 255)));
+  _RENDERINFO info;
+  info.profile = &t.book.m_profile;
+  info.onePage = 2;
+  HDC dc = sheet.GetDC();
+  DrawSpreadLayer(dc, POINT{100, 50}, SIZE{512, 384}, &info, &t.book);
+  sheet.ReleaseDC();
+  EXPECT_TRUE(Near(Pixel(sheet, 101, 51), kRed));
+  EXPECT_TRUE(Near(Pixel(sheet, 610, 432), kRed));
+  EXPECT_EQ(Pixel(sheet, 99, 200), RGB(255, 255, 255));
+  EXPECT_EQ(Pixel(sheet, 613, 200), RGB(255, 255, 255));
+  EXPECT_EQ(Pixel(sheet, 300, 435), RGB(255, 255, 255));
+}
+
+TEST(PageRender, PublisherTextIsPlacedAndItsRectangleStored) {
+  TestBook t({Position(0, {1000, 1000, 4000, 9000})});
+  _BOOKPROFILE& p = t.book.m_profile;
+  p.SetText(profile_offset::kPublisherText, kProfileTextUnits, u"Pebble Press");
+  p.SetU8(profile_offset::kShowPublisher, 1);
+  p.SetU8(profile_offset::kPublisherKind, 0);
+  p.SetU8(profile_offset::kPublisherPosition, 8);  // bottom right
+  p.SetU32(profile_offset::kPublisherColour, RGB(0, 0, 0));
+  auto img = t.Render(kRenderFrontCover, 1);
+  ASSERT_TRUE(img);
+  const RECT stored = {p.I32(profile_offset::kPublisherRect), p.I32(profile_offset::kPublisherRect + 4),
+                       p.I32(profile_offset::kPublisherRect + 8), p.I32(profile_offset::kPublisherRect + 12)};
+  // Margins of a 25th: right edge 512 - 20, bottom edge 768 - 30.
+  EXPECT_EQ(stored.right, 512 - 512 / 25);
+  EXPECT_EQ(stored.bottom, 768 - 768 / 25);
+  EXPECT_GT(stored.right - stored.left, 20);
+  const RECT ink = InkBox(*img, stored, Pixel(*img, stored.left - 3, stored.top - 3), 80);
+  EXPECT_LT(ink.left, ink.right);
 }

@@ -56,12 +56,13 @@ Bytes Bmp(int32_t w, int32_t h) {
   return b;
 }
 
-// SOI, an APP0 segment, then a baseline frame header.
+// SOI, an APP0 segment, a frame header and the start of the scan.
 Bytes Jpeg(uint16_t w, uint16_t h, uint8_t sof = 0xC0) {
   Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
   b.insert(b.end(), {0xFF, sof, 0x00, 0x11, 8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w), 3});
   for (int c = 1; c <= 3; ++c) b.insert(b.end(), {uint8_t(c), 0x11, 0});
-  b.insert(b.end(), {0xFF, 0xD9});
+  // Start of scan, a little entropy-coded data, end of image.
+  b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 0x3F, 0, 0x12, 0x34, 0xFF, 0xD9});
   return b;
 }
 
