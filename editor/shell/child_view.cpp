@@ -68,7 +68,9 @@ void CChildView::LoadBook() {
   LoadBookData(book, BookFolder(), nullptr, FALSE, &status);
   // A refused file stays as it is; the first save keeps it aside.
   m_bLoaded = true;
-  if (!book->hwnd() && !book->Create(hwnd(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, RECT{0, 0, 0, 0}, 0))
+  // The book frame makes the book window as its child.
+  if (!m_wndBookFrame.hwnd() &&
+      !m_wndBookFrame.Create(hwnd(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, RECT{0, 0, 0, 0}))
     return;
   RECT client;
   GetClientRect(hwnd(), &client);
@@ -84,14 +86,13 @@ void CChildView::SaveBook() {
   std::wstring folder = BookFolder();
   if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
   SaveBookData(folder, book);
-  book->Destroy();
+  m_wndBookFrame.Destroy();  // and with it the book window
 }
 
 void CChildView::Layout(int cx, int cy) {
-  CBookWnd* book = TheBookWnd();
-  if (!book || !book->hwnd()) return;
-  MoveWindow(book->hwnd(), kMargin, kBandHeight, cx - 2 * kMargin, cy - kBandHeight - kMargin, TRUE);
-  book->Refresh(TRUE);
+  // The book frame refits the book window when it is resized.
+  if (!m_wndBookFrame.hwnd()) return;
+  MoveWindow(m_wndBookFrame.hwnd(), kMargin, kBandHeight, cx - 2 * kMargin, cy - kBandHeight - kMargin, TRUE);
 }
 
 void CChildView::Paint() {

@@ -1,13 +1,14 @@
 // The main view: the frame's only child in edit mode. It loads the book when
 // the frame is up and saves it when it goes.
 //
-// For now it paints the title band and holds the book window; the photo
+// For now it paints the title band and holds the book frame; the photo
 // list, the command buttons and the frameless move and resize come with the
 // main view's own work.
 #pragma once
 
 #include <windows.h>
 
+#include "editor/viewers/book_frame.h"
 #include "framework/window.h"
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
@@ -34,4 +35,5 @@ class CChildView : public CWindow {
   void Paint();
 
   bool m_bLoaded = false;  // the book on screen came from its file (or is new)
+  CBookFrame m_wndBookFrame;  // holds the book window
 };

@@ -9,6 +9,7 @@
 #include "bookmodel/book_data.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
+#include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -100,7 +101,8 @@ TEST(MainFrameInput, OnlyOurOwnWindowsPassMouseInputToTheBookWindow) {
 
 TEST(MainFrameRegion, InViewerModeTheFrameTakesACopyOfTheBookWindowRegion) {
   bwtest::TempDir dir;
-  std::wstring folder = MakeBook(dir);
+  // A book with a spread: without one nothing is drawn and there is no shape.
+  std::wstring folder = booktest::WriteBookFolder(dir / L"00000001", 2, false);
   TestApp app({bwtest::BinFile(L"Pagewright.bin"), folder + L"\\data"});
   ASSERT_TRUE(app.Start());
   ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd() && TheBookWnd()->hwnd(); }));

@@ -10,6 +10,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
 #include "bookmodel/portable/book_data_file.h"
+#include "editor/tests/book_fixture.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/shell/portable/startup_rules.h"
@@ -199,7 +200,8 @@ TEST_F(PagewrightRun, AnInvalidPathIsToldAndTheStoredRectStays) {
 }
 
 TEST_F(PagewrightRun, ViewerModeOnADataFileKeepsNoRectAndEndsWithZero) {
-  std::wstring book = MakeBookFolder(dir, L"00000005", u"Viewed");
+  // A book with a spread: a book without one draws nothing and has no shape.
+  std::wstring book = booktest::WriteBookFolder(dir / L"00000005", 1, false);
   stored.Write({1, 2, 3, 4});
   DriverRun run = RunDriver(StartEditor(QuotedArg(book + L"\\data") + L" nobanner") + L" " + kFrame +
                             L" sleep 700 window-info screenshot " + Shot(L"pagewright_viewer") + kEscape +
@@ -296,3 +298,62 @@ TEST_F(ProgramCopy, ACopiedBookBelowTheProgramOpensInViewerMode) {
 }
 
 }  // namespace
+
+// Viewer mode on a five-spread book, through the navigation bar, keys and
+// the wheel: slider positions are read from the bar's trackbar (TBM_GETPOS).
+std::vector<int> SliderResults(const DriverRun& run) {
+  std::vector<int> results;
+  for (size_t at = run.output.find(L"result "); at != std::wstring::npos; at = run.output.find(L"result ", at + 1))
+    results.push_back(_wtoi(run.output.c_str() + at + 7));
+  return results;
+}
+
+Rect SecondRect(const DriverRun& run) {
+  Rect r = {-1, -1, -1, -1};
+  size_t first = run.output.find(L"rect ");
+  size_t at = first == std::wstring::npos ? first : run.output.find(L"rect ", first + 1);
+  if (at != std::wstring::npos)
+    swscanf(run.output.c_str() + at, L"rect %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+  return r;
+}
+
+constexpr const wchar_t* kBar = L" wait-window class:BwNavigationBar 5000";
+constexpr const wchar_t* kSliderPos = L" item 3687 send 1024 0 0";  // TBM_GETPOS
+
+TEST_F(PagewrightRun, ViewerReadsAFiveSpreadBook) {
+  std::wstring book = booktest::WriteBookFolder(dir / L"00000007", 5, false);
+  ASSERT_FALSE(book.empty());
+  std::wstring frame = std::wstring(L" ") + kFrame;
+  DriverRun run = RunDriver(
+      StartEditor(QuotedArg(book + L"\\data") + L" nobanner") + frame + L" sleep 700 window-info text" + kBar +
+      L" window-info" + kSliderPos + kBar + L" item 3684 post 245 0 0 sleep 400" + kBar + kSliderPos + frame +
+      L" post 256 35 0 sleep 400" + kBar + kSliderPos + frame + L" screenshot " + Shot(L"pagewright_back_cover") +
+      L" post 256 36 0 sleep 400" + kBar + kSliderPos + frame + L" wheel -120 2 5 sleep 600" + kBar + kSliderPos +
+      frame + L" screenshot " + Shot(L"pagewright_spread") + kEscape + L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  // The frame: the viewer's size, centred, shaped like the open book.
+  RECT want = ViewerFrameRect(512, 768, WorkArea());
+  Rect frameRect = WindowRectOf(run);
+  EXPECT_TRUE(frameRect == (Rect{int(want.left), int(want.top), int(want.right), int(want.bottom)})) << run.output;
+  EXPECT_TRUE(Has(run, L"region complex")) << run.output;
+  EXPECT_TRUE(Has(run, IsJapaneseSystem() ? L"text \"題名未設定\"" : L"text \"no title\"")) << run.output;
+  // The bar: 400 x 20, centred under the book window (which fills the frame).
+  Rect bar = SecondRect(run);
+  EXPECT_EQ(bar.right - bar.left, 400) << run.output;
+  EXPECT_EQ(bar.bottom - bar.top, 20) << run.output;
+  EXPECT_EQ(bar.left + bar.right, frameRect.left + frameRect.right) << run.output;
+  EXPECT_EQ(bar.top, std::min(frameRect.bottom, int(WorkArea().bottom) - 20)) << run.output;
+  // Front cover 0; next button 1; End the back cover (6); Home 0; two wheel
+  // steps 5 ms apart turn once.
+  EXPECT_EQ(SliderResults(run), (std::vector<int>{0, 1, 6, 0, 1})) << run.output;
+}
+
+TEST_F(PagewrightRun, RightToLeftViewerStartsAtTheRightEnd) {
+  std::wstring book = booktest::WriteBookFolder(dir / L"00000008", 5, true);
+  ASSERT_FALSE(book.empty());
+  DriverRun run = RunDriver(StartEditor(QuotedArg(book + L"\\data") + L" nobanner") + L" " + kFrame +
+                            L" sleep 700" + kBar + kSliderPos + L" " + kFrame + L" screenshot " +
+                            Shot(L"pagewright_rtl_front_cover") + kEscape + L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(SliderResults(run), (std::vector<int>{6})) << run.output;
+}

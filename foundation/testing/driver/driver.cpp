@@ -159,6 +159,30 @@ int wmain(int argc, wchar_t** argv) {
       }
     } else if (step == L"command") {
       if (!PostMessageW(d.window, WM_COMMAND, WPARAM(Number(next())), 0)) return Fail(step, L"no current window");
+    } else if (step == L"item") {
+      // The child with that control id becomes the current window.
+      HWND item = GetDlgItem(d.window, int(Number(next())));
+      if (!item) return Fail(step, L"no such item");
+      d.window = item;
+      Print(L"item " + Hex(item) + L" " + ClassOf(item));
+    } else if (step == L"text") {
+      Print(L"text \"" + TextOf(d.window) + L"\"");
+    } else if (step == L"wheel") {
+      // wheel DELTA COUNT GAP: COUNT wheel steps stamped GAP ms apart, as
+      // real input over the current window, brought to the front first.
+      int delta = int(Number(next())), count = int(Number(next()));
+      DWORD gap = DWORD(Number(next()));
+      RECT r;
+      if (!GetWindowRect(d.window, &r)) return Fail(step, L"no current window");
+      SetForegroundWindow(d.window);
+      SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      Sleep(200);
+      INPUT input = {};
+      input.type = INPUT_MOUSE;
+      input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+      input.mi.mouseData = DWORD(delta);
+      input.mi.time = GetTickCount();
+      for (int i = 0; i < count; ++i, input.mi.time += gap) SendInput(1, &input, sizeof input);
     } else if (step == L"msgbox") {
       DWORD timeout = optionalNumber(5000);
       bool found = WaitFor(timeout, [&] {
