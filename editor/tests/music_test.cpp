@@ -53,8 +53,10 @@ TEST(BackgroundMusic, LoopsUntilStopped) {
   MusicBook m;
   ASSERT_TRUE(bwtest::WriteBytes(m.dir / L"bgm", SilentWav(0.5)));
   ASSERT_EQ(m.book.PlayBgm(), 1);
-  bwtest::PumpMessagesFor(3000);
-  EXPECT_GE(m.book.MusicStarts(), 5) << "a 0.5 s file restarts at least four times in 3 s";
+  // Restarts are counted, not timed: a loaded machine plays late, not less.
+  for (DWORD start = GetTickCount(); m.book.MusicStarts() < 3 && GetTickCount() - start < 15000;)
+    bwtest::PumpMessagesFor(50);
+  EXPECT_GE(m.book.MusicStarts(), 3) << "a 0.5 s file restarts when it ends";
   m.book.StopBgm();
   int starts = m.book.MusicStarts();
   bwtest::PumpMessagesFor(800);
