@@ -158,7 +158,10 @@ function(_bw_wine_tests name)
   target_link_libraries(${name}_tests PRIVATE ${test_libs} gmock)
   target_compile_definitions(${name}_tests PRIVATE BW_TEST_SOURCE_DIR="${dir}/tests")
   add_test(NAME ${name}_tests COMMAND ${BW_WINE_RUN} $<TARGET_FILE:${name}_tests>)
-  set_tests_properties(${name}_tests PROPERTIES TIMEOUT 600
+  # Every Wine test program takes the display in turn: one that opens windows
+  # (a progress window is enough) would steal focus, capture and real input
+  # from a window test running beside it.
+  set_tests_properties(${name}_tests PROPERTIES TIMEOUT 600 RESOURCE_LOCK display
     ENVIRONMENT "BW_SCREENSHOT_DIR=${BW_SCREENSHOT_DIR}")
 endfunction()
 

@@ -17,7 +17,8 @@ class SettingsTest : public testing::Test {
     SetRegIniPath(dir_ / L"reg.ini");
   }
   void TearDown() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+    // Only this process's key: other test programs run at the same time.
+    RegDeleteTreeW(HKEY_CURRENT_USER, GetProfileKeyPath().c_str());
     SetProfileRegistryKey(L"Brambleworx", L"");
     SetRegIniPath(L"");
   }

@@ -161,7 +161,7 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
   };
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.what);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
     bwtest::TempDir docs;
     wchar_t zTemp[MAX_PATH];
     swprintf(zTemp, MAX_PATH, L"Z:\\tmp\\bw-resolve-%u", GetCurrentProcessId());

@@ -39,7 +39,7 @@ class EditorLaunch : public ::testing::Test, public mtest::StorageTest {
     programs += L"manager_test_programs\\";
     log = dir.path() + L"\\editor.log";
     SetEnvironmentVariableW(L"BW_FAKE_EDITOR_LOG", log.c_str());
-    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_KEY", L"Software\\BrambleworxTest\\ManagerStorage\\app");
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_KEY", L"Software\\BrambleworxManagerTest\\ManagerStorage\\app");
     SetEnvironmentVariableW(L"BW_FAKE_EDITOR_EXIT", L"0");
   }
   ~EditorLaunch() override {

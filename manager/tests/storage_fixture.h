@@ -58,12 +58,12 @@ class StorageTest {
  public:
   StorageTest() {
     SetStorageEnvForTesting(&env);
-    SetProfileRegistryKey(L"BrambleworxTest", L"ManagerStorage");
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+    SetProfileRegistryKey(L"BrambleworxManagerTest", L"ManagerStorage");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
   }
   ~StorageTest() {
     SetStorageEnvForTesting(nullptr);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxTest");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
   }
   FaultEnv env;
   bwtest::TempDir dir;
