@@ -143,7 +143,6 @@ PrintResult PrintJobPages(CBook& book, const _PRINTJOB& job, PrintDevice& device
   CProgressDlg progress(nullptr, job.contactSheet ? photos * outer : int(sheets.size()), job.contactSheet != 0);
   int photosDone = 0, sheetsDone = 0;
   const POINT origin = {map.originX, map.originY};
-  const SIZE deviceScale = {dev.cx, map.windowWidth};
   for (const PrintSheet& sheet : sheets) {
     if (device.StartPage() <= 0) return fail(PrintResult::kFailed);
     HDC dc = device.Dc();
@@ -155,14 +154,13 @@ PrintResult PrintJobPages(CBook& book, const _PRINTJOB& job, PrintDevice& device
     SetViewportOrgEx(dc, 0, 0, nullptr);
     PrintPageRequest request;
     request.origin = origin;
-    request.deviceScale = deviceScale;
     request.job = &job;
     bool drawn = true;
     switch (sheet.kind) {
       case PrintSheet::kBlank:
         break;
       case PrintSheet::kCover:
-        request.index = kShownFrontCover;
+        request.index = kRenderFrontCover;
         request.onePage = 1;
         drawn = draw(dc, book, request);
         break;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "bookmodel/portable/print_job.h"
+#include "bookmodel/portable/print_plan.h"
 
 class CBook;
 
@@ -57,7 +57,6 @@ struct PrintPageRequest {
   int index = 0;
   int onePage = 0;
   POINT origin = {0, 0};
-  SIZE deviceScale = {1, 1};  // device pixels per logical unit, as cx / cy
   const _PRINTJOB* job = nullptr;
 };
 using PrintPageDrawer = std::function<bool(HDC dc, CBook& book, const PrintPageRequest& request)>;

@@ -1,76 +1,26 @@
-// The print request and the sheets it gives: the 258-byte record the print
-// wizard fills and the main view keeps as the settings value "print", the
-// page geometry, the contact-sheet grid and the order of the sheets.
+// The print request: 258 bytes, kept whole as the settings value "print".
+// The wizard fills the first 14 bytes; the rest is carried unchanged.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct _PRINTJOB {
-  uint8_t halfPages = 1;  // each page of a spread on its own sheet
+  uint8_t halfPages = 1;      // each page of a spread on its own sheet
+  uint8_t reserved1 = 0;
   int16_t firstSpread = 0;
   int16_t lastSpread = 0;
-  int16_t pageMask = 3;  // half-page mode, one spread: 1 left, 2 right
-  uint8_t pageNumbers = 1;
-  uint8_t frameOutlines = 1;
+  int16_t pageMask = 3;       // half-page mode: 1 left page, 2 right page
+  uint8_t pageNumbers = 1;    // print page numbers
+  uint8_t frameOutlines = 1;  // grey outlines of empty frames (editions 2, 7 and 9)
   uint8_t cover = 0;
   uint8_t contactSheet = 0;
-  uint8_t duplex = 0;  // a range printed page by page begins with a blank sheet
+  uint8_t duplex = 0;
   uint8_t cdImage = 0;
-  uint8_t reserved1 = 0;         // byte 1
-  uint8_t reserved[244] = {};    // bytes 14..257, kept as they were read
+  uint8_t reserved[244] = {};
 
   static constexpr size_t kSize = 258;
-  // A stored record of any other size gives the defaults.
-  static _PRINTJOB FromBytes(const uint8_t* data, size_t size);
-  void ToBytes(uint8_t* out) const;  // kSize bytes
+  // Fields in their stored order, little-endian.
+  static _PRINTJOB Read(const uint8_t* p);
+  void Write(uint8_t* p) const;
 };
-
-// The contact-sheet grid in logical units of the sheet.
-struct ContactGrid {
-  int columns = 2, rows = 2;
-  double margin = 0;
-  double cellWidth = 0, cellHeight = 0;
-  int PerSheet() const { return columns * rows; }
-};
-// The starting grid for `images` photos on a logical sheet of w x h.
-ContactGrid StartingContactGrid(int w, int h, int images);
-// The grid for a chosen column and row count (2..40 each), with cells
-// lowered until the rows leave gaps above 10 units.
-ContactGrid ContactGridFor(int w, int h, int columns, int rows);
-// Top-left corner of cell (column, row).
-void ContactCellOrigin(const ContactGrid& grid, int w, int h, int column, int row, int* x, int* y);
-
-// Isotropic fit: the logical window for a device of dw x dh that shows an
-// image of iw x ih as large as the paper allows, and the image's origin
-// centred in it. False for a zero size anywhere.
-struct PrintMapping {
-  int windowWidth = 0, windowHeight = 0;
-  int originX = 0, originY = 0;
-};
-bool FitImageOnDevice(int iw, int ih, int dw, int dh, PrintMapping* out);
-
-// One sheet of a print run.
-struct PrintSheet {
-  enum Kind { kBlank, kCover, kSpread, kPage, kContact };
-  Kind kind = kBlank;
-  int spread = 0;  // kSpread, kPage
-  int page = 0;    // kPage: 1 the spread's first page, 2 its second
-  int firstImage = 0;  // kContact: book-order index of the sheet's first photo
-  bool operator==(const PrintSheet&) const = default;
-};
-
-enum class PrintPlanResult { kSheets, kNothing, kBadRange };
-
-// The sheets of `job` for a book of `spreads` spreads, with `outer` x
-// `inner` repetitions for copies. Contact sheets need `photosPerSheet` and
-// `photos`. A CD-image job gives nothing; spreads outside the book are
-// clamped into it, and a book without spreads gives kBadRange for spread
-// jobs.
-PrintPlanResult PlanPrintSheets(const _PRINTJOB& job, int spreads, bool rightToLeft, int outer, int inner,
-                                int photos, int photosPerSheet, std::vector<PrintSheet>* sheets);
-
-// The page image's width in pages: 1 for half pages, covers and contact
-// sheets, else 2 (whole spreads).
-int PrintImagePages(const _PRINTJOB& job);

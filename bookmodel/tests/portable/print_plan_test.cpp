@@ -1,4 +1,4 @@
-#include "bookmodel/portable/print_job.h"
+#include "bookmodel/portable/print_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(PrintJob, RecordBytesAtTheirOffsets) {
   for (size_t i = 0; i < sizeof(bytes); ++i) bytes[i] = uint8_t(i * 7);
   bytes[2] = 0xFF, bytes[3] = 0xFF;  // firstSpread -1
   bytes[4] = 0x34, bytes[5] = 0x12;
-  _PRINTJOB job = _PRINTJOB::FromBytes(bytes, sizeof(bytes));
+  _PRINTJOB job = PrintJobFromSettings(bytes, sizeof(bytes));
   EXPECT_EQ(job.halfPages, 0);
   EXPECT_EQ(job.firstSpread, -1);
   EXPECT_EQ(job.lastSpread, 0x1234);
@@ -29,10 +29,10 @@ TEST(PrintJob, RecordBytesAtTheirOffsets) {
   EXPECT_EQ(job.pageNumbers, 56);
   EXPECT_EQ(job.cdImage, 91);
   uint8_t again[_PRINTJOB::kSize];
-  job.ToBytes(again);
+  job.Write(again);
   EXPECT_EQ(memcmp(bytes, again, sizeof(bytes)), 0);  // reserved bytes kept
 
-  _PRINTJOB defaults = _PRINTJOB::FromBytes(bytes, 257);
+  _PRINTJOB defaults = PrintJobFromSettings(bytes, 257);
   EXPECT_EQ(defaults.halfPages, 1);
   EXPECT_EQ(defaults.pageNumbers, 1);
   EXPECT_EQ(defaults.frameOutlines, 1);
