@@ -73,6 +73,18 @@ WebBook Parse(const std::string& f) {
   return b;
 }
 
+BOOL CALLBACK FindVisibleWindow(HWND hwnd, LPARAM found) {
+  if (!IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+HWND VisibleWindowOfThisThread() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindVisibleWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 size_t TempFolderCount() {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
@@ -94,6 +106,8 @@ class WebBookTest : public ::testing::Test {
     book.m_profile.SetTitle(u"A\r\nB");
     SetBookPageRenderer([this](CBook& b, const _BOOKPROFILE& profile, int index, std::vector<RenderedMedia>& media) {
       rendered.push_back(index);
+      if (index == 60) progressWindow = VisibleWindowOfThisThread();
+      if (index == 60 && progressWindow) bwtest::SaveWindowScreenshot(progressWindow, L"web_book_progress");
       if (index == failAt) return std::unique_ptr<CImg>();
       int w = profile.PageWidth() * (index >= 0 ? 2 : 1);
       auto image = std::make_unique<CImg>();
@@ -117,6 +131,7 @@ class WebBookTest : public ::testing::Test {
   std::wstring movie = dir / L"book\\clip.wmv";
   std::vector<int> rendered;
   int failAt = 1000, mediaFrameSpread = -100;
+  HWND progressWindow = nullptr;
 };
 
 TEST_F(WebBookTest, HundredTwentySpreadsStoreAHundredAndThreePages) {
@@ -126,6 +141,7 @@ TEST_F(WebBookTest, HundredTwentySpreadsStoreAHundredAndThreePages) {
   EXPECT_EQ(web.pages.size(), 103u);
   EXPECT_EQ(rendered.front(), -3);
   EXPECT_EQ(rendered.back(), 99);
+  EXPECT_NE(progressWindow, nullptr);  // the write shows its progress
   _BOOKPROFILE p;
   memcpy(p.bytes, web.profile.data(), kProfileSize);
   EXPECT_EQ(p.ImageCount(), 200);
