@@ -85,6 +85,23 @@ TEST(BookFileWrite, MissingPhotoIsEmptyButAnUnreadableOneFailsWithNoFileLeft) {
   EXPECT_EQ(bwtest::FilesIn(b.dir.path()), (std::vector<std::wstring>{L"book", L"out.q7folio"}));
 }
 
+TEST(BookFileWrite, PhotoOfFourGibibytesFailsTheWrite) {
+  BookFolder b;
+  b.AddPhoto(L"small.jpg", "SMALL");
+  HANDLE big = CreateFileW((b / L"big.jpg").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(big, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = LONGLONG(1) << 32;  // one byte more than a length field holds; sparse, never read
+  ASSERT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
+  CloseHandle(big);
+  b.book.AddImage(b / L"big.jpg");
+  const std::wstring target = b.dir / L"out.q7folio";
+  EXPECT_EQ(WriteBookFile(nullptr, target, {&b.book, kBookFileEditable}), 0);
+  EXPECT_EQ(PathExists(target), kPathMissing);
+  DeleteFileW((b / L"big.jpg").c_str());
+  EXPECT_EQ(bwtest::FilesIn(b.dir.path()), (std::vector<std::wstring>{L"book"}));
+}
+
 TEST(BookFileWrite, ManagerImportGivesBackTheSameBook) {
   BookFolder b;
   b.book.m_profile.SetOldLayoutCode(255);
