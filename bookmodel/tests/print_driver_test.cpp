@@ -223,6 +223,15 @@ bool InstallTestPrinter() {
   return true;
 }
 
+// Other tests of the prefix see no printer, as in a fresh prefix.
+void RemoveTestPrinter() {
+  PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<wchar_t*>(kTestPrinter), &printer, &access)) return;
+  DeletePrinter(printer);
+  ClosePrinter(printer);
+}
+
 size_t CountOf(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -231,6 +240,9 @@ size_t CountOf(const std::string& text, const std::string& what) {
 
 TEST_F(PrintDriverTest, PostScriptPrinterGetsTheSheetsOnTurnedPaper) {
   ASSERT_TRUE(InstallTestPrinter()) << GetLastError();
+  struct Remove {
+    ~Remove() { RemoveTestPrinter(); }
+  } remove;
   SetPrintPageDrawer([](HDC dc, CBook&, const PrintPageRequest& r) {
     RECT page = {r.origin.x, r.origin.y, r.origin.x + 1024, r.origin.y + 768};
     HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
