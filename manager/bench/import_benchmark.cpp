@@ -1,9 +1,12 @@
 // Imports a book file of many large photos and copies the same bytes plainly,
-// printing the time and the peak memory of each. Run by hand:
-//   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo]
+// in alternating order for several rounds (the disk is still writing back
+// whatever ran just before), printing the median time of each and the peak
+// memory. Run by hand:
+//   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo] [rounds]
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -48,11 +51,18 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const int photos = argc > 1 ? _wtoi(argv[1]) : 200;
   const size_t photoBytes = size_t(argc > 2 ? _wtoi(argv[2]) : 8) * 1048576;
+  const int rounds = std::max(argc > 3 ? _wtoi(argv[3]) : 5, 1);
   std::wstring work;
   MakeTempFileName(work, L".bench");
   CreateFolderPath(work + L"\\photos");
@@ -92,21 +102,43 @@ int wmain(int argc, wchar_t** argv) {
   settings.dataRoot = work + L"\\root";
   CShelfStore store(settings);
   store.LoadShelves(0);
-  auto start = std::chrono::steady_clock::now();
-  std::vector<uint8_t> profile(65536);
-  int imported = IdentifyBookFile(bookFile, 4, profile.data()) && store.ImportBookFile(profile.data(), bookFile);
-  const double importSeconds = Seconds(start);
+  const std::wstring copy = work + L"\\copy.q7folio";
+  std::vector<double> imports, copies;
+  bool imported = true;
+  auto runImport = [&] {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> profile(65536);
+    imported = imported && IdentifyBookFile(bookFile, 4, profile.data()) && store.ImportBookFile(profile.data(), bookFile);
+    imports.push_back(Seconds(start));
+    // Emptied for the next round (not timed).
+    while (!store.books().empty() && store.DeleteBook(0)) {
+    }
+  };
+  auto runCopy = [&] {
+    auto start = std::chrono::steady_clock::now();
+    CopyFileW(bookFile.c_str(), copy.c_str(), FALSE);
+    copies.push_back(Seconds(start));
+    DeleteFileW(copy.c_str());
+  };
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      runImport();
+      runCopy();
+    } else {
+      runCopy();
+      runImport();
+    }
+  }
   const double afterImport = PeakMegabytes();
-
-  start = std::chrono::steady_clock::now();
-  CopyFileW(bookFile.c_str(), (work + L"\\copy.q7folio").c_str(), FALSE);
-  const double copySeconds = Seconds(start);
+  const double importSeconds = Median(imports), copySeconds = Median(copies);
 
   printf("book file: %d photos of %.1f MB, %.1f MB in all; imported: %s\n", photos, photoBytes / 1048576.0,
          length / 1048576.0, imported ? "yes" : "NO");
-  printf("import: %.2f s   plain copy: %.2f s   ratio: %.2f\n", importSeconds, copySeconds,
+  printf("median of %d rounds: import %.2f s   plain copy %.2f s   ratio %.2f\n", rounds, importSeconds, copySeconds,
          copySeconds > 0 ? importSeconds / copySeconds : 0.0);
-  printf("peak memory: %.1f MB before the import, %.1f MB after it (growth %.1f MB)\n", before, afterImport,
+  for (int round = 0; round < rounds; ++round)
+    printf("  round %d: import %.2f s, copy %.2f s\n", round + 1, imports[size_t(round)], copies[size_t(round)]);
+  printf("peak memory: %.1f MB before the imports, %.1f MB after them (growth %.1f MB)\n", before, afterImport,
          afterImport - before);
   DeleteFolder(work);
   return imported ? 0 : 1;

@@ -5,6 +5,12 @@
 #include "foundation/random_id.h"
 #include "foundation/settings.h"
 
+namespace {
+FrontCoverRenderer g_coverRenderer;
+}  // namespace
+
+void SetFrontCoverRenderer(FrontCoverRenderer renderer) { g_coverRenderer = std::move(renderer); }
+
 CBok::CBok(int edition, bool useRegIni) : m_pBook(std::make_unique<CBook>()) {
   CBook& book = *m_pBook;
   book.m_nEdition = edition;
@@ -19,6 +25,18 @@ CBok::CBok(int edition, bool useRegIni) : m_pBook(std::make_unique<CBook>()) {
 }
 
 CBok::~CBok() = default;
+
+CImg* CBok::GetCover() {
+  if (m_pCover) return m_pCover.get();
+  if (!g_coverRenderer || !IsReadable()) return nullptr;
+  std::unique_ptr<CImg> page = g_coverRenderer(*m_pBook);
+  if (!page || page->IsNull()) return nullptr;
+  SIZE size = {page->GetWidth(), page->GetHeight()};
+  ScaleToFit(&size, kCoverSide, kCoverSide, true);
+  if (size.cx <= 0 || size.cy <= 0 || !page->Resample(size, 0)) return nullptr;
+  m_pCover = std::move(page);
+  return m_pCover.get();
+}
 
 void CBok::LoadFromFolder(const std::wstring& dataRoot, const std::wstring& folder) {
   CBook& book = *m_pBook;
