@@ -1,6 +1,6 @@
 // Imports a book file of many large photos and copies the same bytes plainly,
-// in alternating order for several rounds (the disk is still writing back
-// whatever ran just before), printing the median time of each and the peak
+// in alternating order for several rounds, each after the disk has written
+// back what ran before it, printing the median time of each and the peak
 // memory. Run by hand:
 //   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo] [rounds]
 #include <windows.h>
@@ -51,6 +51,24 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Under Wine the host's memory counters are readable through drive Z:. Waits
+// (at most 60 s) until the dirty and writeback pages are few, so that no run
+// pays for the writing of the one before it; false when the host does not say.
+bool WaitForQuietDisk() {
+  for (int waited = 0; waited < 600; ++waited) {
+    FILE* f = _wfopen(L"Z:\\proc\\meminfo", L"r");
+    if (!f) return false;
+    char line[256];
+    unsigned long long pending = 0, kb = 0;
+    while (fgets(line, sizeof(line), f))
+      if (sscanf(line, "Dirty: %llu", &kb) == 1 || sscanf(line, "Writeback: %llu", &kb) == 1) pending += kb;
+    fclose(f);
+    if (pending < 200 * 1024) return true;
+    Sleep(100);
+  }
+  return true;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -91,6 +109,8 @@ int wmain(int argc, wchar_t** argv) {
     Append(out, buffer.data(), buffer.size());
     AppendU32(out, 0);
   }
+  // On disk before the rounds start, like a book file the user picks.
+  FlushFileBuffers(out);
   CloseHandle(out);
   buffer.clear();
   buffer.shrink_to_fit();
@@ -106,6 +126,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> imports, copies;
   bool imported = true;
   auto runImport = [&] {
+    WaitForQuietDisk();
     auto start = std::chrono::steady_clock::now();
     std::vector<uint8_t> profile(65536);
     imported = imported && IdentifyBookFile(bookFile, 4, profile.data()) && store.ImportBookFile(profile.data(), bookFile);
@@ -115,6 +136,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   };
   auto runCopy = [&] {
+    WaitForQuietDisk();
     auto start = std::chrono::steady_clock::now();
     CopyFileW(bookFile.c_str(), copy.c_str(), FALSE);
     copies.push_back(Seconds(start));
