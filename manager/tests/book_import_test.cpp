@@ -145,6 +145,39 @@ TEST_F(BookImport, ImportedBookHasEqualFilesAndAReadableDataFile) {
   EXPECT_NE(log.find(L"00000000\\data\" nobanner"), std::wstring::npos) << log;
 }
 
+TEST_F(BookImport, EveryVersionExtractsToTheTreeAndADataFileTheBookModelReads) {
+  for (std::string version : {"1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "2.0"}) {
+    SCOPED_TRACE(version);
+    const std::wstring folder = dir.path() + L"\\v" + std::wstring(version.begin(), version.end());
+    CreateFolderPath(folder);
+    ASSERT_EQ(ExtractBookFile(File(testbuild::EveryTag(version).bytes()), folder, 4), 1);
+    std::map<std::u16string, std::string> tree;
+    std::vector<std::wstring> files;
+    ListFolder(folder, files, true, false);
+    for (const std::wstring& f : files) {
+      std::wstring rel = f.substr(folder.size() + 1);
+      if (rel != L"data") tree[std::u16string(rel.begin(), rel.end())] = bwtest::ReadBytes(f);
+    }
+    EXPECT_EQ(tree, testbuild::EveryTagTree());
+
+    CBook book;
+    book.m_nEdition = 4;
+    ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+    EXPECT_EQ(book.m_profile.BookId(), u"ABCDEFGHIJ0123456789");
+    EXPECT_EQ(book.m_profile.Title(), u"Title");
+    EXPECT_EQ(book.m_profile.ShownSpread(), kShownFrontCover);
+    ASSERT_EQ(book.GetImageCount(), 2);
+    EXPECT_EQ(book.GetImageFrame(0)->m_strPhotoPath, folder + L"\\IMG_0001.jpg");
+    EXPECT_EQ(book.GetImageFrame(1)->m_strPhotoPath, folder + L"\\IMG_0002.JPG");
+    EXPECT_EQ(book.m_arrClipArts.size(), 2u);
+    ASSERT_EQ(book.m_arrAddFiles.size(), 1u);
+    const std::wstring movie = folder + L"\\add\\movie.wmv";
+    EXPECT_EQ(book.m_arrAddFiles[0]->path, std::u16string(movie.begin(), movie.end()));
+    EXPECT_EQ(book.m_arrLinks.size(), 1u);
+    EXPECT_EQ(book.m_arrShapes.size(), 1u);
+  }
+}
+
 TEST_F(BookImport, ABrokenStreamLeavesNoBookAndWritesNothingOutside) {
   auto store = Open();
   std::string cut = EStream().Image(u"a.jpg", "photo").bytes();
