@@ -59,3 +59,79 @@ def folder_picture():
 
 out.mkdir(parents=True, exist_ok=True)
 (out / "folder_structure.bmp").write_bytes(folder_picture())
+
+
+# Paper and clip-art bitmaps of the page renderer. Every cell has a colour of
+# its own and a marker, so that tests can tell which cell was drawn where.
+
+def bmp24(width, height, pixel):
+    """pixel(x, y) -> (r, g, b), y from the top."""
+    stride = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        data += row + bytes(stride - len(row))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54) + info + bytes(data)
+
+
+def hue(i, n, light):
+    import colorsys
+    r, g, b = colorsys.hls_to_rgb(i / n, light, 0.6)
+    return int(r * 255), int(g * 255), int(b * 255)
+
+
+def shade(c, d):
+    return tuple(max(0, min(255, v + d)) for v in c)
+
+
+CELL = 64
+
+
+def paper(kind):
+    """kind 0 solid, 1 gradation, 2 paper (fibres), 3 canvas (weave)."""
+    def pixel(x, y):
+        cell, cx, cy = x // CELL, x % CELL, y
+        base = hue(cell, 6, 0.82)
+        if kind == 1:  # the renderer takes the top-left and bottom-right pixels as the ends
+            t = (cx + cy) / (2 * (CELL - 1))
+            a, b = hue(cell, 6, 0.9), hue(cell, 6, 0.55)
+            return tuple(int(a[k] + (b[k] - a[k]) * t) for k in range(3))
+        if kind == 0:
+            return shade(base, -6) if (cx, cy) == (0, 0) else base
+        # Textures: the cell's top row and left column are darker, so each
+        # tile's corner can be found on a page.
+        if cx == 0 or cy == 0:
+            return shade(base, -40)
+        if kind == 2:
+            return shade(base, -8 if (cx * 7 + cy * 13) % 11 == 0 else 0)
+        return shade(base, -10 if (cx % 4 == 0) != (cy % 4 == 0) else 0)
+    return bmp24(CELL * 6, CELL, pixel)
+
+
+CLIP_ART = [(30050, 12, 80, 80), (30051, 4, 180, 42), (30052, 4, 105, 25), (30053, 4, 180, 180),
+            (30054, 4, 100, 100), (30055, 8, 120, 76), (30056, 8, 25, 69), (30057, 4, 14, 20),
+            (30058, 4, 15, 15), (30059, 4, 120, 66), (30060, 2, 128, 128)]
+
+
+def clip_art(items, w, h, category):
+    """White (transparent) around an ellipse of the item's colour with a black rim."""
+    def pixel(x, y):
+        item, cx, cy = x // w, x % w, y
+        rx, ry = (w - 2) / 2, (h - 2) / 2
+        d = ((cx + 0.5 - w / 2) / rx) ** 2 + ((cy + 0.5 - h / 2) / ry) ** 2 if rx > 0 and ry > 0 else 2
+        if d > 1:
+            return (255, 255, 255)
+        if d > 0.75:
+            return (0, 0, 0)
+        return hue(item + category * 0.37, items, 0.45)
+    return bmp24(items * w, h, pixel)
+
+
+for kind, bitmap in enumerate((30003, 30002, 30000, 30001)):
+    (out / f"paper_{bitmap}.bmp").write_bytes(paper(kind))
+for i, (bitmap, items, w, h) in enumerate(CLIP_ART):
+    (out / f"clipart_{bitmap}.bmp").write_bytes(clip_art(items, w, h, i))
