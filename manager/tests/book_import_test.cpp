@@ -87,9 +87,9 @@ TEST_F(BookImport, IdentifiesFilesOnDisk) {
   // 5 MB + 1 byte with its marker in the last 100 bytes, across the 5 MB
   // that identification reads.
   std::string exe(5242881, 'M');
-  exe.replace(5242841, 40, kSelfRunningMarker);
+  exe.replace(5242841, 40, SelfRunningMarker());
   EXPECT_EQ(IdentifyBookFile(File(exe, L"book.exe"), 4, nullptr), 0);
-  std::string early = std::string(100, 'M') + kSelfRunningMarker + EStream().bytes();
+  std::string early = std::string(100, 'M') + SelfRunningMarker() + EStream().bytes();
   std::vector<uint8_t> header(65536);
   EXPECT_EQ(IdentifyBookFile(File(early, L"BOOK.EXE"), 4, header.data()), 1);
   EXPECT_EQ(header[0], 'A');

@@ -5,8 +5,14 @@
 
 #include "bookmodel/portable/layout.h"
 
-const char kSelfRunningMarker[] = "--829F7uo34yh7Hh1Pcf8ui74euKxRh7isGoPh--";
-static_assert(sizeof(kSelfRunningMarker) == kSelfRunningMarkerSize + 1);
+// Two separate texts, each with its terminator: the whole marker must never
+// stand in a program file, or a search through a self-running book would
+// stop inside the program in front of it.
+const char kSelfRunningMarkerHead[] = "--829F7uo34yh7Hh1Pcf";
+const char kSelfRunningMarkerTail[] = "8ui74euKxRh7isGoPh--";
+static_assert(sizeof(kSelfRunningMarkerHead) + sizeof(kSelfRunningMarkerTail) == kSelfRunningMarkerSize + 2);
+
+std::string SelfRunningMarker() { return std::string(kSelfRunningMarkerHead) + kSelfRunningMarkerTail; }
 
 namespace {
 
@@ -224,7 +230,10 @@ size_t FindSelfRunningMarker(const uint8_t* data, size_t size) {
     const void* hit = memchr(data + p, '-', last - p);
     if (!hit) break;
     p = size_t(static_cast<const uint8_t*>(hit) - data);
-    if (memcmp(data + p, kSelfRunningMarker, kSelfRunningMarkerSize) == 0) return p;
+    constexpr size_t half = kSelfRunningMarkerSize / 2;
+    if (memcmp(data + p, kSelfRunningMarkerHead, half) == 0 &&
+        memcmp(data + p + half, kSelfRunningMarkerTail, half) == 0)
+      return p;
     ++p;
   }
   return SIZE_MAX;

@@ -16,7 +16,10 @@ constexpr size_t kBookFileMagicSize = 27;
 constexpr size_t kRenderedBlockSize = 10240;  // the L block, stepped over
 constexpr size_t kSelfRunningMarkerSize = 40;
 constexpr size_t kIdentifyReadLimit = 5242880;
-extern const char kSelfRunningMarker[];  // both 20-byte halves, 40 bytes
+// The marker is kept as two 20-byte halves; SelfRunningMarker() joins them.
+extern const char kSelfRunningMarkerHead[];
+extern const char kSelfRunningMarkerTail[];
+std::string SelfRunningMarker();
 
 enum class BookFileFamily { kPlain, kEditable, kRendered };
 struct BookFileMagic {

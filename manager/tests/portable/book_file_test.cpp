@@ -81,18 +81,18 @@ TEST(BookFileIdentify, UnknownDoduvVersionAndForeignContent) {
 
 TEST(BookFileIdentify, SelfRunningMarker) {
   std::string book = EStream().bytes();
-  std::string exe = std::string(1000, 'M') + kSelfRunningMarker + book;
+  std::string exe = std::string(1000, 'M') + SelfRunningMarker() + book;
   std::vector<uint8_t> header(kProfileSize);
   ASSERT_EQ(Identify(exe, BookFileExtKind::kSelfRunning, &header), BookFileIdentity::kBookFile);
   EXPECT_EQ(GetUtf16Field(header.data(), 100), u"ABCDEFGHIJ0123456789");
   // The book data itself, without the program in front, is not a self-running book.
   EXPECT_EQ(Identify(book, BookFileExtKind::kSelfRunning), BookFileIdentity::kNotBookFile);
-  EXPECT_EQ(Identify(std::string(kSelfRunningMarker), BookFileExtKind::kSelfRunning),
+  EXPECT_EQ(Identify(SelfRunningMarker(), BookFileExtKind::kSelfRunning),
             BookFileIdentity::kNotBookFile);
 
   // A 5 MB + 1 file read as its first 5 MB: a marker in the last 100 bytes is not seen.
   std::string big(kIdentifyReadLimit + 1, 'M');
-  big.replace(big.size() - 100, 40, kSelfRunningMarker);
+  big.replace(big.size() - 100, 40, SelfRunningMarker());
   EXPECT_EQ(Identify(big.substr(0, kIdentifyReadLimit), BookFileExtKind::kSelfRunning),
             BookFileIdentity::kNotBookFile);
 }

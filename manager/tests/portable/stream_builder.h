@@ -41,6 +41,13 @@ class EStream {
     bytes_ += Profile(version == "2.0" ? 65536 : 4464, id, title);
     ends_.push_back(bytes_.size());
   }
+  // A version 2.0 stream whose header carries the given 65536-byte block.
+  static EStream WithBlock(const std::string& block) {
+    EStream s;
+    s.bytes_ = "Brambleworx DoduvFileE V2.0" + block;
+    s.ends_ = {s.bytes_.size()};
+    return s;
+  }
   EStream& Raw(const std::string& raw) {
     bytes_ += raw;
     ends_.push_back(bytes_.size());

@@ -1,0 +1,292 @@
+#include "bookmodel/book_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bookmodel/book.h"
+#include "bookmodel/portable/book_file_stream.h"
+#include "foundation/img.h"
+#include "foundation/paths.h"
+#include "foundation/processes.h"
+#include "foundation/random_id.h"
+#include "foundation/ui/progress_dlg.h"
+
+namespace {
+
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+BookPageRenderer& PageRendererOverride() {
+  static BookPageRenderer renderer;
+  return renderer;
+}
+
+class Win32FileReader : public StreamFileReader {
+ public:
+  ~Win32FileReader() override { Close(); }
+  Status Open(const std::u16string& path, uint64_t& size) override {
+    Close();
+    const std::wstring name = W(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kMissing : kUnreadable;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kMissing;
+    handle_ = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    LARGE_INTEGER length = {};
+    if (handle_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle_, &length)) {
+      Close();
+      return kUnreadable;
+    }
+    size = uint64_t(length.QuadPart);
+    return kOpen;
+  }
+  size_t Read(void* buffer, size_t size) override {
+    size_t total = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (handle_ != INVALID_HANDLE_VALUE && total < size) {
+      DWORD piece = DWORD(std::min<size_t>(size - total, 1u << 30)), got = 0;
+      if (!ReadFile(handle_, out + total, piece, &got, nullptr) || got == 0) break;
+      total += got;
+    }
+    return total;
+  }
+  void Close() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Streams into a new file beside the target; Commit puts it in the target's
+// place. Until then the target is untouched, and an uncommitted file is
+// removed.
+class ReplacingFileSink : public ByteSink {
+ public:
+  explicit ReplacingFileSink(const std::wstring& target) : target_(target) {
+    std::wstring folder;
+    GetPathFolder(target, folder);
+    wchar_t name[MAX_PATH];
+    if (folder.empty() || !GetTempFileNameW(folder.c_str(), L"bw", 0, name)) return;
+    temp_ = name;
+    handle_ = CreateFileW(temp_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) DeleteFileW(temp_.c_str());
+  }
+  ~ReplacingFileSink() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (!committed_ && !temp_.empty()) DeleteFileW(temp_.c_str());
+  }
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Failed() const { return failed_ || !IsOpen(); }
+  void Write(const void* data, size_t size) override {
+    const auto* in = static_cast<const uint8_t*>(data);
+    while (!Failed() && size > 0) {
+      DWORD piece = DWORD(std::min<size_t>(size, 1u << 30)), written = 0;
+      if (!WriteFile(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
+      in += piece;
+      size -= piece;
+    }
+  }
+  bool Commit() {
+    if (Failed() || !FlushFileBuffers(handle_)) return false;
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    DWORD attributes = GetFileAttributesW(target_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    committed_ = MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return committed_;
+  }
+
+ private:
+  std::wstring target_, temp_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+// The page images' folder, removed with everything in it on every path.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    MakeTempFileName(path_, L".tmp");
+    if (!CreateDirectoryW(path_.c_str(), nullptr)) path_.clear();
+  }
+  ~TemporaryFolder() {
+    if (!path_.empty()) DeleteFolder(path_);
+  }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+std::wstring FileNameOf(const std::wstring& path) {
+  std::wstring name;
+  GetPathFileName(path, name);
+  return name;
+}
+
+EditableBookContent CollectEditableContent(CBook& book) {
+  EditableBookContent c;
+  c.profile = &book.m_profile;
+  for (int i = 0, n = book.GetImageCount(); i < n; ++i) {
+    CFrame* frame = book.GetImageFrame(i);
+    if (!frame || !frame->IsUsed()) continue;
+    c.photos.push_back({U16(FileNameOf(frame->m_strPhotoPath)), U16(frame->m_strPhotoPath), U16(frame->m_strInfoPath)});
+  }
+  std::wstring music;
+  book.GetBgmPath(music);
+  c.music = U16(music);
+  c.userLayout = U16(book.GetLayoutFilePath());
+  for (const auto& r : book.m_arrClipArts) c.clipArts.push_back(*r);
+  for (const auto& r : book.m_arrShapes) c.shapes.push_back(*r);
+  for (const auto& r : book.m_arrLinks) c.links.push_back(*r);
+  for (const auto& r : book.m_arrAddFiles) {
+    std::wstring file = W(r->path);
+    if (file.find_first_of(L"\\/") == std::wstring::npos) file = JoinPath(book.GetAddFolder(), file);
+    c.addFiles.push_back({*r, U16(file)});
+  }
+  c.frontCover = U16(book.GetFrontCoverPath());
+  c.spine = U16(book.GetSpinePath());
+  c.backCover = U16(book.GetBackCoverPath());
+  if (book.m_nEdition == 2 || book.m_nEdition == 9) {
+    std::vector<std::wstring> files;
+    ListFolder(book.GetDrawingFolder(), files, false, false);
+    for (const std::wstring& f : files) c.drawings.push_back({U16(FileNameOf(f)), U16(f)});
+  }
+  return c;
+}
+
+int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book) {
+  ReplacingFileSink out(path);
+  if (!out.IsOpen()) return 0;
+  EditableBookContent content = CollectEditableContent(book);
+  content.newId = U16(MakeRandomIdW());
+  Win32FileReader files;
+  CProgressDlg progress(nullptr, int(content.photos.size()) + 4, false);
+  StreamFailure failure;
+  bool ok = WriteEditableStream(content, files, out,
+                                [&](int done, int) {
+                                  progress.SetPos(done);
+                                  return !out.Failed();
+                                },
+                                failure);
+  if (!ok || !out.Commit()) return 0;
+  if (outBookId) *outBookId = W(content.newId);
+  return 1;
+}
+
+void WriteU32(ByteSink& sink, uint32_t v) {
+  uint8_t b[4];
+  PutLE32(b, v);
+  sink.Write(b, 4);
+}
+
+bool FileSize(const std::wstring& path, uint64_t& size) {
+  return PathExists(path) == kPathFile && GetFileLength(size, path);
+}
+
+// The web book: the rendered pages stream into the new file one at a time.
+int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book) {
+  BookPageRenderer render = PageRendererOverride();
+  if (!render) render = DefaultBookPageRenderer();
+  if (!render) return 0;
+  ReplacingFileSink out(path);
+  if (!out.IsOpen()) return 0;
+
+  const std::u16string id = U16(MakeRandomIdW());
+  auto rendering = std::make_unique<_BOOKPROFILE>(book.m_profile);
+  rendering->SetBookId(id);
+  const int spreads = std::min(book.GetSpreadCount(), kWebBookMaxSpreads);
+  auto stored = std::make_unique<_BOOKPROFILE>(*rendering);
+  PrepareRenderedProfile(*stored, id, 2 * spreads, true);
+  // Pages are rendered with the book's own size and texts; the stored copy
+  // already carries the web changes.
+  out.Write(kRenderedBookMagic, kBookMagicSize);
+  out.Write(stored->bytes, kProfileSize);
+
+  Win32FileReader files;
+  StreamFileCopier copier(files, out);
+  StreamFailure failure;
+  std::wstring music;
+  book.GetBgmPath(music);
+  uint64_t musicSize = 0;
+  if (!FileSize(music, musicSize) || musicSize > kWebBookMaxMusicSize) {
+    WriteU32(out, 0);
+  } else if (!copier.CopyWithLength(U16(music), nullptr, failure)) {
+    return 0;
+  }
+
+  TemporaryFolder pages;
+  if (pages.path().empty()) return 0;
+  CProgressDlg progress(nullptr, spreads + 4, false);
+  const bool png = rendering->PngPages();
+  const bool rightToLeft = rendering->RightToLeft();
+  for (int p = -3; p < spreads; ++p) {
+    std::vector<RenderedMedia> media;
+    std::unique_ptr<CImg> image = render(book, *rendering, p, media);
+    if (!image || image->IsNull()) return 0;
+    const int renderedWidth = image->GetWidth(), renderedHeight = image->GetHeight();
+    int w = 0, h = 0;
+    LimitPageSize(renderedWidth, renderedHeight, kWebBookMaxPageHeight, &w, &h);
+    if (h != renderedHeight && !image->Resample(SIZE{w, h}, 0)) return 0;
+    wchar_t name[32];
+    swprintf(name, 32, png ? L"\\%08d.png" : L"\\%08d.jpg", p);
+    const std::wstring file = pages.path() + name;
+    if (!(png ? image->Save(file) : image->SaveAsJpeg(file))) return 0;
+    uint64_t size = 0;
+    bool copied = FileSize(file, size) && copier.CopyWithLength(U16(file), nullptr, failure);
+    DeleteFileW(file.c_str());
+    if (!copied) return 0;
+
+    if (p >= 0) {
+      // Media areas in the stored page's pixels.
+      auto scale = [&](LONG v, int to, int from) { return int32_t(std::lround(double(v) * to / from)); };
+      for (const RenderedMedia& m : media) {
+        if (m.mediaKind == kMediaNone) continue;
+        SpreadRect r = {scale(m.rect.left, w, renderedWidth), scale(m.rect.top, h, renderedHeight),
+                        scale(m.rect.right, w, renderedWidth), scale(m.rect.bottom, h, renderedHeight)};
+        if (!FileSize(m.file, size)) return 0;
+        WriteMediaEntryHead(out, U16(FileNameOf(m.file)), m.showControls, r);
+        if (!copier.CopyWithLength(U16(m.file), nullptr, failure)) return 0;
+      }
+      for (const auto& add : book.m_arrAddFiles) {
+        std::wstring file = W(add->path);
+        if (file.find_first_of(L"\\/") == std::wstring::npos) file = JoinPath(book.GetAddFolder(), file);
+        if (add->spread != p || GetMediaKind(file) == kMediaNone) continue;
+        if (!FileSize(file, size)) return 0;
+        WriteMediaEntryHead(out, U16(FileNameOf(file)), add->showControls,
+                            SpreadRectToPixels(add->rect, w, h, rightToLeft));
+        if (!copier.CopyWithLength(U16(file), nullptr, failure)) return 0;
+      }
+    }
+    progress.SetPos(p + 4);
+    if (out.Failed()) return 0;
+  }
+
+  out.Write(kLinkBlockMarker, kEntryMarkerSize);
+  std::vector<_SPLINK> links;
+  for (const auto& l : book.m_arrLinks) links.push_back(*l);
+  WriteObjectBlock(links, out);
+  if (!out.Commit()) return 0;
+  if (outBookId) *outBookId = W(id);
+  return 1;
+}
+
+}  // namespace
+
+void SetBookPageRenderer(BookPageRenderer renderer) { PageRendererOverride() = std::move(renderer); }
+
+int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request) {
+  if (!request.book || path.empty()) return 0;
+  if (request.flags & kBookFileEditable) return WriteEditableBookFile(outBookId, path, *request.book);
+  if (request.flags & kBookFileWeb) return WriteWebBookFile(outBookId, path, *request.book);
+  return 0;
+}

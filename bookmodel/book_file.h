@@ -1,0 +1,53 @@
+// Book files written from a book: the editable stream, which carries the
+// book's own files, and the web book, a rendered book of finished pages
+// limited for the maker's web service.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBook;
+class CImg;
+struct _BOOKPROFILE;
+
+constexpr int kBookFileEditable = 2;
+constexpr int kBookFileWeb = 4;
+
+struct BookFileRequest {
+  CBook* book = nullptr;
+  int flags = 0;
+};
+
+// A media file drawn on a rendered page: its area in the page's pixels.
+struct RenderedMedia {
+  RECT rect = {0, 0, 0, 0};
+  std::wstring file;
+  int mediaKind = 0;
+  int showControls = 0;
+};
+
+// Renders one page of a book file with `profile`: index -3 the spine, -2 the
+// front and -1 the back cover (as one page), 0.. whole spreads; final and at
+// quality. Media frames drawn are appended to `media`. Null on failure.
+using BookPageRenderer =
+    std::function<std::unique_ptr<CImg>(CBook& book, const _BOOKPROFILE& profile, int index,
+                                        std::vector<RenderedMedia>& media)>;
+// Replaces the page renderer (tests); an empty function restores it.
+void SetBookPageRenderer(BookPageRenderer renderer);
+// The page renderer of this program (empty where none is built in).
+BookPageRenderer DefaultBookPageRenderer();
+
+// Writes the book file. The copy gets a new 20-character id (returned in
+// `outBookId`); the book keeps its own. 1 on success, else 0 with nothing
+// left at `path` of the new file (an older file there stays as it was).
+int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request);
+
+// The web book's limits.
+constexpr int kWebBookMaxSpreads = 100;
+constexpr int kWebBookMaxPageHeight = 768;
+constexpr uint64_t kWebBookMaxMusicSize = 5242880;
