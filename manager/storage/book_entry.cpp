@@ -1,15 +1,28 @@
 #include "manager/storage/book_entry.h"
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/page_render.h"
 #include "foundation/paths.h"
 #include "foundation/random_id.h"
 #include "foundation/settings.h"
 
 namespace {
-FrontCoverRenderer g_coverRenderer;
+
+std::unique_ptr<CImg> RenderFrontCover(CBook& book) {
+  _RENDERINFO info;
+  info.profile = &book.m_profile;
+  info.index = kRenderFrontCover;
+  info.onePage = 1;
+  return std::unique_ptr<CImg>(RenderPageImage(&info, &book));
+}
+
+FrontCoverRenderer g_coverRenderer = RenderFrontCover;
+
 }  // namespace
 
-void SetFrontCoverRenderer(FrontCoverRenderer renderer) { g_coverRenderer = std::move(renderer); }
+void SetFrontCoverRenderer(FrontCoverRenderer renderer) {
+  g_coverRenderer = renderer ? std::move(renderer) : RenderFrontCover;
+}
 
 CBok::CBok(int edition, bool useRegIni) : m_pBook(std::make_unique<CBook>()) {
   CBook& book = *m_pBook;
@@ -28,7 +41,7 @@ CBok::~CBok() = default;
 
 CImg* CBok::GetCover() {
   if (m_pCover) return m_pCover.get();
-  if (!g_coverRenderer || !IsReadable()) return nullptr;
+  if (!IsReadable()) return nullptr;
   std::unique_ptr<CImg> page = g_coverRenderer(*m_pBook);
   if (!page || page->IsNull()) return nullptr;
   SIZE size = {page->GetWidth(), page->GetHeight()};

@@ -19,8 +19,8 @@ enum class BookEntryState {
 
 constexpr int kCoverSide = 94;
 
-// Renders a book's front cover as one page (a new 24-bit image, or null); the
-// program sets the page renderer here, and without one no cover is made.
+// Renders a book's front cover as one page (a new 24-bit image, or null):
+// the page renderer, replaced by tests; an empty function restores it.
 using FrontCoverRenderer = std::function<std::unique_ptr<CImg>(CBook& book)>;
 void SetFrontCoverRenderer(FrontCoverRenderer renderer);
 

@@ -63,9 +63,16 @@ TEST_F(CoverTest, NoCoverWhenRenderingFailsOrTheBookIsUnreadable) {
   EXPECT_EQ(unreadable.GetCover(), nullptr);
   EXPECT_EQ(renders, 0);
 
-  SetFrontCoverRenderer(nullptr);
-  CBok plain(3, false);
-  EXPECT_EQ(plain.GetCover(), nullptr);
+}
+
+// The page renderer's front cover of a new book: one 512 x 768 page.
+TEST_F(CoverTest, ThePageRendererDrawsTheCover) {
+  CBok entry(3, false);
+  CImg* cover = entry.GetCover();
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(cover->GetHeight(), 94);
+  EXPECT_NEAR(cover->GetWidth(), 63, 1);
+  EXPECT_EQ(cover->GetBPP(), 24);
 }
 
 }  // namespace
