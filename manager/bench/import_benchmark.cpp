@@ -52,10 +52,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // Under Wine the host's memory counters are readable through drive Z:. Waits
-// (at most 60 s) until the dirty and writeback pages are few, so that no run
-// pays for the writing of the one before it; false when the host does not say.
+// (at most 60 s) until the dirty and writeback pages have stayed few for a
+// second, so that no run pays for the writing of the one before it (a plain
+// copy under Wine starts writing its file to disk when it closes it); false
+// when the host does not say.
 bool WaitForQuietDisk() {
-  for (int waited = 0; waited < 600; ++waited) {
+  int quiet = 0;
+  for (int waited = 0; waited < 600 && quiet < 10; ++waited) {
     FILE* f = _wfopen(L"Z:\\proc\\meminfo", L"r");
     if (!f) return false;
     char line[256];
@@ -63,7 +66,7 @@ bool WaitForQuietDisk() {
     while (fgets(line, sizeof(line), f))
       if (sscanf(line, "Dirty: %llu", &kb) == 1 || sscanf(line, "Writeback: %llu", &kb) == 1) pending += kb;
     fclose(f);
-    if (pending < 200 * 1024) return true;
+    quiet = pending < 64 * 1024 ? quiet + 1 : 0;
     Sleep(100);
   }
   return true;
