@@ -1,9 +1,12 @@
 // Imports a book file of many large photos and copies the same bytes plainly,
-// printing the time and the peak memory of each. Run by hand:
-//   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo]
+// in alternating order for several rounds, each after the disk has written
+// back what ran before it, printing the median time of each and the peak
+// memory. Run by hand:
+//   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo] [rounds]
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -48,11 +51,39 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Under Wine the host's memory counters are readable through drive Z:. Waits
+// (at most 60 s) until the dirty and writeback pages have stayed few for a
+// second, so that no run pays for the writing of the one before it (a plain
+// copy under Wine starts writing its file to disk when it closes it); false
+// when the host does not say.
+bool WaitForQuietDisk() {
+  int quiet = 0;
+  for (int waited = 0; waited < 600 && quiet < 10; ++waited) {
+    FILE* f = _wfopen(L"Z:\\proc\\meminfo", L"r");
+    if (!f) return false;
+    char line[256];
+    unsigned long long pending = 0, kb = 0;
+    while (fgets(line, sizeof(line), f))
+      if (sscanf(line, "Dirty: %llu", &kb) == 1 || sscanf(line, "Writeback: %llu", &kb) == 1) pending += kb;
+    fclose(f);
+    quiet = pending < 64 * 1024 ? quiet + 1 : 0;
+    Sleep(100);
+  }
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const int photos = argc > 1 ? _wtoi(argv[1]) : 200;
   const size_t photoBytes = size_t(argc > 2 ? _wtoi(argv[2]) : 8) * 1048576;
+  const int rounds = std::max(argc > 3 ? _wtoi(argv[3]) : 5, 1);
   std::wstring work;
   MakeTempFileName(work, L".bench");
   CreateFolderPath(work + L"\\photos");
@@ -81,6 +112,8 @@ int wmain(int argc, wchar_t** argv) {
     Append(out, buffer.data(), buffer.size());
     AppendU32(out, 0);
   }
+  // On disk before the rounds start, like a book file the user picks.
+  FlushFileBuffers(out);
   CloseHandle(out);
   buffer.clear();
   buffer.shrink_to_fit();
@@ -92,21 +125,45 @@ int wmain(int argc, wchar_t** argv) {
   settings.dataRoot = work + L"\\root";
   CShelfStore store(settings);
   store.LoadShelves(0);
-  auto start = std::chrono::steady_clock::now();
-  std::vector<uint8_t> profile(65536);
-  int imported = IdentifyBookFile(bookFile, 4, profile.data()) && store.ImportBookFile(profile.data(), bookFile);
-  const double importSeconds = Seconds(start);
+  const std::wstring copy = work + L"\\copy.q7folio";
+  std::vector<double> imports, copies;
+  bool imported = true;
+  auto runImport = [&] {
+    WaitForQuietDisk();
+    auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> profile(65536);
+    imported = imported && IdentifyBookFile(bookFile, 4, profile.data()) && store.ImportBookFile(profile.data(), bookFile);
+    imports.push_back(Seconds(start));
+    // Emptied for the next round (not timed).
+    while (!store.books().empty() && store.DeleteBook(0)) {
+    }
+  };
+  auto runCopy = [&] {
+    WaitForQuietDisk();
+    auto start = std::chrono::steady_clock::now();
+    CopyFileW(bookFile.c_str(), copy.c_str(), FALSE);
+    copies.push_back(Seconds(start));
+    DeleteFileW(copy.c_str());
+  };
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      runImport();
+      runCopy();
+    } else {
+      runCopy();
+      runImport();
+    }
+  }
   const double afterImport = PeakMegabytes();
-
-  start = std::chrono::steady_clock::now();
-  CopyFileW(bookFile.c_str(), (work + L"\\copy.q7folio").c_str(), FALSE);
-  const double copySeconds = Seconds(start);
+  const double importSeconds = Median(imports), copySeconds = Median(copies);
 
   printf("book file: %d photos of %.1f MB, %.1f MB in all; imported: %s\n", photos, photoBytes / 1048576.0,
          length / 1048576.0, imported ? "yes" : "NO");
-  printf("import: %.2f s   plain copy: %.2f s   ratio: %.2f\n", importSeconds, copySeconds,
+  printf("median of %d rounds: import %.2f s   plain copy %.2f s   ratio %.2f\n", rounds, importSeconds, copySeconds,
          copySeconds > 0 ? importSeconds / copySeconds : 0.0);
-  printf("peak memory: %.1f MB before the import, %.1f MB after it (growth %.1f MB)\n", before, afterImport,
+  for (int round = 0; round < rounds; ++round)
+    printf("  round %d: import %.2f s, copy %.2f s\n", round + 1, imports[size_t(round)], copies[size_t(round)]);
+  printf("peak memory: %.1f MB before the imports, %.1f MB after them (growth %.1f MB)\n", before, afterImport,
          afterImport - before);
   DeleteFolder(work);
   return imported ? 0 : 1;

@@ -1,9 +1,28 @@
 #include "manager/storage/book_entry.h"
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/page_render.h"
 #include "foundation/paths.h"
 #include "foundation/random_id.h"
 #include "foundation/settings.h"
+
+namespace {
+
+std::unique_ptr<CImg> RenderFrontCover(CBook& book) {
+  _RENDERINFO info;
+  info.profile = &book.m_profile;
+  info.index = kRenderFrontCover;
+  info.onePage = 1;
+  return std::unique_ptr<CImg>(RenderPageImage(&info, &book));
+}
+
+FrontCoverRenderer g_coverRenderer = RenderFrontCover;
+
+}  // namespace
+
+void SetFrontCoverRenderer(FrontCoverRenderer renderer) {
+  g_coverRenderer = renderer ? std::move(renderer) : RenderFrontCover;
+}
 
 CBok::CBok(int edition, bool useRegIni) : m_pBook(std::make_unique<CBook>()) {
   CBook& book = *m_pBook;
@@ -19,6 +38,18 @@ CBok::CBok(int edition, bool useRegIni) : m_pBook(std::make_unique<CBook>()) {
 }
 
 CBok::~CBok() = default;
+
+CImg* CBok::GetCover() {
+  if (m_pCover) return m_pCover.get();
+  if (!IsReadable()) return nullptr;
+  std::unique_ptr<CImg> page = g_coverRenderer(*m_pBook);
+  if (!page || page->IsNull()) return nullptr;
+  SIZE size = {page->GetWidth(), page->GetHeight()};
+  ScaleToFit(&size, kCoverSide, kCoverSide, true);
+  if (size.cx <= 0 || size.cy <= 0 || !page->Resample(size, 0)) return nullptr;
+  m_pCover = std::move(page);
+  return m_pCover.get();
+}
 
 void CBok::LoadFromFolder(const std::wstring& dataRoot, const std::wstring& folder) {
   CBook& book = *m_pBook;

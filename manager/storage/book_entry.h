@@ -4,16 +4,25 @@
 // and can only be moved or deleted.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "bookmodel/book.h"
+#include "foundation/img.h"
 
 enum class BookEntryState {
   kReadable,
   kOldStorage,  // holds "book.dat", the older single-file storage
   kUnreadable,  // "data" refused by the reader
 };
+
+constexpr int kCoverSide = 94;
+
+// Renders a book's front cover as one page (a new 24-bit image, or null):
+// the page renderer, replaced by tests; an empty function restores it.
+using FrontCoverRenderer = std::function<std::unique_ptr<CImg>(CBook& book)>;
+void SetFrontCoverRenderer(FrontCoverRenderer renderer);
 
 class CBok {
  public:
@@ -27,8 +36,13 @@ class CBok {
   // a book without an identifier gets one and is saved. Sets the state.
   void LoadFromFolder(const std::wstring& dataRoot, const std::wstring& folder);
   bool IsReadable() const { return m_state == BookEntryState::kReadable; }
+  // The front cover fitted into 94 x 94 (small covers enlarged), made on the
+  // first call and kept; null when it cannot be rendered (tried again on the
+  // next call).
+  CImg* GetCover();
 
   std::unique_ptr<CBook> m_pBook;
+  std::unique_ptr<CImg> m_pCover;
   BookEntryState m_state = BookEntryState::kReadable;
 };
 

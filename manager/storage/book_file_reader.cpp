@@ -6,9 +6,11 @@
 #include <climits>
 #include <vector>
 
+#include "bookmodel/book_data.h"
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "manager/storage/book_entry.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/book_file.h"
 #include "manager/storage/storage_env.h"
@@ -37,8 +39,7 @@ class FolderTarget : public ExtractTarget {
       std::wstring sub = JoinPath(folder_, rel.substr(0, slash));
       if (PathExists(sub) != kPathFolder && !CreateDirectoryW(sub.c_str(), nullptr)) return false;
     }
-    file_ = CreateFileW(JoinPath(folder_, rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_ = OpenFileForWriting(JoinPath(folder_, rel));
     return file_ != INVALID_HANDLE_VALUE;
   }
   bool WriteData(const uint8_t* data, size_t size) override {
@@ -51,14 +52,20 @@ class FolderTarget : public ExtractTarget {
     file_ = INVALID_HANDLE_VALUE;
     return ok;
   }
+  // Only a new percentage is shown: every message check is a round trip to
+  // the window system, and a book has hundreds of entries.
   void Progress(uint64_t position, uint64_t total) override {
-    if (progress_ && total > 0) progress_->SetPos(int(position * 100 / total));
+    const int percent = total > 0 ? int(position * 100 / total) : 0;
+    if (percent == percent_) return;
+    percent_ = percent;
+    if (progress_) progress_->SetPos(percent);
     FlushPaintMessages();
   }
 
  private:
   std::wstring folder_;
   StorageProgress* progress_;
+  int percent_ = -1;
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
@@ -110,8 +117,15 @@ int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int ed
     std::wstring full = JoinPath(addFolder, std::wstring(add.path.begin(), add.path.end()));
     if (full.size() < kSpaddPathUnits) add.path.assign(full.begin(), full.end());
   }
+  // The identifier the entry would otherwise add with a second write.
+  if (book.profile->BookId().empty()) book.profile->SetBookId(MakeBookId());
   VectorSink sink;
   WriteBookDataBytes(*book.profile, book.imageNames, INT32_MAX, book.clipArts, book.addFiles, book.links,
                      book.shapes, sink);
-  return WriteFileData(JoinPath(folder, L"data"), sink.bytes().data(), sink.bytes().size()) ? 1 : 0;
+  // A new file in the new book's folder, unflushed like the photos beside
+  // it: there is no older version to keep, and flushing it would wait for
+  // every photo just written to reach the disk.
+  OutputFile data(JoinPath(folder, kBookDataFileName));
+  data.Write(sink.bytes().data(), sink.bytes().size());
+  return data.Close() ? 1 : 0;
 }

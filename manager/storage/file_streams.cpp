@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+HANDLE OpenFileForWriting(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 InputFile::InputFile(const std::wstring& path) {
   handle_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -25,7 +31,7 @@ size_t InputFile::Read(void* buffer, size_t size) {
 }
 
 OutputFile::OutputFile(const std::wstring& path) {
-  handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_ = OpenFileForWriting(path);
 }
 
 OutputFile::~OutputFile() { Close(); }

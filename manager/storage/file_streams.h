@@ -10,6 +10,13 @@
 #include "bookmodel/portable/byte_io.h"
 #include "manager/storage/portable/book_file.h"
 
+// Opens `path` for writing from its start: a new file, or an existing one
+// replaced. A new file is made without truncating it: under Wine a
+// truncating create makes ext4 flush the file to disk when it is closed,
+// which made importing a book of many photos several times slower than a
+// plain copy of the same bytes (measured).
+HANDLE OpenFileForWriting(const std::wstring& path);
+
 class InputFile : public ByteSource {
  public:
   explicit InputFile(const std::wstring& path);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/book_file.h"
 #include "bookmodel/portable/book_profile.h"
 #include "bookmodel/recycle_folder.h"
 #include "foundation/messages.h"
@@ -64,7 +65,10 @@ bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uin
 
 }  // namespace
 
-CShelfStore::CShelfStore(const ShelfStoreSettings& settings) : m_settings(settings) {}
+CShelfStore::CShelfStore(const ShelfStoreSettings& settings)
+    : m_settings(settings), m_writer([](const std::wstring& path, CBook& book) {
+        return WriteBookFile(nullptr, path, {&book, kBookFileEditable}) == 1;
+      }) {}
 
 CShelfStore::~CShelfStore() {
   ClearBooks();

@@ -33,8 +33,8 @@ class EditorFrame {
   virtual void MoveTo(const RECT& rect) = 0;
 };
 
-// Writes one book as an editable book file (with a new identifier); set by
-// the program from the book model's writer.
+// Writes one book as an editable book file (with a new identifier): the book
+// model's writer unless a test sets another.
 using BookFileWriter = std::function<bool(const std::wstring& path, CBook& book)>;
 
 struct ShelfStoreSettings {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/book_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "manager/storage/book_file_reader.h"
@@ -14,28 +15,6 @@ namespace {
 using mtest::MakeBook;
 using mtest::Numbered;
 using testbuild::EStream;
-
-// The editable stream of a book, as the book model's writer makes it, from
-// the book's document and folder: photos with their information files,
-// music, user layout, objects, covers; a fresh identifier.
-bool WriteTestBookFile(const std::wstring& path, CBook& book) {
-  std::wstring id = L"X" + std::to_wstring(GetTickCount()) + std::to_wstring(rand());
-  id.resize(20, L'0');
-  EStream s("2.0", std::u16string(id.begin(), id.end()), book.m_profile.Title());
-  for (int i = 0; i < book.GetImageCount(); ++i) {
-    CFrame* frame = book.GetImageFrame(i);
-    std::wstring name;
-    GetPathFileName(frame->m_strPhotoPath, name);
-    s.Image(std::u16string(name.begin(), name.end()), bwtest::ReadBytes(frame->m_strPhotoPath),
-            bwtest::ReadBytes(frame->m_strInfoPath));
-  }
-  if (PathExists(JoinPath(book.m_strBookDir, L"layout.2")) == kPathFile)
-    s.Body(11, bwtest::ReadBytes(JoinPath(book.m_strBookDir, L"layout.2")));
-  s.Records(6, {}).Records(9, {}).Records(8, {}).AddFiles({});
-  if (PathExists(JoinPath(book.m_strBookDir, L"frontcover.jpg")) == kPathFile)
-    s.Body(1, bwtest::ReadBytes(JoinPath(book.m_strBookDir, L"frontcover.jpg")));
-  return mtest::Put(path, s.bytes());
-}
 
 class BookImport : public ::testing::Test, public mtest::StorageTest {
  protected:
@@ -59,7 +38,6 @@ class BookImport : public ::testing::Test, public mtest::StorageTest {
     s.programFolder = programs;
     s.edition = 3;
     auto store = std::make_unique<CShelfStore>(s);
-    store->SetBookFileWriter(WriteTestBookFile);
     store->LoadShelves(0);
     return store;
   }
@@ -143,6 +121,87 @@ TEST_F(BookImport, ImportedBookHasEqualFilesAndAReadableDataFile) {
   std::string raw = bwtest::ReadBytes(dir.path() + L"\\editor.log");
   std::wstring log(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / 2);
   EXPECT_NE(log.find(L"00000000\\data\" nobanner"), std::wstring::npos) << log;
+}
+
+TEST_F(BookImport, ABookWrittenByTheBookModelImportsAsTheSameBook) {
+  MakeBook(Numbered(Shelf(0), 0), "source", 3, 2);
+  const std::wstring source = Numbered(Shelf(0), 0);
+  mtest::Put(source + L"\\source_1.rtf", "{\\rtf1 caption}");
+  mtest::Put(source + L"\\frontcover.jpg", "front cover");
+  mtest::Put(source + L"\\bgm", "music");
+  mtest::Put(source + L"\\layout.2", "user layout");
+  CBook book;
+  book.m_nEdition = 3;
+  ASSERT_EQ(LoadBookData(&book, source, nullptr, FALSE), 1);
+  book.m_bOwnFolder = 1;  // as the manager reads it: covers are the folder's
+  const std::wstring file = dir.path() + L"\\written.q7folio";
+  ASSERT_EQ(WriteBookFile(nullptr, file, {&book, kBookFileEditable}), 1);
+  MoveFileW(source.c_str(), (dir.path() + L"\\original").c_str());  // the shelf is empty again
+  const std::wstring original = dir.path() + L"\\original";
+
+  auto store = Open();
+  ASSERT_EQ(Import(*store, file), 1);
+  ASSERT_EQ(store->books().size(), 1u);
+  const std::wstring copy = Numbered(Shelf(0), 0);
+  for (const wchar_t* name : {L"source_0.jpg", L"source_1.jpg", L"source_2.jpg", L"source_1.rtf",
+                              L"frontcover.jpg", L"bgm", L"layout.2"}) {
+    SCOPED_TRACE(std::wstring(name).c_str());
+    EXPECT_EQ(PathExists(copy + L"\\" + name), kPathFile);
+    EXPECT_EQ(bwtest::ReadBytes(copy + L"\\" + name), bwtest::ReadBytes(original + L"\\" + name));
+  }
+  // The same book: every profile byte but the identifier and the shown spread.
+  CBook& imported = *store->books()[0]->m_pBook;
+  ASSERT_EQ(imported.GetImageCount(), 3);
+  EXPECT_EQ(imported.GetSpreadCount(), book.GetSpreadCount());
+  EXPECT_NE(imported.m_profile.BookId(), book.m_profile.BookId());
+  EXPECT_EQ(imported.m_profile.BookId().size(), 20u);
+  _BOOKPROFILE a = book.m_profile, b = imported.m_profile;
+  a.SetBookId(u"");
+  b.SetBookId(u"");
+  a.SetShownSpread(0);
+  b.SetShownSpread(0);
+  EXPECT_EQ(memcmp(a.bytes, b.bytes, kProfileSize), 0);
+
+  // The same file again opens the first copy in viewer mode.
+  ASSERT_EQ(Import(*store, file), 1);
+  EXPECT_EQ(store->books().size(), 1u);
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 1)), kPathMissing);
+  std::string raw = bwtest::ReadBytes(dir.path() + L"\\editor.log");
+  std::wstring log(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / 2);
+  EXPECT_NE(log.find(L"00000000\\data\" nobanner"), std::wstring::npos) << log;
+}
+
+TEST_F(BookImport, EveryVersionExtractsToTheTreeAndADataFileTheBookModelReads) {
+  for (std::string version : {"1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "2.0"}) {
+    SCOPED_TRACE(version);
+    const std::wstring folder = dir.path() + L"\\v" + std::wstring(version.begin(), version.end());
+    CreateFolderPath(folder);
+    ASSERT_EQ(ExtractBookFile(File(testbuild::EveryTag(version).bytes()), folder, 4), 1);
+    std::map<std::u16string, std::string> tree;
+    std::vector<std::wstring> files;
+    ListFolder(folder, files, true, false);
+    for (const std::wstring& f : files) {
+      std::wstring rel = f.substr(folder.size() + 1);
+      if (rel != L"data") tree[std::u16string(rel.begin(), rel.end())] = bwtest::ReadBytes(f);
+    }
+    EXPECT_EQ(tree, testbuild::EveryTagTree());
+
+    CBook book;
+    book.m_nEdition = 4;
+    ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+    EXPECT_EQ(book.m_profile.BookId(), u"ABCDEFGHIJ0123456789");
+    EXPECT_EQ(book.m_profile.Title(), u"Title");
+    EXPECT_EQ(book.m_profile.ShownSpread(), kShownFrontCover);
+    ASSERT_EQ(book.GetImageCount(), 2);
+    EXPECT_EQ(book.GetImageFrame(0)->m_strPhotoPath, folder + L"\\IMG_0001.jpg");
+    EXPECT_EQ(book.GetImageFrame(1)->m_strPhotoPath, folder + L"\\IMG_0002.JPG");
+    EXPECT_EQ(book.m_arrClipArts.size(), 2u);
+    ASSERT_EQ(book.m_arrAddFiles.size(), 1u);
+    const std::wstring movie = folder + L"\\add\\movie.wmv";
+    EXPECT_EQ(book.m_arrAddFiles[0]->path, std::u16string(movie.begin(), movie.end()));
+    EXPECT_EQ(book.m_arrLinks.size(), 1u);
+    EXPECT_EQ(book.m_arrShapes.size(), 1u);
+  }
 }
 
 TEST_F(BookImport, ABrokenStreamLeavesNoBookAndWritesNothingOutside) {

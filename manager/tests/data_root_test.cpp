@@ -146,7 +146,7 @@ TEST_F(DataRoot, CopyWithProgress) {
 struct ResolveCase {
   const char* what;
   bool oldShelves, newShelves;  // shelves 0 and 1 in each root
-  const wchar_t* datadir;       // null: none; "=old": the old root
+  const wchar_t* datadir;       // null: none; "=old": the old root; "=OLD": it in capitals
   bool otherDrive;              // local application data on another drive letter
   std::vector<std::string> expectedNew;
   const wchar_t* expectedDatadir;  // "=old", or "" for none
@@ -158,6 +158,8 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
       {"both: old shelves become 2 and 3", true, true, nullptr, false, {"new0", "new1", "old0", "old1"}, L""},
       {"datadir equal to the old root is deleted", true, false, L"=old", false, {"old0", "old1"}, L""},
       {"other drive: datadir becomes the old root", true, false, nullptr, true, {}, L"=old"},
+      {"fresh: an empty new root", false, false, nullptr, false, {}, L""},
+      {"datadir differing only in case is kept", true, false, L"=OLD", false, {"old0", "old1"}, L"=OLD"},
   };
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +179,14 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     };
     if (c.oldShelves) shelves(oldRoot, "old");
     if (c.newShelves) shelves(newRoot, "new");
-    if (c.datadir) WriteAppProfileString(L"app", L"datadir", oldRoot.c_str());
+    auto datadirFor = [&](const std::wstring& marker) -> std::wstring {
+      if (marker == L"=old") return oldRoot;
+      if (marker != L"=OLD") return marker;
+      std::wstring upper = oldRoot;
+      CharUpperW(upper.data());
+      return upper;
+    };
+    if (c.datadir) WriteAppProfileString(L"app", L"datadir", datadirFor(c.datadir).c_str());
 
     DataRootOptions app;
     std::wstring out;
@@ -185,7 +194,8 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     EXPECT_EQ(out, newRoot);
     EXPECT_EQ(TagsIn(newRoot), c.expectedNew);
     std::wstring datadir = GetAppProfileString(L"app", L"datadir", L"");
-    EXPECT_EQ(datadir, std::wstring(c.expectedDatadir) == L"=old" ? oldRoot : L"");
+    EXPECT_EQ(datadir, datadirFor(c.expectedDatadir));
+    EXPECT_EQ(PathExists(newRoot), kPathFolder);
     if (c.otherDrive) {
       EXPECT_EQ(TagsIn(oldRoot), (std::vector<std::string>{"old0", "old1"}));
       std::wstring root = out;
@@ -193,6 +203,31 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
       EXPECT_EQ(root, oldRoot);
     }
     DeleteFolder(zTemp);
+  }
+}
+
+TEST_F(DataRoot, DataFolderOverride) {
+  mtest::Put(Sub(L"file"), "x");
+  CreateFolderPath(Sub(L"chosen"));
+  const struct {
+    std::wstring datadir;
+    bool portable, applied;
+  } cases[] = {
+      {Sub(L"chosen"), false, true},
+      {Sub(L"made\\here"), false, true},  // created
+      {Sub(L"file"), false, false},
+      {L"", false, false},
+      {Sub(L"chosen"), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.datadir.begin(), c.datadir.end()));
+    WriteAppProfileString(L"app", L"datadir", c.datadir.c_str());
+    std::wstring root = L"C:\\resolved";
+    EXPECT_EQ(ApplyDataFolderOverride(root, c.portable), c.applied);
+    EXPECT_EQ(root, c.applied ? c.datadir : L"C:\\resolved");
+    if (c.applied) {
+      EXPECT_EQ(PathExists(c.datadir), kPathFolder);
+    }
   }
 }
 

@@ -175,13 +175,14 @@ TEST_F(ShelfStoreTest, MoveShelfWithEveryRenameFailing) {
   }
 }
 
-// Deleting, moving in a shelf and moving to another shelf with the k-th
+// Deleting, moving in a shelf, moving to another shelf and deleting a shelf
+// with the k-th
 // rename failing (and, last, with every rename from the k-th on failing):
 // no book is lost, the lists follow the folders and the next delete takes
 // the book chosen.
 TEST_F(ShelfStoreTest, RenameFailuresNeverMixUpTheLists) {
-  enum Op { kDelete, kMoveInShelf, kMoveToShelf };
-  for (Op op : {kDelete, kMoveInShelf, kMoveToShelf}) {
+  enum Op { kDelete, kMoveInShelf, kMoveToShelf, kDeleteShelf };
+  for (Op op : {kDelete, kMoveInShelf, kMoveToShelf, kDeleteShelf}) {
     for (bool withRecycle : {false, true}) {
       for (bool undoFails : {false, true}) {
         for (int k = 1; k <= 6; ++k) {
@@ -197,11 +198,14 @@ TEST_F(ShelfStoreTest, RenameFailuresNeverMixUpTheLists) {
           if (op == kDelete) store->DeleteBook(1);
           if (op == kMoveInShelf) store->MoveBookInShelf(0, 3);
           if (op == kMoveToShelf) store->MoveBookToShelf(1, 1);
+          if (op == kDeleteShelf) store->DeleteShelf();
           env.failAt = env.failFrom = 0;
+          ExpectInStep(*store);  // without reading the folders again
 
           std::vector<std::string> all = mtest::AllTags(dir.path());
           std::vector<std::string> expected = {"a0", "a1", "a2", "a3", "b0"};
           if (op == kDelete && !withRecycle && all.size() == 4) expected.erase(expected.begin() + 1);
+          if (op == kDeleteShelf && !withRecycle && all.size() == 1) expected = {"b0"};
           EXPECT_EQ(all, expected);
           store->LoadShelves(store->CurrentShelf());
           ExpectInStep(*store);

@@ -8,6 +8,7 @@
 namespace {
 
 using mtest::MakeBook;
+using mtest::FolderSnapshot;
 using mtest::Numbered;
 
 std::wstring NameOf(const std::wstring& path) {
@@ -49,14 +50,6 @@ class SplitCombine : public ::testing::Test, public mtest::StorageTest {
     add->path.assign(path.begin(), path.end());
     book.m_arrAddFiles.push_back(std::move(add));
     ASSERT_EQ(SaveBookData(folder, &book), 1);
-  }
-  std::vector<std::string> FolderSnapshot(const std::wstring& folder) {
-    std::vector<std::wstring> files;
-    ListFolder(folder, files, true, false);
-    std::sort(files.begin(), files.end());
-    std::vector<std::string> out;
-    for (const std::wstring& f : files) out.push_back(std::string(f.begin(), f.end()) + "=" + bwtest::ReadBytes(f));
-    return out;
   }
 };
 

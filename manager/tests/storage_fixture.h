@@ -138,4 +138,14 @@ inline std::vector<std::string> AllTags(const std::wstring& root) {
   return tags;
 }
 
+// "path=bytes" of every file under `folder`, sorted.
+inline std::vector<std::string> FolderSnapshot(const std::wstring& folder) {
+  std::vector<std::wstring> files;
+  ListFolder(folder, files, true, false);
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> out;
+  for (const std::wstring& f : files) out.push_back(std::string(f.begin(), f.end()) + "=" + bwtest::ReadBytes(f));
+  return out;
+}
+
 }  // namespace mtest

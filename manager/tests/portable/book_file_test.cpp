@@ -151,38 +151,13 @@ ExtractResult Extract(const std::string& data, MemoryTarget& target, ExtractedBo
   return Extract(Bytes(data), data.size(), target, book, edition);
 }
 
-EStream EveryTag(const std::string& version) {
-  EStream s(version);
-  s.Image(u"IMG_0001.jpg", "photo-1", "info-1")
-      .Image(u"IMG_0002.JPG", "photo-2")
-      .Body(1, "front")
-      .Body(2, "spine")
-      .Body(3, "back")
-      .Body(4, "music")
-      .Drawing(u"sketch.png", "drawing")
-      .Records(6, {testbuild::ClipArt(0), testbuild::ClipArt(-1)})
-      .AddFiles({{testbuild::AddRecord(1, u"D:\\elsewhere\\movie.wmv"), "movie"}})
-      .Records(8, {testbuild::LinkRecord(0, 3)})
-      .Records(9, {testbuild::ShapeRecord(2)})
-      .Body(10, "old-layout")
-      .Body(11, "layout-2")
-      .Body(1, "");  // a length of 0 writes no file
-  return s;
-}
-
 TEST(EditableStream, EveryVersionAndTagExtractsToTheTree) {
   for (std::string version : {"1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "2.0"}) {
     SCOPED_TRACE(version);
     MemoryTarget target;
     ExtractedBook book;
-    ASSERT_EQ(Extract(EveryTag(version).bytes(), target, book), ExtractResult::kDone);
-    std::map<std::u16string, std::string> expected = {
-        {u"IMG_0001.jpg", "photo-1"}, {u"IMG_0001.rtf", "info-1"},  {u"IMG_0002.JPG", "photo-2"},
-        {u"frontcover.jpg", "front"}, {u"spine.jpg", "spine"},      {u"backcover.jpg", "back"},
-        {u"bgm", "music"},            {u"dra\\sketch.png", "drawing"}, {u"add\\movie.wmv", "movie"},
-        {u"layout", "old-layout"},    {u"layout.2", "layout-2"},
-    };
-    EXPECT_EQ(target.files, expected);
+    ASSERT_EQ(Extract(testbuild::EveryTag(version).bytes(), target, book), ExtractResult::kDone);
+    EXPECT_EQ(target.files, testbuild::EveryTagTree());
     EXPECT_EQ(book.imageNames, (std::vector<std::u16string>{u"IMG_0001.jpg", u"IMG_0002.JPG"}));
     ASSERT_EQ(book.clipArts.size(), 2u);
     EXPECT_EQ(book.clipArts[1].spread, -1);
@@ -249,7 +224,7 @@ TEST(EditableStream, RefusesWhatIsNotAWholeEditableBook) {
 }
 
 TEST(EditableStream, TruncationAtEveryOffsetIsNeverAWholeBook) {
-  const EStream stream = EveryTag("2.0");
+  const EStream stream = testbuild::EveryTag("2.0");
   const std::string& whole = stream.bytes();
   const std::vector<size_t>& ends = stream.ends();
   for (size_t cut = 0; cut < whole.size(); cut = cut == 64 ? ends[0] - 64 : cut + 1) {

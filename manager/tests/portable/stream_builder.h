@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,39 @@ inline std::string ShapeRecord(int32_t spread) {
   std::string r;
   for (int32_t v : {1, spread, 2, 0xFF, 0, 0, 0, 0, 4, 10, 10, 500, 500}) U32(r, uint32_t(v));
   return r;
+}
+
+// A stream of version `version` ("1.1" .. "1.6", "2.0") with every tag: two
+// photos (one with an information file), covers, music, a drawing, clip art
+// on spread 0 and everywhere, an attached file on spread 1, a link to spread
+// 3, a shape on spread 2, both layouts, and an empty front cover last.
+inline EStream EveryTag(const std::string& version) {
+  EStream s(version);
+  s.Image(u"IMG_0001.jpg", "photo-1", "info-1")
+      .Image(u"IMG_0002.JPG", "photo-2")
+      .Body(1, "front")
+      .Body(2, "spine")
+      .Body(3, "back")
+      .Body(4, "music")
+      .Drawing(u"sketch.png", "drawing")
+      .Records(6, {ClipArt(0), ClipArt(-1)})
+      .AddFiles({{AddRecord(1, u"D:\\elsewhere\\movie.wmv"), "movie"}})
+      .Records(8, {LinkRecord(0, 3)})
+      .Records(9, {ShapeRecord(2)})
+      .Body(10, "old-layout")
+      .Body(11, "layout-2")
+      .Body(1, "");  // a length of 0 writes no file
+  return s;
+}
+
+// The files EveryTag extracts to in edition 4, by path in the book folder.
+inline std::map<std::u16string, std::string> EveryTagTree() {
+  return {
+      {u"IMG_0001.jpg", "photo-1"}, {u"IMG_0001.rtf", "info-1"},     {u"IMG_0002.JPG", "photo-2"},
+      {u"frontcover.jpg", "front"}, {u"spine.jpg", "spine"},         {u"backcover.jpg", "back"},
+      {u"bgm", "music"},            {u"dra\\sketch.png", "drawing"}, {u"add\\movie.wmv", "movie"},
+      {u"layout", "old-layout"},    {u"layout.2", "layout-2"},
+  };
 }
 
 // "tomepile": magic and the 4096-byte block (title at 200, id at 400,
