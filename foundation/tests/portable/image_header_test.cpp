@@ -93,7 +93,9 @@ TEST(ImageHeader, SizesOfEachFormat) {
     EXPECT_EQ(SniffImageFormat(c.bytes.data(), c.bytes.size()), c.format);
     PixelSize found{-1, -1};
     EXPECT_EQ(ReadImageHeaderSize(c.bytes.data(), c.bytes.size(), found), c.ok);
-    if (c.ok) EXPECT_EQ(found, c.size);
+    if (c.ok) {
+      EXPECT_EQ(found, c.size);
+    }
   }
 }
 
@@ -102,7 +104,9 @@ TEST(ImageHeader, EveryTruncationIsRefusedOrRight) {
     for (size_t n = 0; n <= whole.size(); ++n) {
       Bytes cut(whole.begin(), whole.begin() + n);  // its own buffer, so reading past it is caught
       PixelSize found;
-      if (ReadImageHeaderSize(cut.data(), cut.size(), found)) EXPECT_EQ(found, (PixelSize{123, 45})) << n;
+      if (ReadImageHeaderSize(cut.data(), cut.size(), found)) {
+        EXPECT_EQ(found, (PixelSize{123, 45})) << n;
+      }
     }
   }
   PixelSize found;
