@@ -8,6 +8,7 @@
 
 #include "bookmodel/layouts.h"
 #include "bookmodel/recycle_folder.h"
+#include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
@@ -54,13 +55,10 @@ std::wstring LowerCase(std::wstring s) {
 
 // Frames.
 
-CFrame::~CFrame() {
-  // The thumbnail is released by the frame thumbnail loader's DiscardThumbnail
-  // before a frame goes; a frame never outlives the image type it points to.
-}
-
 bool CFrame::SetPhoto(const std::wstring& path, int edition) {
   if (path.empty()) return false;
+  DiscardThumbnail();
+  DiscardExif();
   m_szImage = {0, 0};
   m_strPhotoPath = path;
   std::wstring ext;
@@ -74,7 +72,6 @@ bool CFrame::SetPhoto(const std::wstring& path, int edition) {
   ReplacePathExt(L".jpg", m_strCacheJpg);
   m_strCacheBmp = m_strCacheJpg;
   ReplacePathExt(L".bmp", m_strCacheBmp);
-  m_pThumbnail = nullptr;
   return true;
 }
 

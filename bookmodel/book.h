@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "bookmodel/page_render.h"
 #include "bookmodel/portable/book_profile.h"
 #include "bookmodel/portable/layout.h"
 #include "bookmodel/portable/spread_objects.h"
 
 class CImg;
 class CRecycleFolder;
+struct _EXIFINFO;
 
 // Book folder files.
 extern const wchar_t kBookDataFileName[];    // "data"
@@ -40,14 +42,33 @@ class CFrame {
   // follow from it; size and thumbnail are reset. False for an empty path.
   bool SetPhoto(const std::wstring& path, int edition);
 
+  // The thumbnail (at most 512 pixels a side) from the cache files beside the
+  // photo, made and saved there when they are missing or stale. Thumbnails
+  // in memory are bounded: one may be dropped again when many others are
+  // loaded, so a pointer from GetThumbnail is valid only until the next
+  // few dozen thumbnail loads (a whole spread of frames always fits).
+  void LoadThumbnail();
+  CImg* GetThumbnail();
+  // Frees the thumbnail and deletes both cache files (after the photo changed).
+  void DiscardCache();
+  // Frees the thumbnail only; the cache files stay.
+  void DiscardThumbnail();
+  // The photo's EXIF rows, read on first use.
+  const std::vector<_EXIFINFO*>& GetExif();
+  void DiscardExif();
+  // The EXIF shooting date with '-' between year, month and day, else the
+  // photo file's last-write time. Returns 1.
+  int GetShootingDate(std::wstring& out);
+
   CFramePos m_position;  // kind, mode, photo and text rectangles
   std::wstring m_strCacheJpg;
   std::wstring m_strCacheBmp;
   std::wstring m_strPhotoPath;
   std::wstring m_strInfoPath;
-  CImg* m_pThumbnail = nullptr;  // owned; set on the user-interface thread only
+  CImg* m_pThumbnail = nullptr;  // owned through the thumbnail budget; user-interface thread only
   SIZE m_szImage = {0, 0};
   int m_bSearchHit = 0;
+  std::vector<_EXIFINFO*> m_arrExif;
 };
 
 // One spread: a light-grey background and one frame per layout position.
@@ -55,6 +76,8 @@ class CSpreadPage {
  public:
   CSpreadPage();
   virtual ~CSpreadPage();
+  void DiscardFrameCache(int i);
+  void DiscardFrameExif(int i);
   COLORREF m_crBackground;
   std::vector<std::unique_ptr<CFrame>> m_arrFrames;
 };
@@ -72,6 +95,18 @@ class CBook {
   CFrame* GetImageFrame(int index) const;
   int GetImagePageNumber(int index) const;
   void DiscardImageCacheFiles(int index);  // deletes both cache files
+  // Frame thumbnails and photo information by book-order index.
+  CImg* GetImageThumbnail(int index);
+  void DiscardImageCache(int index);
+  const std::vector<_EXIFINFO*>* GetImageExif(int index);
+  void DiscardImageExif(int index);
+  int GetImageShootingDate(int index, std::wstring& out);
+  // Loads or makes the thumbnail cache of every frame, behind a progress
+  // window advanced per spread.
+  void BuildThumbnailCache();
+
+  // Fills width x height at the DC's origin with the book's background paper.
+  void DrawPaper(HDC dc, int width, int height);
   bool HasSearchHits() const;
   void ClearSearchHits();
   bool GetSearchHit(int index) const;
@@ -177,7 +212,9 @@ class CBook {
   std::wstring m_strFrontCoverPath, m_strBackCoverPath, m_strSpinePath;
   std::vector<std::unique_ptr<_SPCA>> m_arrClipArts;
   std::vector<std::unique_ptr<_SPSHAPE>> m_arrShapes;
-  void* m_pDrawingShape = nullptr;  // the shape the book window is drawing, in pixels
+  // The shape the book window is drawing (not owned): its box and points are
+  // pixels of the whole-spread image; drawn on its own spread only.
+  _SPSHAPE* m_pDrawingShape = nullptr;
   int m_bMediaControls = 0;
   std::wstring m_strShelfTitle;
   CRecycleFolder* m_pRecycleFolder = nullptr;  // not owned
@@ -186,6 +223,7 @@ class CBook {
   std::vector<std::unique_ptr<_SPLINK>> m_arrLinks;
   std::vector<std::unique_ptr<_SPADD>> m_arrAddFiles;
   int m_bUseRegIni = 0;
+  FrameInfoArray m_arrFrameInfos;  // where the last collecting render drew its frames
 
  private:
   std::vector<std::unique_ptr<CFrame>> TakeFramesInBookOrder();

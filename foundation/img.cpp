@@ -12,7 +12,7 @@
 
 #include "foundation/gdiplus_util.h"
 #include "foundation/paths.h"
-#include "foundation/portable/bmp_header.h"
+#include "foundation/portable/image_header.h"
 #include "foundation/portable/jpeg_codec.h"
 
 namespace {
@@ -209,26 +209,19 @@ bool LoadImageFromStream(const void* data, size_t size, CImg* img) {
 }
 
 bool GetImageSize(const std::wstring& path, SIZE* size) {
-  const bool jpeg = HasExtension(path, L".jpg");
-  if (!jpeg && !HasExtension(path, L".bmp")) return false;
   std::vector<uint8_t> bytes;
   if (!ReadFileStart(path, kHeaderReadBytes, bytes)) return false;
   PixelSize found;
-  if (jpeg) {
-    JpegHeader header;
-    bool ok = ReadJpegHeader(bytes.data(), bytes.size(), header);
-    if (!ok && bytes.size() == kHeaderReadBytes) {  // APPn blocks longer than the first read
-      unsigned char* data = nullptr;
-      size_t length = 0;
-      if (!LoadFileData(path, data, length)) return false;
-      ok = ReadJpegHeader(data, length, header);
-      free(data);
-    }
-    if (!ok) return false;
-    found = header.size;
-  } else if (!ReadBmpSize(bytes.data(), bytes.size(), found)) {
-    return false;
+  bool ok = ReadImageHeaderSize(bytes.data(), bytes.size(), found);
+  if (!ok && bytes.size() == kHeaderReadBytes &&
+      SniffImageFormat(bytes.data(), bytes.size()) == ImageFormat::kJpeg) {  // APPn blocks longer than the first read
+    unsigned char* data = nullptr;
+    size_t length = 0;
+    if (!LoadFileData(path, data, length)) return false;
+    ok = ReadImageHeaderSize(data, length, found);
+    free(data);
   }
+  if (!ok) return false;
   *size = ToSize(found);
   return true;
 }

@@ -49,8 +49,8 @@ bool LoadImageFileGetSize(const std::wstring& path, CImg* img, SIZE* size);
 // returns the decoded size; everything else loads through GDI+.
 bool LoadImageFromMemory(const void* data, size_t size, SIZE* want, CImg* img);
 bool LoadImageFromStream(const void* data, size_t size, CImg* img);
-// Pixel size without decoding: ".jpg" from the JPEG frame header, ".bmp" from
-// the bitmap header; other extensions give false.
+// Pixel size without decoding, from the JPEG, PNG, GIF or BMP header (found
+// by the file's signature); false for other files.
 bool GetImageSize(const std::wstring& path, SIZE* size);
 // A new 32 x 32 image, white, with the file's associated icon drawn on it;
 // null when the file has no icon.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the folder-structure picture of the construction-photo output
-dialog (a small monochrome bitmap). Run once after changing the drawing; the
+dialog (a small monochrome bitmap) and the editor's icon (an open book). Run once after changing the drawing; the
 output is committed beside the resource scripts."""
 import struct
 import sys
@@ -57,5 +57,107 @@ def folder_picture():
     return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + palette + pixels
 
 
+def book_icon():
+    """32x32, 32 bits per pixel: an open book, two pages on a blue cover."""
+    size = 32
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            a, rgb = 0, (0, 0, 0)
+            if 3 <= y <= 28 and 1 <= x <= 30:
+                a, rgb = 255, (40, 70, 150)  # cover
+            if 5 <= y <= 26 and 3 <= x <= 28 and x not in (15, 16):
+                a, rgb = 255, (250, 250, 245)  # pages
+                if y in (9, 12, 15, 18, 21) and (5 <= x <= 13 or 18 <= x <= 26):
+                    rgb = (150, 150, 160)  # lines of text
+            row.append(struct.pack("<BBBB", rgb[2], rgb[1], rgb[0], a))
+        rows.append(b"".join(row))
+    pixels = b"".join(reversed(rows))
+    mask = bytes(((size + 31) // 32) * 4 * size)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+    image = info + pixels + mask
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 6 + 16)
+    return header + entry + image
+
+
 out.mkdir(parents=True, exist_ok=True)
 (out / "folder_structure.bmp").write_bytes(folder_picture())
+(out / "pagewright.ico").write_bytes(book_icon())
+
+
+# Paper and clip-art bitmaps of the page renderer. Every cell has a colour of
+# its own and a marker, so that tests can tell which cell was drawn where.
+
+def bmp24(width, height, pixel):
+    """pixel(x, y) -> (r, g, b), y from the top."""
+    stride = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        data += row + bytes(stride - len(row))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54) + info + bytes(data)
+
+
+def hue(i, n, light):
+    import colorsys
+    r, g, b = colorsys.hls_to_rgb(i / n, light, 0.6)
+    return int(r * 255), int(g * 255), int(b * 255)
+
+
+def shade(c, d):
+    return tuple(max(0, min(255, v + d)) for v in c)
+
+
+CELL = 64
+
+
+def paper(kind):
+    """kind 0 solid, 1 gradation, 2 paper (fibres), 3 canvas (weave)."""
+    def pixel(x, y):
+        cell, cx, cy = x // CELL, x % CELL, y
+        base = hue(cell, 6, 0.82)
+        if kind == 1:  # the renderer takes the top-left and bottom-right pixels as the ends
+            t = (cx + cy) / (2 * (CELL - 1))
+            a, b = hue(cell, 6, 0.9), hue(cell, 6, 0.55)
+            return tuple(int(a[k] + (b[k] - a[k]) * t) for k in range(3))
+        if kind == 0:
+            return shade(base, -6) if (cx, cy) == (0, 0) else base
+        # Textures: the cell's top row and left column are darker, so each
+        # tile's corner can be found on a page.
+        if cx == 0 or cy == 0:
+            return shade(base, -40)
+        if kind == 2:
+            return shade(base, -8 if (cx * 7 + cy * 13) % 11 == 0 else 0)
+        return shade(base, -10 if (cx % 4 == 0) != (cy % 4 == 0) else 0)
+    return bmp24(CELL * 6, CELL, pixel)
+
+
+CLIP_ART = [(30050, 12, 80, 80), (30051, 4, 180, 42), (30052, 4, 105, 25), (30053, 4, 180, 180),
+            (30054, 4, 100, 100), (30055, 8, 120, 76), (30056, 8, 25, 69), (30057, 4, 14, 20),
+            (30058, 4, 15, 15), (30059, 4, 120, 66), (30060, 2, 128, 128)]
+
+
+def clip_art(items, w, h, category):
+    """White (transparent) around an ellipse of the item's colour with a black rim."""
+    def pixel(x, y):
+        item, cx, cy = x // w, x % w, y
+        rx, ry = (w - 2) / 2, (h - 2) / 2
+        d = ((cx + 0.5 - w / 2) / rx) ** 2 + ((cy + 0.5 - h / 2) / ry) ** 2 if rx > 0 and ry > 0 else 2
+        if d > 1:
+            return (255, 255, 255)
+        if d > 0.75:
+            return (0, 0, 0)
+        return hue(item + category * 0.37, items, 0.45)
+    return bmp24(items * w, h, pixel)
+
+
+for kind, bitmap in enumerate((30003, 30002, 30000, 30001)):
+    (out / f"paper_{bitmap}.bmp").write_bytes(paper(kind))
+for i, (bitmap, items, w, h) in enumerate(CLIP_ART):
+    (out / f"clipart_{bitmap}.bmp").write_bytes(clip_art(items, w, h, i))

@@ -15,6 +15,7 @@ packages=(
   libimage-exiftool-perl
   python3 openssl
   libjpeg-turbo-progs
+  gstreamer1.0-plugins-good
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,4 +10,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 echo "start: the programs are built in $BW_BUILD/win64/bin."
-echo "start: Pagewright opens books once its main window lands; nothing starts yet."
+book=$BW_BUILD/win64/sample/00000001
+"$BW_ROOT/tools/make-sample-book.sh" "$book"
+echo "start: Pagewright opens the sample book; Esc closes it."
+wine "$BW_BUILD/win64/bin/Pagewright.bin" "$(winepath -w "$book")"

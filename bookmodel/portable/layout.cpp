@@ -42,7 +42,8 @@ struct SlotMode {
 class TableBuilder {
  public:
   explicit TableBuilder(_LAYOUTGROUP* groups) : groups_(groups) {
-    memset(groups_, 0, sizeof(_LAYOUTGROUP) * kLayoutGroups);
+    // Unused areas stay all zero (mode 0), as the stored table has them.
+    memset(static_cast<void*>(groups_), 0, sizeof(_LAYOUTGROUP) * kLayoutGroups);
     for (int g = 0; g < kLayoutGroups; ++g) {
       _LAYOUTGROUP& group = groups_[g];
       group.positions = g + 1;

@@ -71,7 +71,9 @@ TEST(UserLayout, HostileFilesFallBackToThePredefinedLayout) {
     EXPECT_EQ(bwtest::ReadBytes(b.dir / L"layout.2"), bytes);  // the user's file is left as it was
     bool newer = bytes.compare(0, 27, "Brambleworx LayoutFile V9.9") == 0;
     EXPECT_EQ(messages.messages().size(), newer ? 2u : 0u);  // once per load
-    if (newer) EXPECT_EQ(messages.messages()[0].text, L"This file is not supported in this version.\nPlease update this program.");
+    if (newer) {
+      EXPECT_EQ(messages.messages()[0].text, L"This file is not supported in this version.\nPlease update this program.");
+    }
   }
 }
 

@@ -87,4 +87,61 @@ std::wstring Utf8ToWide(const std::string& s) {
   return w;
 }
 
+std::wstring BinFile(const wchar_t* name) {
+  std::wstring folder;
+  GetModuleFolder(folder);
+  return folder + name;
+}
+
+DriverRun RunDriver(const std::wstring& steps, DWORD timeoutMilliseconds) {
+  DriverRun run;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &sa, 0)) return run;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si = {sizeof si};
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring commandLine = L"\"" + BinFile(L"bwdriver.exe") + L"\" " + steps;
+  PROCESS_INFORMATION pi = {};
+  BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(write);
+  if (started) {
+    // Read until the driver has ended and its output is drained: a program
+    // it started may hold the pipe open for longer.
+    std::string bytes;
+    char buf[4096];
+    DWORD start = GetTickCount();
+    for (;;) {
+      DWORD available = 0, n = 0;
+      if (!PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr)) break;
+      if (available > 0) {
+        if (!ReadFile(read, buf, available < sizeof buf ? available : sizeof buf, &n, nullptr)) break;
+        bytes.append(buf, n);
+        continue;
+      }
+      if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) {
+        if (PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr) && available > 0) continue;
+        break;
+      }
+      if (GetTickCount() - start > timeoutMilliseconds) {
+        TerminateProcess(pi.hProcess, 98);
+        break;
+      }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    run.exitCode = int(code);
+    run.output = Utf8ToWide(bytes);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(read);
+  return run;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
 }  // namespace bwtest

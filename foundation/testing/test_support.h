@@ -50,4 +50,16 @@ bool SaveWindowScreenshot(HWND hwnd, const std::wstring& name);
 
 std::wstring Utf8ToWide(const std::string& s);
 
+// A program built beside the test program.
+std::wstring BinFile(const wchar_t* name);
+std::wstring Quoted(const std::wstring& text);  // in double quotes
+
+// Runs the driver program (bwdriver.exe, beside the test program) with the
+// given steps and collects its exit code and everything it printed.
+struct DriverRun {
+  int exitCode = -1;
+  std::wstring output;
+};
+DriverRun RunDriver(const std::wstring& steps, DWORD timeoutMilliseconds = 30000);
+
 }  // namespace bwtest

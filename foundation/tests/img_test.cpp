@@ -134,7 +134,11 @@ TEST(ImageSave, JpegHonoursQualityAndFailureKeepsTheOldFile) {
   EXPECT_EQ(size, (SIZE{200, 150}));
   ASSERT_TRUE(GetImageSize(dir / L"high.jpg", &size));
   EXPECT_EQ(size, (SIZE{200, 150}));
-  EXPECT_FALSE(GetImageSize(dir / L"high.png", &size));
+  ASSERT_TRUE(img.Save(dir / L"copy.png"));
+  size = {};
+  ASSERT_TRUE(GetImageSize(dir / L"copy.png", &size));
+  EXPECT_EQ(size, (SIZE{200, 150}));
+  EXPECT_FALSE(GetImageSize(dir / L"missing.png", &size));
 }
 
 TEST(ImageOps, ConvertFlipCopyFill) {

@@ -140,7 +140,9 @@ TEST_F(EditorLaunch, TheFrameMovesOnlyForACodeAndARectangle) {
     frame.moves.clear();
     EXPECT_EQ(store->RunEditorForBook(false), _wtoi(c.code));
     ASSERT_EQ(frame.moves.size(), c.moves ? 1u : 0u) << c.code;
-    if (c.moves) EXPECT_EQ(frame.moves[0].right, c.saved.right);
+    if (c.moves) {
+      EXPECT_EQ(frame.moves[0].right, c.saved.right);
+    }
   }
 }
 

@@ -3,6 +3,12 @@
 //
 //   bwdriver.exe start "C:\bin\Pagewright.bin C:\book" wait-window class:BwFrame 5000
 //                screenshot frame.png command 57665 expect-exit 0 5000
+//
+// window-info prints the current window's rectangle, styles and region kind;
+// foreground whether it is the foreground window; run starts another program
+// beside the current one and waits for its end (one still running when the
+// time is up is ended and reported); take-foreground shows a small
+// window of the driver's own in front.
 #include <windows.h>
 
 #include <cstdio>
@@ -86,8 +92,16 @@ bool WaitFor(DWORD timeout, F found) {
 
 bool IsMessageBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770" && GetDlgItem(hwnd, 0xFFFF) != nullptr; }
 
+Driver* g_driver = nullptr;
+
+// A failed step also ends the program it started: left running, it would
+// keep the caller waiting on the output it inherited.
 int Fail(const std::wstring& step, const std::wstring& why) {
   fwprintf(stderr, L"bwdriver: %ls: %ls\n", step.c_str(), why.c_str());
+  fflush(stderr);
+  if (g_driver && g_driver->process.hProcess &&
+      WaitForSingleObject(g_driver->process.hProcess, 0) == WAIT_TIMEOUT)
+    TerminateProcess(g_driver->process.hProcess, 99);
   return 1;
 }
 
@@ -95,6 +109,7 @@ int Fail(const std::wstring& step, const std::wstring& why) {
 
 int wmain(int argc, wchar_t** argv) {
   Driver d;
+  g_driver = &d;
   std::vector<std::wstring> args(argv + 1, argv + argc);
   size_t i = 0;
   auto next = [&](const wchar_t* fallback = nullptr) -> std::wstring {
@@ -144,6 +159,30 @@ int wmain(int argc, wchar_t** argv) {
       }
     } else if (step == L"command") {
       if (!PostMessageW(d.window, WM_COMMAND, WPARAM(Number(next())), 0)) return Fail(step, L"no current window");
+    } else if (step == L"item") {
+      // The child with that control id becomes the current window.
+      HWND item = GetDlgItem(d.window, int(Number(next())));
+      if (!item) return Fail(step, L"no such item");
+      d.window = item;
+      Print(L"item " + Hex(item) + L" " + ClassOf(item));
+    } else if (step == L"text") {
+      Print(L"text \"" + TextOf(d.window) + L"\"");
+    } else if (step == L"wheel") {
+      // wheel DELTA COUNT GAP: COUNT wheel steps stamped GAP ms apart, as
+      // real input over the current window, brought to the front first.
+      int delta = int(Number(next())), count = int(Number(next()));
+      DWORD gap = DWORD(Number(next()));
+      RECT r;
+      if (!GetWindowRect(d.window, &r)) return Fail(step, L"no current window");
+      SetForegroundWindow(d.window);
+      SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      Sleep(200);
+      INPUT input = {};
+      input.type = INPUT_MOUSE;
+      input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+      input.mi.mouseData = DWORD(delta);
+      input.mi.time = GetTickCount();
+      for (int i = 0; i < count; ++i, input.mi.time += gap) SendInput(1, &input, sizeof input);
     } else if (step == L"msgbox") {
       DWORD timeout = optionalNumber(5000);
       bool found = WaitFor(timeout, [&] {
@@ -171,6 +210,12 @@ int wmain(int argc, wchar_t** argv) {
       if (!button) return Fail(step, L"no button " + label);
       PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
+    } else if (step == L"press-id") {
+      // A button of the message box by its id (IDYES...), whatever its language.
+      HWND button = GetDlgItem(d.messageBox, int(Number(next())));
+      if (!button) return Fail(step, L"no such button");
+      PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
     } else if (step == L"screenshot") {
       std::wstring file = next();
       RECT r;
@@ -191,6 +236,60 @@ int wmain(int argc, wchar_t** argv) {
       GetExitCodeProcess(d.process.hProcess, &code);
       Print(L"exit " + std::to_wstring(static_cast<int>(code)));
       if (step == L"expect-exit" && static_cast<int>(code) != expected) return Fail(step, L"other exit code");
+    } else if (step == L"window-info") {
+      RECT r = {};
+      if (!GetWindowRect(d.window, &r)) return Fail(step, L"no current window");
+      HRGN region = CreateRectRgn(0, 0, 0, 0);
+      int kind = GetWindowRgn(d.window, region);
+      DeleteObject(region);
+      const wchar_t* kinds[] = {L"none", L"null", L"simple", L"complex"};
+      wchar_t line[256];
+      swprintf(line, 256, L"rect %ld %ld %ld %ld style 0x%08lx exstyle 0x%08lx region %ls", r.left, r.top, r.right,
+               r.bottom, static_cast<unsigned long>(GetWindowLongW(d.window, GWL_STYLE)),
+               static_cast<unsigned long>(GetWindowLongW(d.window, GWL_EXSTYLE)),
+               kinds[kind >= 0 && kind <= 3 ? kind : 0]);
+      Print(line);
+    } else if (step == L"foreground") {
+      HWND front = GetForegroundWindow();
+      Print(std::wstring(L"foreground ") + (front && (front == d.window || IsChild(d.window, front)) ? L"yes" : L"no"));
+    } else if (step == L"take-foreground") {
+      WNDCLASSW wc = {};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"BwDriverWindow";
+      RegisterClassW(&wc);
+      HWND own = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"bwdriver", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+      SetForegroundWindow(own);
+      SetWindowPos(own, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      MSG msg;
+      DWORD start = GetTickCount();
+      while (GetTickCount() - start < 300) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+      }
+      Print(std::wstring(L"foreground taken ") + (GetForegroundWindow() == own ? L"yes" : L"no"));
+    } else if (step == L"run") {
+      std::wstring commandLine = next();
+      DWORD timeout = optionalNumber(10000);
+      STARTUPINFOW si = {sizeof si};
+      PROCESS_INFORMATION pi = {};
+      if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return Fail(step, L"cannot start " + commandLine);
+      DWORD start = GetTickCount();
+      DWORD waited = WaitForSingleObject(pi.hProcess, timeout);
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      if (waited != WAIT_OBJECT_0) {
+        // Told, not failed: a program that is meant to keep running ends here.
+        Print(L"run still running after " + std::to_wstring(timeout) + L" ms");
+        continue;
+      }
+      Print(L"run exit " + std::to_wstring(static_cast<int>(code)) + L" after " +
+            std::to_wstring(GetTickCount() - start) + L" ms");
     } else if (step == L"sleep") {
       Sleep(DWORD(Number(next())));
     } else {

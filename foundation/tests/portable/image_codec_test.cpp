@@ -140,7 +140,9 @@ TEST(BmpHeader, SizeTable) {
   for (const Case& c : cases) {
     PixelSize size;
     EXPECT_EQ(ReadBmpSize(Bytes(c.bytes), c.bytes.size(), size), c.ok);
-    if (c.ok) EXPECT_EQ(size, c.size);
+    if (c.ok) {
+      EXPECT_EQ(size, c.size);
+    }
   }
 }
 

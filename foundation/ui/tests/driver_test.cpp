@@ -11,48 +11,9 @@
 
 namespace {
 
-struct DriverRun {
-  int exitCode = -1;
-  std::wstring output;
-};
-
-std::wstring BinFile(const wchar_t* name) {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  return folder + name;
-}
-
-DriverRun RunDriver(const std::wstring& steps) {
-  DriverRun run;
-  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &sa, 0)) return run;
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si = {sizeof si};
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write;
-  si.hStdError = write;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::wstring commandLine = L"\"" + BinFile(L"bwdriver.exe") + L"\" " + steps;
-  PROCESS_INFORMATION pi = {};
-  BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(write);
-  if (started) {
-    std::string bytes;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    run.exitCode = int(code);
-    run.output = bwtest::Utf8ToWide(bytes);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  CloseHandle(read);
-  return run;
-}
+using bwtest::BinFile;
+using bwtest::DriverRun;
+using bwtest::RunDriver;
 
 std::wstring Demo(const std::wstring& args) { return L"start \"\\\"" + BinFile(L"ui_demo.exe") + L"\\\" " + args + L"\""; }
 
@@ -61,7 +22,7 @@ std::wstring Shot(const wchar_t* name) {
 }
 
 TEST(Driver, ReadsAndAnswersAMessageBoxAndReadsTheExitCode) {
-  DriverRun run = RunDriver(Demo(L"ask \\\"Keep going?\\\"") + L" msgbox press No expect-exit 7");
+  DriverRun run = RunDriver(Demo(L"ask \\\"Keep going?\\\"") + L" msgbox press-id 7 expect-exit 7");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(L"msgbox text: Keep going?"), std::wstring::npos) << run.output;
   EXPECT_NE(run.output.find(L"msgbox buttons: "), std::wstring::npos) << run.output;

@@ -1,0 +1,134 @@
+// Times RenderPageImage of one spread with six photo frames (run by hand, not
+// part of the suite; asserts nothing):
+//   warm     thumbnails already in memory,
+//   cache    thumbnails loaded from the cache files,
+//   cold     no cache: every 24-megapixel photo decoded (scaled) and cached,
+// at 1024 x 768 and 2048 x 1536, next to a reference measured in the same
+// run: the six thumbnails drawn into the same areas by GDI+'s high-quality
+// bicubic mode (the drawing the renderer replaces with its own resampler).
+//   bookmodel_render_bench.exe [runs]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bookmodel/book.h"
+#include "bookmodel/page_render.h"
+#include "foundation/img.h"
+#include "foundation/paths.h"
+
+namespace {
+
+double NowMs() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return 1000.0 * double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// A 6000 x 4000 photo of coloured bands, saved once and copied per frame.
+bool WritePhotos(const std::wstring& folder, std::vector<std::wstring>& paths) {
+  CImg photo;
+  if (!photo.Create(6000, 4000, 24)) return false;
+  HDC dc = photo.GetDC();
+  for (int band = 0; band < 60; ++band) {
+    HBRUSH brush = CreateSolidBrush(RGB(band * 37 % 256, band * 91 % 256, band * 53 % 256));
+    RECT r = {band * 100, 0, band * 100 + 100, 4000};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+  }
+  photo.ReleaseDC();
+  const std::wstring first = JoinPath(folder, L"photo0.jpg");
+  if (!photo.SaveAsJpeg(first)) return false;
+  for (int i = 0; i < 6; ++i) {
+    paths.push_back(JoinPath(folder, L"photo" + std::to_wstring(i) + L".jpg"));
+    if (i && !CopyFileW(first.c_str(), paths.back().c_str(), FALSE)) return false;
+  }
+  return true;
+}
+
+std::vector<CFramePos> SixFrames() {
+  std::vector<CFramePos> positions;
+  for (int i = 0; i < 6; ++i) {
+    CFramePos p;
+    p.kind = i % 2;
+    const int32_t left = 400 + (i % 3) * 3200, top = i < 3 ? 500 : 5200;
+    p.photo = {left, top, left + 2800, top + 4300};
+    positions.push_back(p);
+  }
+  return positions;
+}
+
+double RenderMs(CBook& book) {
+  _RENDERINFO info;
+  info.profile = &book.m_profile;
+  const double start = NowMs();
+  std::unique_ptr<CImg> page(RenderPageImage(&info, &book));
+  const double ms = NowMs() - start;
+  return page ? ms : -1;
+}
+
+// The reference: the six thumbnails into their areas by GDI+ high quality.
+double GdiplusDrawMs(CBook& book, SIZE spread) {
+  CImg target;
+  if (!target.Create(spread.cx, spread.cy, 24)) return -1;
+  HDC dc = target.GetDC();
+  const double start = NowMs();
+  for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) {
+    SpreadRect r;
+    CalcFrameImageRect(frame->m_position, nullptr, spread.cx, spread.cy, &r, false);
+    if (CImg* thumb = frame->GetThumbnail()) thumb->DrawHighQuality(dc, RECT{r.left, r.top, r.right, r.bottom});
+  }
+  const double ms = NowMs() - start;
+  target.ReleaseDC();
+  return ms;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
+  std::wstring temp;
+  MakeTempFileName(temp, L".tmp");
+  const std::wstring folder = JoinPath(temp, L"book");  // not a temporary book the book would delete
+  if (!CreateFolderPath(folder)) return 1;
+  std::vector<std::wstring> photos;
+  if (!WritePhotos(folder, photos)) {
+    std::printf("cannot write the photos\n");
+    return 1;
+  }
+  std::printf("6-frame spread, 24-megapixel JPEG photos, median of %d runs\n", runs);
+  for (SIZE page : {SIZE{512, 768}, SIZE{1024, 1536}}) {
+    CBook book;
+    book.m_strBookDir = folder;
+    book.m_bOwnFolder = 1;
+    book.m_nViewMode = 101;
+    book.m_arrFramePos = SixFrames();
+    book.m_profile.SetPageSize(uint16_t(page.cx), uint16_t(page.cy));
+    for (const std::wstring& p : photos) book.AddImage(p);
+    std::vector<double> cold, cache, warm, gdiplus;
+    for (int run = 0; run < runs; ++run) {
+      for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) frame->DiscardCache();
+      cold.push_back(RenderMs(book));
+      for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) frame->DiscardThumbnail();
+      cache.push_back(RenderMs(book));
+      warm.push_back(RenderMs(book));
+      gdiplus.push_back(GdiplusDrawMs(book, SIZE{2 * page.cx, page.cy}));
+    }
+    const double w = Median(warm), g = Median(gdiplus);
+    std::printf("%4ld x %4ld  warm %7.1f ms  from cache files %7.1f ms  cold %8.1f ms  |  "
+                "GDI+ HQ draw of the thumbnails alone %7.1f ms  warm / GDI+ %.2fx\n",
+                2 * page.cx, page.cy, w, Median(cache), Median(cold), g, g > 0 ? w / g : 0.0);
+  }
+  DeleteFolder(temp);
+  return 0;
+}

@@ -1,0 +1,249 @@
+#include "editor/shell/pagewright_app.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <cstdlib>
+
+#include "bookmodel/book_data.h"
+#include "bookmodel/recycle_folder.h"
+#include "editor/shell/main_frame.h"
+#include "editor/viewers/book_wnd.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/processes.h"
+#include "foundation/settings.h"
+#include "resources/editor_ids.h"
+
+namespace {
+
+CPagewrightApp* g_app = nullptr;
+
+std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+
+bool LongPathOf(const std::wstring& path, std::wstring& out) {
+  wchar_t buffer[MAX_PATH] = {};
+  DWORD n = GetLongPathNameW(path.c_str(), buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  out = buffer;
+  return true;
+}
+
+}  // namespace
+
+CPagewrightApp* TheApp() { return g_app; }
+
+CPagewrightApp::CPagewrightApp(std::vector<std::wstring> args) : m_args(std::move(args)) { g_app = this; }
+
+CPagewrightApp::~CPagewrightApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+bool CPagewrightApp::IsViewerMode() const { return m_pBook && m_pBook->m_nViewMode != 0; }
+bool CPagewrightApp::HasOwnFolder() const { return m_pBook && m_pBook->m_bOwnFolder != 0; }
+
+EditionFacts GatherEditionFacts(const std::wstring& programFolder, const std::wstring& programPath) {
+  EditionFacts facts;
+  // 0 is also what a missing or short file gives, and no edition has it.
+  int code = ReadEditionCode(programFolder + L"q7data");
+  facts.q7dataCode = code > 0 ? code : -1;
+  facts.rampartMarker = PathExists(programFolder + L"rampartdata") == kPathFolder;
+  facts.ozkMarker = PathExists(programFolder + L"ozkdata") == kPathFolder;
+  facts.stewardMarker = PathExists(programFolder + L"stewarddata") == kPathFolder;
+  facts.managerBeside = PathExists(programFolder + L"SHELFWRIGHT.BIN") == kPathFile;
+  facts.japanese = IsJapaneseSystem();
+  std::wstring name;
+  GetPathFileName(programPath, name);
+  GetPathWithoutExt(name, name);
+  facts.programName = U16(name);
+  return facts;
+}
+
+void CPagewrightApp::ChooseEdition() {
+  EditionFacts facts = GatherEditionFacts(m_strProgramFolder, m_strProgramPath);
+  EditionChoice choice = DecideEdition(facts);
+  m_nEdition = choice.edition;
+  m_strTitle = Wide(choice.title).substr(0, 255);
+  m_bReadOnlyCopy = choice.readOnlyCopy;
+  if (!choice.imageClipboardFormat.empty())
+    m_cfImages = RegisterClipboardFormatW(Wide(choice.imageClipboardFormat).c_str());
+  if (choice.version == VersionSource::kManagerFile)
+    GetFileVersion(m_strProgramFolder + L"SHELFWRIGHT.BIN", &m_dwVersionMS, &m_dwVersionLS);
+  else if (choice.version == VersionSource::kOwnFile)
+    GetFileVersion(m_strProgramPath, &m_dwVersionMS, &m_dwVersionLS);
+  m_strWebFolder = Wide(choice.webFolder);
+  m_strBookWord = Wide(choice.bookWord);
+  m_strImageWord = Wide(choice.imageWord);
+}
+
+bool CPagewrightApp::InitInstance() {
+  srand(GetTickCount());
+  wchar_t module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  m_strProgramPath = module;
+  GetModuleFolder(m_strProgramFolder);
+  ChooseEdition();
+
+  SetProfileRegistryKey(L"Brambleworx", m_strTitle);
+  SetMessageBoxCaption(m_strTitle);
+  INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
+  InitCommonControlsEx(&icc);
+  LoadLibraryW(L"RICHED32.DLL");
+  SYSTEM_INFO system = {};
+  GetSystemInfo(&system);
+  m_nProcessors = int(system.dwNumberOfProcessors);
+  if (FAILED(OleInitialize(nullptr))) return false;
+  m_bOleStarted = true;
+
+  m_pBook = std::make_unique<CBookWnd>();
+  SetTheBookWnd(m_pBook.get());
+  m_pBook->m_nEdition = m_nEdition;
+  if (m_nEdition == 1) {
+    m_pBook->m_profile.bytes[profile_offset::kShowTitle] = 0;
+    m_pBook->m_profile.bytes[profile_offset::kShowAuthor] = 0;
+    m_pBook->m_profile.SetLayoutChoice(0, 0);
+  } else {
+    m_pBook->m_profile.SetLayoutChoice(5, 3);
+  }
+
+  if (!OpenFromCommandLine()) return false;
+  ApplySwitches();
+  // Portable mode: a "reg.ini" beside the program keeps the settings.
+  m_bUseRegIni = PathExists(GetRegIniPath()) == kPathFile;
+  m_pBook->m_bUseRegIni = m_bUseRegIni;
+  LoadSettings();
+  m_strMutexName = m_strTitle + L" Leafsmith";
+  if (!IsViewerMode() && !TakeSingleInstance()) return false;
+  return ShowMainFrame();
+}
+
+bool CPagewrightApp::OpenFromCommandLine() {
+  StartEnvironment env;
+  env.programFolder = U16(m_strProgramFolder);
+  env.longPath = [](const std::u16string& path, std::u16string& out) {
+    std::wstring longPath;
+    if (!LongPathOf(Wide(path), longPath)) return false;
+    out = U16(longPath);
+    return true;
+  };
+  env.fileExists = [](const std::u16string& path) { return PathExists(Wide(path)) == kPathFile; };
+  env.loadForViewing = [this](const std::u16string& file) {
+    m_pBook->m_strShelfDir.clear();
+    GetPathFolder(Wide(file), m_pBook->m_strBookDir);
+    return LoadBookData(m_pBook.get(), Wide(file), nullptr, TRUE) != 0;
+  };
+  env.folderAcceptsNewFile = [](const std::u16string& folder) { return IsFolderWritable(Wide(folder)); };
+
+  const bool hasArgument = m_args.size() > 1;
+  StartPlan plan = PlanStart(hasArgument, hasArgument ? U16(m_args[1]) : std::u16string(), env);
+  switch (plan.mode) {
+    case StartMode::kInvalidPath:
+      ShowMessageBox(nullptr, LoadStringPair(IDS_INVALID_PARAMETER_JA, IDS_INVALID_PARAMETER_EN), MB_ICONINFORMATION);
+      return false;
+    case StartMode::kViewerLoadFailed:
+      return false;
+    case StartMode::kViewer:
+      if (plan.readOnlyCopy) m_bReadOnlyCopy = 1;
+      return true;
+    case StartMode::kEditBookFolder:
+      m_pBook->m_bOwnFolder = 1;
+      m_pBook->m_strShelfDir = Wide(plan.shelfDir);
+      m_pBook->m_strBookDir = Wide(plan.bookDir);
+      return true;
+    case StartMode::kEditDefaultBook:
+      // A failed try of the copy below the program leaves nothing behind.
+      m_pBook->m_nViewMode = 0;
+      m_pBook->m_strBookDir.clear();
+      return true;
+  }
+  return true;
+}
+
+void CPagewrightApp::ApplySwitches() {
+  std::vector<std::u16string> args;
+  for (const std::wstring& a : m_args) args.push_back(U16(a));
+  StartSwitches s = ParseSwitches(args);
+  m_nManagerWnd = s.managerWindow;
+  m_nLinkServer = s.linkServer;
+  m_nLinkClient = s.linkClient;
+  m_strImportDir = Wide(s.importDir);
+  m_nStartSpread = s.startSpread;
+  m_bSlideshow = s.slideshow;
+  std::wstring root;
+  if (s.bookRootGiven && LongPathOf(Wide(s.bookRoot), root)) m_strDataRoot = root;
+  if (s.recycle) {
+    m_pRecycleFolder = new CRecycleFolder(m_strDataRoot);
+    m_pBook->m_pRecycleFolder = m_pRecycleFolder;
+  }
+}
+
+void CPagewrightApp::LoadSettings() {
+  if (IsViewerMode()) return;
+  const bool ini = m_bUseRegIni != 0;
+  BYTE* data = nullptr;
+  UINT size = 0;
+  if (GetProfileBinaryEx(L"user", L"info", data, size, ini) && data) m_userInfo = UserInfoFromBytes(data, size);
+  delete[] data;
+  m_rcWindow.left = GetProfileIntEx(L"rect", L"left", 0, ini);
+  m_rcWindow.top = GetProfileIntEx(L"rect", L"top", 0, ini);
+  m_rcWindow.right = GetProfileIntEx(L"rect", L"right", 0, ini);
+  m_rcWindow.bottom = GetProfileIntEx(L"rect", L"bottom", 0, ini);
+  GetProfileBksTitle(m_pBook->m_strShelfTitle, ini);
+  m_bSettingsLoaded = true;
+}
+
+void CPagewrightApp::SaveSettings() {
+  if (!m_bSettingsLoaded || IsViewerMode()) return;
+  const bool ini = m_bUseRegIni != 0;
+  WriteProfileIntEx(L"rect", L"left", m_rcWindow.left, ini);
+  WriteProfileIntEx(L"rect", L"top", m_rcWindow.top, ini);
+  WriteProfileIntEx(L"rect", L"right", m_rcWindow.right, ini);
+  WriteProfileIntEx(L"rect", L"bottom", m_rcWindow.bottom, ini);
+}
+
+bool CPagewrightApp::TakeSingleInstance() {
+  // Registers the product's control; a missing file is harmless.
+  std::wstring command = L"regsvr32.exe -s \"" + m_strProgramFolder + L"q7folio.ocx\"";
+  if (char* narrow = WideToMultiByte(command)) {
+    WinExec(narrow, SW_SHOW);
+    free(narrow);
+  }
+
+  m_hMutex = CreateMutexW(nullptr, TRUE, m_strMutexName.c_str());
+  if (!m_hMutex) return false;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(m_hMutex);
+    m_hMutex = nullptr;
+    if (HWND running = FindWindowW(nullptr, m_strTitle.c_str())) SetForegroundWindow(running);
+    return false;
+  }
+  return true;
+}
+
+bool CPagewrightApp::ShowMainFrame() {
+  m_pFrame = std::make_unique<CMainFrame>();
+  if (!m_pFrame->LoadFrame(m_strTitle)) return false;
+  SetMainWindow(m_pFrame.get());
+  ShowWindow(m_pFrame->hwnd(), SW_SHOW);
+  UpdateWindow(m_pFrame->hwnd());
+  return true;
+}
+
+int CPagewrightApp::ExitInstance() {
+  delete m_pRecycleFolder;
+  m_pRecycleFolder = nullptr;
+  if (m_pBook) m_pBook->m_pRecycleFolder = nullptr;
+  SaveSettings();
+  m_pFrame.reset();
+  SetTheBookWnd(nullptr);
+  m_pBook.reset();
+  if (m_hMutex) {
+    ReleaseMutex(m_hMutex);
+    CloseHandle(m_hMutex);
+    m_hMutex = nullptr;
+  }
+  if (m_bOleStarted) OleUninitialize();
+  m_bOleStarted = false;
+  return m_nExitCode;
+}

@@ -1,0 +1,52 @@
+// Shared by the book window tests: a viewer-mode host standing in for the
+// frameless main frame, a small book in memory and a renderer that draws
+// recognisable pages without the page renderer.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "editor/viewers/book_wnd.h"
+#include "framework/window.h"
+
+namespace booktest {
+
+// A popup that takes the book window's region as its own, as the viewer
+// frame does.
+class ViewerHost : public CWindow {
+ public:
+  // Client of `width` x `height`, centred on the screen.
+  bool Open(int width, int height);
+  int regionsTaken = 0;
+
+ protected:
+  WindowClassSpec WindowClass() const override;
+  bool OnMessage(Msg& m) override;
+};
+
+// `spreads` empty spreads of a 512 x 768 book whose edge is 40 pixels wide,
+// with `photos` counted in the profile (the bar shows only with photos).
+void MakeBook(CBook& book, int spreads, bool rightToLeft, int photos = 10);
+
+// Writes a book folder (photos and "data") of `spreads` spreads of two
+// photos each, 512 x 768 pages, untitled; returns the folder.
+std::wstring WriteBookFolder(const std::wstring& folder, int spreads, bool rightToLeft);
+
+// Installs the drawing renderer: covers in a dark colour on their half,
+// spreads in their page colour with six photo blocks and the page numbers.
+void UseTestRenderer();
+CImg* RenderTestSpread(CBook& book, int index);
+
+// Opens a viewer-mode book window of `spreads` in a 1064 x 788 host.
+struct ViewerBook {
+  ViewerHost host;
+  std::unique_ptr<CBookWnd> book = std::make_unique<CBookWnd>();
+  bool Open(int spreads, bool rightToLeft = false, int photos = 10);
+  HWND Bar() const;
+  int SliderPos() const;
+  POINT ScreenPoint(int x, int y) const;  // book-window client to screen
+};
+
+}  // namespace booktest

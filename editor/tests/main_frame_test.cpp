@@ -1,0 +1,125 @@
+// The main frame in this process: where mouse input goes, and the region it
+// takes from the book window in viewer mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
+#include "editor/shell/main_frame.h"
+#include "editor/shell/pagewright_app.h"
+#include "editor/tests/book_fixture.h"
+#include "editor/viewers/book_wnd.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/gui_support.h"
+#include "foundation/testing/test_support.h"
+
+namespace {
+
+class TestApp : public CPagewrightApp {
+ public:
+  using CPagewrightApp::CPagewrightApp;
+  bool Start() { return InitInstance(); }
+  void End() {
+    if (MainWindow() && MainWindow()->hwnd()) DestroyWindow(MainWindow()->hwnd());
+    ExitInstance();
+  }
+};
+
+std::wstring MakeBook(const bwtest::TempDir& dir) {
+  std::wstring folder = dir / L"00000001";
+  CreateFolderPath(folder);
+  CBook book;
+  book.m_profile.SetTitle(u"Frame test");
+  book.ApplyLayoutToBook();
+  EXPECT_EQ(SaveBookData(folder, &book), 1);
+  return folder;
+}
+
+// The frame opens at its default place (other tests leave their own "rect").
+void ClearStoredRect() {
+  std::wstring folder;
+  GetModuleFolder(folder);
+  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
+  SetProfileRegistryKey(L"Brambleworx", std::wstring(title.begin(), title.end()));
+  for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
+}
+
+MSG MouseMessage(HWND target, UINT id) {
+  MSG msg = {};
+  msg.hwnd = target;
+  msg.message = id;
+  msg.wParam = id == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
+  msg.lParam = MAKELPARAM(10, 10);
+  msg.time = GetTickCount();
+  return msg;
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, id, wParam, lParam);
+}
+
+TEST(MainFrameInput, OnlyOurOwnWindowsPassMouseInputToTheBookWindow) {
+  bwtest::TempDir dir;
+  ClearStoredRect();
+  TestApp app({bwtest::BinFile(L"Pagewright.bin"), MakeBook(dir)});
+  ASSERT_TRUE(app.Start());
+  auto* frame = static_cast<CMainFrame*>(app.MainWindow());
+  ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd() && TheBookWnd()->hwnd(); }));
+  CBookWnd* book = TheBookWnd();
+  RECT r;
+  GetWindowRect(book->hwnd(), &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+
+  // A window of another kind lying over the book, as a dialog or menu would.
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = PlainWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"EditorTestOverlay";
+  RegisterClassW(&wc);
+  HWND overlay = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"over", WS_POPUP | WS_VISIBLE, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(overlay);
+
+  MSG own = MouseMessage(book->hwnd(), WM_LBUTTONDOWN);
+  MSG fromView = MouseMessage(frame->m_wndView.hwnd(), WM_MOUSEMOVE);
+  MSG foreign = MouseMessage(overlay, WM_LBUTTONDOWN);
+  EXPECT_TRUE(frame->PreTranslateMessage(own));
+  EXPECT_TRUE(frame->PreTranslateMessage(fromView));
+  app.m_dwLastInputTick = 0;
+  EXPECT_FALSE(frame->PreTranslateMessage(foreign));
+  EXPECT_NE(app.m_dwLastInputTick, 0u);  // still input for the thumbnail workers
+  book->m_bModalOpen = 1;
+  EXPECT_FALSE(frame->PreTranslateMessage(own));
+  book->m_bModalOpen = 0;
+
+  DestroyWindow(overlay);
+  app.End();
+}
+
+TEST(MainFrameRegion, InViewerModeTheFrameTakesACopyOfTheBookWindowRegion) {
+  bwtest::TempDir dir;
+  // A book with a spread: without one nothing is drawn and there is no shape.
+  std::wstring folder = booktest::WriteBookFolder(dir / L"00000001", 2, false);
+  TestApp app({bwtest::BinFile(L"Pagewright.bin"), folder + L"\\data"});
+  ASSERT_TRUE(app.Start());
+  ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd() && TheBookWnd()->hwnd(); }));
+  bwtest::PumpMessagesFor(200);
+  CBookWnd* book = TheBookWnd();
+  HWND frame = app.MainWindow()->hwnd();
+  // The book window's own region is still its own after the frame applied it.
+  RECT box;
+  ASSERT_TRUE(book->Region());
+  EXPECT_NE(GetRgnBox(book->Region(), &box), ERROR);
+  HRGN applied = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(frame, applied), COMPLEXREGION);
+  // A second refresh replaces the book window's region; the frame's stays.
+  book->Refresh(TRUE);
+  EXPECT_EQ(GetWindowRgn(frame, applied), COMPLEXREGION);
+  DeleteObject(applied);
+  app.End();
+}
+
+}  // namespace

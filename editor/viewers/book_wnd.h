@@ -1,0 +1,130 @@
+// The book window: one spread (or cover) of the book at a time, drawn as an
+// open book with page stacks at its edges; pages turn by click, key, wheel and
+// the navigation bar. It is also the process's one book (CBook).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bookmodel/book.h"
+#include "editor/viewers/background_music.h"
+#include "editor/viewers/portable/book_geometry.h"
+#include "framework/window.h"
+#include "resources/book_window_ids.h"
+
+class CPageWnd;
+class CControl;
+
+// Messages the book window answers (WM_USER+101 is WM_BOOK_GRAPH_EVENT).
+constexpr UINT WM_BOOK_REFRESH = WM_USER + 102;      // refresh, dropping the rendered spread
+constexpr UINT WM_BOOK_CLOSE_MEDIA = WM_USER + 103;  // close the page viewer's media controls
+constexpr UINT WM_BOOK_GO_TO = WM_USER + 104;        // GoToSpread(wParam, FALSE)
+constexpr UINT WM_BOOK_PLACE_BAR = WM_USER + 106;    // place the navigation bar
+// WM_USER + 202: the book window (viewer mode) hands its window region, in
+// its own client coordinates, to the main frame (lParam); the frame applies
+// a copy and the book window keeps its region.
+constexpr UINT WM_APPLY_BOOK_REGION = WM_USER + 202;
+
+// The move cursor of the program's resources.
+constexpr UINT IDC_BOOK_MOVE = IDC_BOOK_MOVE_RES;
+
+class CBookWnd : public CWindow, public CBook {
+ public:
+  CBookWnd();
+  ~CBookWnd() override;
+
+  // "ss" on the command line: the book window lives in the slideshow window.
+  static void SetSlideshowMode(bool on);
+  static bool IsSlideshowMode();
+
+  // Creates the window as a visible child of `parent` with an empty rectangle.
+  bool CreateIn(HWND parent, UINT id = 0);
+
+  void FitToParent();
+  void Refresh(BOOL discardImage);
+  void GoToSpread(int target, BOOL byMouse);
+  void Redraw(HDC dc);
+  void UpdateWindowRgn(HRGN add);
+  // The spread a click at the cursor turns to (0: none) and its cursor.
+  int GetSpreadAtCursor(int* target, HCURSOR* cursor);
+  bool IsMouseOver() const;
+  bool IsOverNavBar() const;
+  // Over a media control that takes the mouse itself.
+  bool IsOverControl() const;
+  void UpdateStackCounts();
+  int PlayBgm();
+  void StopBgm();
+
+  // Handlers the book frame forwards its clicks and wheel turns to.
+  bool OnLButtonDown(UINT flags, POINT client);
+  bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
+  bool OnKeyDown(UINT key);
+
+  bookview::Layout GetLayout() const;
+  bookview::BookPosition GetPosition() const;
+  void SetPosition(const bookview::BookPosition& position);
+  CPageWnd* PageWnd() const { return m_pPageWnd; }
+  CControl* NavigationBar() const { return m_pControl; }
+  HWND ToolTip() const { return m_hToolTip; }
+  // Times the music was (re)started; for the tests of the loop.
+  int MusicStarts() const { return m_nMusicStarts; }
+
+  int m_nShadow = 2;
+  int m_nRightStack = 0;
+  int m_nLeftStack = 0;
+  int m_nPagesInFlight = 0;
+  HRGN m_hRgn = nullptr;  // owned; the frame and the system get copies
+  HRGN Region() const { return m_hRgn; }
+  int m_nTurnState = bookview::kTurnIdle;
+  int m_bModalOpen = 0;
+  UINT m_cfObjects = 0;  // "Q7CBDATA", the objects' clipboard format
+
+ protected:
+  friend class CMainFrame;
+  WindowClassSpec WindowClass() const override;
+  void PreCreateWindow(CREATESTRUCTW& cs) override;
+  bool OnMessage(Msg& m) override;
+
+ private:
+  bool OnCreate();
+  void OnDestroy();
+  void OnMouseMove(POINT client);
+  void OnGraphEvent();
+  void OnPlaceControl();
+  void UpdateCaption();
+  void UpdateToolTip(POINT client);
+  bookview::ClickTarget SpreadAt(POINT client) const;
+  HCURSOR CursorAt(POINT client) const;
+  RECT PageRect() const;     // the page viewer's rectangle in client coordinates
+  RECT VisiblePageRect() const;
+  void RelayToToolTip(UINT message, WPARAM wParam, POINT client);
+  bool PublisherLinkRect(RECT* inPageWnd) const;
+  bool ViewerWindowDrag(POINT client);
+  bool IsViewerMode() const { return m_nViewMode == 101; }
+
+  CPageWnd* m_pPageWnd;
+  CControl* m_pControl;
+  HWND m_hToolTip = nullptr;
+  CBackgroundMusic m_music;
+  bookview::WheelFilter m_wheel;
+  std::wstring m_strCaption;  // the caption last set
+  std::wstring m_strTip;
+  bool m_bBusy = false;
+  bool m_bPainting = false;
+  bool m_bStartMusic = true;
+  int m_nMusicStarts = 0;
+  int m_nTurnCarry = 0;
+  bool m_bTurnForward = false;
+};
+
+// How a clicked web or mail address is opened: the shell's "open" verb; tests
+// put in a recorder. Only addresses IsOpenableAddress accepts get here.
+using AddressOpener = std::function<void(HWND owner, const std::wstring& address)>;
+void SetAddressOpener(AddressOpener opener);
+
+// The process's book window object (null before the start made it).
+CBookWnd* TheBookWnd();
+void SetTheBookWnd(CBookWnd* book);

@@ -1,0 +1,150 @@
+#include "editor/viewers/page_wnd.h"
+
+#include "bookmodel/page_render.h"
+#include "editor/viewers/book_wnd.h"
+#include "editor/viewers/paint_scope.h"
+#include "foundation/img.h"
+#include "foundation/messages.h"
+
+namespace {
+
+// The spread or cover on show, for the screen: the whole spread, the book's
+// frame infos refilled, photos at the quality the area needs.
+CImg* RenderForScreen(CBook& book, int index) {
+  _RENDERINFO info;
+  info.profile = &book.m_profile;
+  info.index = index;
+  info.onePage = 0;
+  info.collect = 1;
+  info.quality = 1;
+  return RenderPageImage(&info, &book);
+}
+
+SpreadRenderer& Renderer() {
+  static SpreadRenderer renderer = RenderForScreen;
+  return renderer;
+}
+
+constexpr COLORREF kPlaceholderColour = RGB(98, 0, 255);
+constexpr COLORREF kPlaceholderText = RGB(224, 224, 224);
+
+}  // namespace
+
+void SetSpreadRenderer(SpreadRenderer renderer) { Renderer() = std::move(renderer); }
+
+CPageWnd::~CPageWnd() {
+  Destroy();
+  DiscardImage();
+}
+
+WindowClassSpec CPageWnd::WindowClass() const {
+  WindowClassSpec spec;
+  spec.name = L"BwPageWnd";
+  spec.background = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  spec.cursor = LoadCursorW(nullptr, IDC_HAND);
+  return spec;
+}
+
+void CPageWnd::DiscardImage() {
+  delete m_pImage;
+  m_pImage = nullptr;
+}
+
+bool CPageWnd::DestroyControls() {
+  // Media controls are hosted by the media issue; until then there are none.
+  bool any = !m_arrControlRects.empty();
+  m_pBook->m_bMediaControls = 0;
+  m_arrControlRects.clear();
+  return any;
+}
+
+bool CPageWnd::IsOverControl() const {
+  if (!hwnd()) return false;
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(hwnd(), &p);
+  for (const RECT& r : m_arrControlRects)
+    if (PtInRect(&r, p)) return true;
+  return false;
+}
+
+void CPageWnd::Reposition() {
+  if (!hwnd()) return;
+  bookview::Rect r = bookview::SpreadRect(m_pBook->GetLayout(), m_pBook->GetPosition().Shown());
+  bool turning = m_pBook->m_nTurnState != bookview::kTurnIdle;
+  SetWindowPos(hwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | (turning ? SWP_NOREDRAW : 0));
+  HDC dc = GetDC(hwnd());
+  Paint(dc);
+  ReleaseDC(hwnd(), dc);
+  ValidateRect(hwnd(), nullptr);
+}
+
+void CPageWnd::Paint(HDC dc) {
+  if (m_pBook->m_nTurnState != bookview::kTurnIdle || m_pBook->GetSpreadCount() == 0) return;
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  int shown = m_pBook->m_bFrontCover ? -2 : m_pBook->m_bBackCover ? -1 : m_pBook->m_nCurSpread;
+  if (!m_pImage && Renderer()) m_pImage = Renderer()(*m_pBook, shown);
+  if (m_pImage && !m_pImage->IsNull()) {
+    if (m_pImage->GetWidth() == client.right && m_pImage->GetHeight() == client.bottom)
+      m_pImage->BitBlt(dc, 0, 0, SRCCOPY);  // same size: no resampling needed
+    else
+      m_pImage->DrawHighQuality(dc, client);
+    return;
+  }
+  // Rendering failed: the page numbers on a plain colour.
+  HBRUSH brush = CreateSolidBrush(kPlaceholderColour);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+  int s = m_pBook->GetCurrentSpread();
+  std::wstring text = FormatText(L"%d, %d", 2 * s + 1, 2 * s + 2);
+  LOGFONTW lf = {};
+  lf.lfHeight = client.right / 8;
+  lf.lfWeight = FW_BOLD;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy_s(lf.lfFaceName, IsJapaneseSystem() ? L"ＭＳ ゴシック" : L"Arial");
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kPlaceholderText);
+  DrawTextW(dc, text.c_str(), int(text.size()), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+bool CPageWnd::OnMessage(Msg& m) {
+  switch (m.id) {
+    case WM_PAINT: {
+      PaintScope paint(hwnd());
+      Paint(paint.dc);
+      return true;
+    }
+    case WM_DESTROY:
+      DestroyControls();
+      return false;
+    case WM_PAGE_CREATE_CONTROLS:
+      // The shown spread's media controls come with media hosting.
+      return true;
+    case WM_SETCURSOR:
+    case WM_MOUSEWHEEL:
+      // The book window decides the cursor; wheel turns are its too.
+      m.result = SendMessageW(GetParent(hwnd()), m.id, m.id == WM_SETCURSOR ? WPARAM(GetParent(hwnd())) : m.wParam,
+                              m.lParam);
+      return true;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+      // Clicks on the spread are the book window's (the page viewer covers it).
+      POINT p = m.Point();
+      MapWindowPoints(hwnd(), GetParent(hwnd()), &p, 1);
+      m.result = SendMessageW(GetParent(hwnd()), m.id, m.wParam, MAKELPARAM(p.x, p.y));
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,46 @@
+// The page viewer: the child of the book window over the spread on show. It
+// paints the rendered spread (or cover), kept until it is discarded.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "framework/window.h"
+
+class CBook;
+class CBookWnd;
+class CImg;
+
+constexpr UINT WM_PAGE_CREATE_CONTROLS = WM_USER + 400;
+
+// Renders spread `index` (-2 front cover, -1 back cover) of the book as a
+// new image, or null. The page renderer by default; tests put in their own.
+using SpreadRenderer = std::function<CImg*(CBook& book, int index)>;
+void SetSpreadRenderer(SpreadRenderer renderer);
+
+class CPageWnd : public CWindow {
+ public:
+  explicit CPageWnd(CBookWnd* book) : m_pBook(book) {}
+  ~CPageWnd() override;
+
+  void DiscardImage();
+  // Closes the hosted media controls; true when there were any.
+  bool DestroyControls();
+  // Onto the shown spread's rectangle, then paints at once.
+  void Reposition();
+  bool IsOverControl() const;
+  bool HasImage() const { return m_pImage != nullptr; }
+
+  CImg* m_pImage = nullptr;  // owned
+  std::vector<RECT> m_arrControlRects;
+
+ protected:
+  WindowClassSpec WindowClass() const override;
+  bool OnMessage(Msg& m) override;
+
+ private:
+  void Paint(HDC dc);
+  CBookWnd* m_pBook;
+};

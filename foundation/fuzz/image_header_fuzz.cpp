@@ -1,0 +1,13 @@
+// Any file may be offered as a photo: read its size the way a book does.
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/portable/image_header.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PixelSize found;
+  if (ReadImageHeaderSize(data, size, found) &&
+      (found.cx <= 0 || found.cy <= 0 || found.cx > kMaxHeaderSide || found.cy > kMaxHeaderSide))
+    __builtin_trap();
+  return 0;
+}
