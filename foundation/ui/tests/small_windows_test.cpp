@@ -159,7 +159,10 @@ struct HelpWindowTest : SmallWindowsTest {
 
   void CreateDropArea() {
     help.EnableDrop(IsJapaneseSystem() ? IDS_TEST_DROP_HINT_JA : IDS_TEST_DROP_HINT_EN, frame.hwnd());
-    ASSERT_TRUE(help.Create(frame.hwnd(), L"", WS_POPUP | WS_VISIBLE, 0, {375, 340, 525, 420}));
+    ASSERT_TRUE(help.Create(frame.hwnd(), L"", WS_POPUP, 0, {375, 340, 525, 420}));
+    // Shown as a tip, without activation: Wine with unmanaged windows draws
+    // an owned popup under its owner once the owner is activated again.
+    ShowWindow(help.hwnd(), SW_SHOWNA);
     bwtest::PumpMessagesFor(50);
   }
   std::wstring File(const std::wstring& relative) {
@@ -227,7 +230,7 @@ bool InRegion(HRGN region, int x, int y) { return PtInRegion(region, x, y) != FA
 
 TEST_F(HelpWindowTest, KeepsRoundedCornersAfterAResizeUnlessItShowsAPicture) {
   CreateDropArea();
-  SetWindowPos(help.hwnd(), nullptr, 0, 0, 220, 130, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(help.hwnd(), nullptr, 0, 0, 220, 130, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   ASSERT_EQ(GetWindowRgn(help.hwnd(), region), COMPLEXREGION);
   for (POINT corner : {POINT{0, 0}, POINT{219, 0}, POINT{0, 129}, POINT{219, 129}})
@@ -237,7 +240,7 @@ TEST_F(HelpWindowTest, KeepsRoundedCornersAfterAResizeUnlessItShowsAPicture) {
 
   auto img = SolidImage(40, 30, RGB(30, 160, 60));
   help.ShowImage(img.get());
-  SetWindowPos(help.hwnd(), nullptr, 0, 0, 160, 120, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(help.hwnd(), nullptr, 0, 0, 160, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_EQ(GetWindowRgn(help.hwnd(), region), ERROR);  // rectangular
   EXPECT_TRUE(help.helpText().empty());
   bwtest::PumpMessagesFor(50);
