@@ -266,7 +266,6 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
   for (const std::wstring& path : candidates)
     if (!photoPaths.count(Lower(path))) toAdd->push_back(path);
   if (posted) *posted = *toAdd;
-  if (!toAdd->empty() && view && PostMessageW(view, WM_BOOK_ADD_FILES, 0, reinterpret_cast<LPARAM>(toAdd.get())))
-    toAdd.release();
+  if (!toAdd->empty()) PostFileList(view, std::move(toAdd));
   return true;
 }

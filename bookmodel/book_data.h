@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/processes.h"
+
 class CBook;
 
 enum class BookLoadStatus {
@@ -32,10 +34,9 @@ int SaveBookData(const std::wstring& target, CBook* book);
 // ("app"/"pisettings2") are copied into the profile first.
 int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults);
 
-// Files the folder synchronisation posts for import: a heap list of full
-// paths in the lParam of this message; the receiver deletes it.
-constexpr UINT WM_BOOK_ADD_FILES = WM_USER + 2000;
-using BookFileList = std::vector<std::wstring>;
+// Files the folder synchronisation posts for import (PostFileList).
+constexpr UINT WM_BOOK_ADD_FILES = WM_ADD_FILES;
+using BookFileList = FileList;
 
 // After a book folder is loaded: files the book cannot use go to the trash,
 // cache images of no photo are deleted, and photos and media files that the

@@ -235,3 +235,10 @@ void ReadUrlShortcut(const std::wstring& pathOrUrl, std::wstring& url) {
   url = buf;
   if (!temporary.empty()) DeleteFileForce(temporary);
 }
+
+bool PostFileList(HWND receiver, std::unique_ptr<FileList> list) {
+  if (!list || !receiver || !PostMessageW(receiver, WM_ADD_FILES, 0, reinterpret_cast<LPARAM>(list.get())))
+    return false;
+  list.release();  // the receiver's now
+  return true;
+}

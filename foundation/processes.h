@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,12 @@ HGLOBAL BuildFileDropBlock(const std::vector<std::wstring>& paths, POINT cursor)
 IDataObject* CreateFileDropDataObject(const std::vector<std::wstring>& paths);
 // Drags the files out of the program (copy only).
 void DoDragDropFiles(const std::vector<std::wstring>& paths);
+
+// Files handed to the editor's main view for import (the help window's drop,
+// the book folder synchronisation): a heap list of full paths in the lParam;
+// the receiver takes it over and deletes it.
+constexpr UINT WM_ADD_FILES = WM_USER + 2000;
+using FileList = std::vector<std::wstring>;
+// Posts the list to `receiver`; when that fails (no receiver, or it is gone)
+// the list is deleted here rather than lost. True when posted.
+bool PostFileList(HWND receiver, std::unique_ptr<FileList> list);
