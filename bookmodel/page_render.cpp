@@ -338,13 +338,15 @@ void Renderer::ObjectLayer() {
     const std::wstring path = Wide(add->path);
     if (path.empty() || IsRectEmpty(&rect)) continue;
     if (GetMediaKind(path) != kMediaNone) {
-      if (info->collect || info->frameInfos) {
+      // The page viewer hosts attached media from the book's array; a book
+      // file enters attached media itself, so its target array gets frames only.
+      if (info->collect && !info->frameInfos) {
         auto fi = std::make_unique<_FRAMEINFO>();
         fi->rcImage = rect;
         fi->strSource = path;
         fi->nMediaKind = 1;
         fi->bShowControls = add->showControls;
-        (info->frameInfos ? *info->frameInfos : book->m_arrFrameInfos).push_back(std::move(fi));
+        book->m_arrFrameInfos.push_back(std::move(fi));
       }
       if (info->frameInfos || book->m_bMediaControls) continue;
       HBRUSH white = HBRUSH(GetStockObject(WHITE_BRUSH));

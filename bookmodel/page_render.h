@@ -40,7 +40,7 @@ struct _RENDERINFO {
   int32_t onePage = 0;              // 0 whole spread, 1 its first page, 2 its second page
   int32_t collect = 0;              // refill the book's frame-info array with the frames drawn
   int32_t quality = 0;              // load photos whose thumbnail is smaller than their area
-  FrameInfoArray* frameInfos = nullptr;  // frame infos go here (book files); media objects are then not drawn
+  FrameInfoArray* frameInfos = nullptr;  // frames' infos go here (book files); media objects are not drawn
   const _PRINTJOB* printJob = nullptr;   // printing: photos at full size, the job's page-number and outline options
 };
 

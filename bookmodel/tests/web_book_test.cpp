@@ -121,6 +121,15 @@ class WebBookTest : public ::testing::Test {
   void Spreads(int n) {
     for (int i = 0; i < n; ++i) book.m_arrSpreadPages.push_back(std::make_unique<CSpreadPage>());
   }
+  // The movie attached to the top-left quarter of a spread, controls shown.
+  void AttachMovie(int spread) {
+    auto add = std::make_unique<_SPADD>();
+    add->spread = spread;
+    add->rect = {0, 0, 5000, 5000};
+    add->path.assign(movie.begin(), movie.end());
+    add->showControls = 1;
+    book.m_arrAddFiles.push_back(std::move(add));
+  }
   WebBook Write(int expect = 1) {
     EXPECT_EQ(WriteBookFile(nullptr, target, {&book, kBookFileWeb}), expect);
     return Parse(bwtest::ReadBytes(target));
@@ -177,14 +186,7 @@ TEST_F(WebBookTest, TallPagesAreScaledTo768) {
 TEST_F(WebBookTest, MediaEntriesFollowTheirPage) {
   Spreads(5);
   bwtest::WriteBytes(movie, "MOVIE");
-  for (int spread : {-10000000, 3}) {
-    auto add = std::make_unique<_SPADD>();
-    add->spread = spread;
-    add->rect = {0, 0, 5000, 5000};
-    add->path.assign(movie.begin(), movie.end());
-    add->showControls = 1;
-    book.m_arrAddFiles.push_back(std::move(add));
-  }
+  for (int spread : {-10000000, 3}) AttachMovie(spread);
   mediaFrameSpread = 1;
   WebBook web = Write();
   ASSERT_TRUE(web.ok);
@@ -198,6 +200,19 @@ TEST_F(WebBookTest, MediaEntriesFollowTheirPage) {
   EXPECT_EQ(web.media[1].rect[2], 64);  // half of a 128-pixel spread
   EXPECT_EQ(web.media[1].rect[3], 48);
   EXPECT_EQ(web.media[1].bytes, "MOVIE");
+}
+
+// With the program's own renderer: an attached movie is entered once, after
+// its own spread only (the renderer's frame infos hold frames, not objects).
+TEST_F(WebBookTest, RealRendererEntersAttachedMediaOnce) {
+  SetBookPageRenderer(nullptr);
+  Spreads(5);
+  bwtest::WriteBytes(movie, "MOVIE");
+  for (int spread : {-1, 3}) AttachMovie(spread);
+  WebBook web = Write();
+  ASSERT_TRUE(web.ok);
+  ASSERT_EQ(web.media.size(), 1u);
+  EXPECT_EQ(web.media[0].afterPage, 7u);
 }
 
 TEST_F(WebBookTest, PngPagesWhenTheBookAsksForThem) {
