@@ -89,14 +89,9 @@ void ApplyStoredManagerDefaults(CBook& book) {
   delete[] block;
 }
 
-// An existing file at `path` that the reader would refuse is moved aside
-// before it can be replaced. False when it should have been kept but could
-// not be.
-bool KeepRefusedFileAside(const std::wstring& path) {
-  if (PathExists(path) != kPathFile) return true;
-  FileBytes file;
-  if (!LoadFileData(path, file.data, file.size)) return true;  // unreadable now: the write will tell
-  if (IdentifyBookData(file.data, file.size)) return true;
+// Moves the file at `path` aside under a new unique "data*.refused" name in
+// its folder and tells the user where it is.
+bool MoveBookDataAside(const std::wstring& path) {
   std::wstring folder;
   GetPathFolder(path, folder);
   std::wstring kept = JoinPath(folder, L"data.refused");
@@ -105,6 +100,17 @@ bool KeepRefusedFileAside(const std::wstring& path) {
   std::wstring format = LoadStringPair(IDS_BOOK_DATA_KEPT_JA, IDS_BOOK_DATA_KEPT_EN);
   ShowMessageBox(nullptr, FormatText(format.c_str(), kept.c_str()), MB_ICONINFORMATION);
   return true;
+}
+
+// An existing file at `path` that the reader would refuse, or that cannot be
+// read at all (it may be a whole book held by another program), is moved
+// aside before it can be replaced. False when it should have been kept but
+// could not be.
+bool KeepRefusedFileAside(const std::wstring& path) {
+  if (PathExists(path) != kPathFile) return true;
+  FileBytes file;
+  if (LoadFileData(path, file.data, file.size) && IdentifyBookData(file.data, file.size)) return true;
+  return MoveBookDataAside(path);
 }
 
 int WriteFailed() {
@@ -136,9 +142,10 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
   }
   if (PathExists(file) != kPathFile) return 0;
 
-  result = BookLoadStatus::kRefused;
+  result = BookLoadStatus::kUnreadable;
   FileBytes bytes;
   if (!LoadFileData(file, bytes.data, bytes.size)) return 0;
+  result = BookLoadStatus::kRefused;
   BookDataContents contents;
   if (ParseBookData(bytes.data, bytes.size, book->m_profile, contents) != BookDataStatus::kRead) return 0;
 
@@ -173,6 +180,13 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
 }
 
 int SaveBookData(const std::wstring& target, CBook* book) { return SaveBookData(target, book, FALSE); }
+
+bool KeepBookDataAside(const std::wstring& target) {
+  std::wstring file = PathExists(target) == kPathFolder ? JoinPath(target, kBookDataFileName) : target;
+  if (PathExists(file) != kPathFile || MoveBookDataAside(file)) return true;
+  WriteFailed();
+  return false;
+}
 
 int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
   book->m_profile.SetShownSpread(book->m_bFrontCover  ? kShownFrontCover

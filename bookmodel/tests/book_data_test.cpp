@@ -142,6 +142,32 @@ TEST(BookData, ARefusedFileIsKeptAsideBeforeTheBookIsSaved) {
   EXPECT_TRUE(bwtest::ReadBytes(b / L"data_0.refused") == "damaged");
 }
 
+TEST(BookData, AFileUnreadableAtLoadIsNeverWrittenOver) {
+  BookFolder b;
+  {
+    CBook book;
+    book.AddImage(b / L"a.jpg");
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  }
+  const std::string whole = bwtest::ReadBytes(b.DataFile());
+  HANDLE held = CreateFileW(b.DataFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  CBook book;
+  BookLoadStatus status;
+  EXPECT_EQ(LoadBookData(&book, b.folder, nullptr, FALSE, &status), 0);
+  EXPECT_EQ(status, BookLoadStatus::kUnreadable);
+  bwtest::MessageRecorder messages;
+  // Still held: neither moved nor replaced.
+  EXPECT_EQ(SaveBookData(b.folder, &book), 0);
+  EXPECT_FALSE(KeepBookDataAside(b.folder));
+  CloseHandle(held);
+  EXPECT_TRUE(bwtest::ReadBytes(b.DataFile()) == whole);
+  // Readable again and a sound book: kept whole before the empty book is saved.
+  ASSERT_TRUE(KeepBookDataAside(b.folder));
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  EXPECT_TRUE(bwtest::ReadBytes(b / L"data.refused") == whole);
+}
+
 TEST(BookData, MissingAndShortFiles) {
   BookFolder b;
   CBook book;

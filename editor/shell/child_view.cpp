@@ -64,9 +64,9 @@ bool CChildView::OnMessage(Msg& m) {
 void CChildView::LoadBook() {
   CBookWnd* book = TheBookWnd();
   if (!book) return;
-  BookLoadStatus status = BookLoadStatus::kMissing;
-  LoadBookData(book, BookFolder(), nullptr, FALSE, &status);
-  // A refused file stays as it is; the first save keeps it aside.
+  m_loadStatus = BookLoadStatus::kMissing;
+  LoadBookData(book, BookFolder(), nullptr, FALSE, &m_loadStatus);
+  // A refused or unreadable file stays as it is; the first save keeps it aside.
   m_bLoaded = true;
   // The book frame makes the book window as its child.
   if (!m_wndBookFrame.hwnd() &&
@@ -85,7 +85,9 @@ void CChildView::SaveBook() {
   m_bLoaded = false;
   std::wstring folder = BookFolder();
   if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
-  SaveBookData(folder, book);
+  // The file could not be read at start: what the book shows is not what the
+  // file holds, so the file is kept whole, whatever it reads as now.
+  if (m_loadStatus != BookLoadStatus::kUnreadable || KeepBookDataAside(folder)) SaveBookData(folder, book);
   m_wndBookFrame.Destroy();  // and with it the book window
 }
 

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "bookmodel/book_data.h"
 #include "editor/viewers/book_frame.h"
 #include "framework/window.h"
 
@@ -35,5 +36,6 @@ class CChildView : public CWindow {
   void Paint();
 
   bool m_bLoaded = false;  // the book on screen came from its file (or is new)
+  BookLoadStatus m_loadStatus = BookLoadStatus::kMissing;
   CBookFrame m_wndBookFrame;  // holds the book window
 };
