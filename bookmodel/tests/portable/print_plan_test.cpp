@@ -109,7 +109,9 @@ TEST(PrintJob, ContactGridHoldsEveryPhotoOnOneSheetAndCellsTouchTheMargins) {
     SCOPED_TRACE(n);
     ContactGrid g = StartingContactGrid(2329, 3358, n);
     EXPECT_GE(g.rows, 2);
-    if (n > 2) EXPECT_GE(g.PerSheet(), n);
+    if (n > 2) {
+      EXPECT_GE(g.PerSheet(), n);
+    }
     EXPECT_NEAR(g.cellHeight, g.cellWidth * 48 / 64, 1e-9);
   }
   ContactGrid g = ContactGridFor(2000, 3000, 4, 5);
