@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BookDataContents again;
   auto copy = std::make_unique<_BOOKPROFILE>(*profile);
   if (ParseBookData(sink.bytes().data(), sink.bytes().size(), *copy, again) != BookDataStatus::kRead) __builtin_trap();
-  if (again.shapes != contents.shapes || again.links != contents.links || again.clipArts != contents.clipArts)
+  // Objects on a spread at or past the spread count are not written.
+  if (again.shapes != RecordsToSave(contents.shapes, spreads) || again.links != RecordsToSave(contents.links, spreads) ||
+      again.clipArts != RecordsToSave(contents.clipArts, spreads))
     __builtin_trap();
   return 0;
 }
