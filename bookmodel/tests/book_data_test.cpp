@@ -202,6 +202,24 @@ TEST(BookData, TruncatedSampleFilesNeverCrashTheLoad) {
   }
 }
 
+TEST(BookData, APhotoEntryNamingTheBooksOwnFilesIsNotAdded) {
+  // Deleting such a photo would take the book's data or cover with it.
+  BookFolder b;
+  {
+    CBook book;
+    for (const wchar_t* name : {L"data", L"a.jpg", L"FrontCover.jpg", L"layout.2", L"data_0.refused", L"b.jpg"})
+      book.AddImage(b / name);
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  }
+  CBook book;
+  book.m_strBookDir = b.folder;
+  book.m_bOwnFolder = 1;
+  ASSERT_EQ(LoadBookData(&book, b.folder, nullptr, FALSE), 1);
+  ASSERT_EQ(book.GetImageCount(), 2);
+  EXPECT_EQ(book.GetImageFrame(0)->m_strPhotoPath, b / L"a.jpg");
+  EXPECT_EQ(book.GetImageFrame(1)->m_strPhotoPath, b / L"b.jpg");
+}
+
 TEST(BookData, ViewerModeAndEditionLabels) {
   BookFolder b;
   {
@@ -237,6 +255,14 @@ TEST(BookData, AttachedFilesOfRemovedSpreadsGoWithTheSave) {
     std::wstring path = b / (std::wstring(L"add\\") + name);
     add->path.assign(path.begin(), path.end());
     book.m_arrAddFiles.push_back(std::move(add));
+  }
+  {
+    // A failed save keeps them: the previous file still names them.
+    bwtest::MessageRecorder messages;
+    SetWriteFileFunctionForTesting(FailingWrite);
+    EXPECT_EQ(SaveBookData(b.folder, &book), 0);
+    SetWriteFileFunctionForTesting(nullptr);
+    EXPECT_EQ(PathExists(b / L"add\\gone.jpg"), kPathFile);
   }
   ASSERT_EQ(SaveBookData(b.folder, &book), 1);
   EXPECT_EQ(PathExists(b / L"add\\gone.jpg"), kPathMissing);
