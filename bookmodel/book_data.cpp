@@ -25,10 +25,11 @@ std::wstring Lower(std::wstring s) {
 }
 
 // The book's own files, which the folder synchronisation leaves alone and
-// which no photo entry may name (deleting that photo would delete them).
+// which no photo entry may name (deleting that photo would delete them). The
+// publisher image "pubimg" is one of them, though it has no extension.
 bool IsBookOwnFileName(const std::wstring& name) {
-  static const wchar_t* const kOwn[] = {L"@frcvr@",   L"@spcvr@", L"@bkcvr@", L"frontcover.jpg", L"spine.jpg",
-                                         L"backcover.jpg", L"bgm", L"layout",  L"layout.2",       L"data"};
+  static const wchar_t* const kOwn[] = {L"@frcvr@", L"@spcvr@",  L"@bkcvr@", L"frontcover.jpg", L"spine.jpg",
+                                         L"backcover.jpg", L"bgm", L"layout", L"layout.2", L"data", L"pubimg"};
   std::wstring lower = Lower(name);
   for (const wchar_t* own : kOwn)
     if (lower == own) return true;

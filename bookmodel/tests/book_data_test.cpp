@@ -296,7 +296,7 @@ TEST(BookData, FolderSynchronisation) {
   CRecycleFolder trash(b.dir.path());
   CreateFolderPath(b / L"cache");
   for (const wchar_t* name : {L"notes.txt", L"NEW.JPG", L"kept.jpg", L"Stored.jpg", L"layout.2", L"bgm", L"data",
-                              L"p1.rtf", L"clip.wmv", L"cache\\orphan.jpg", L"cache\\kept.jpg"})
+                              L"pubimg", L"p1.rtf", L"clip.wmv", L"cache\\orphan.jpg", L"cache\\kept.jpg"})
     bwtest::WriteBytes(b / name, "x");
   CBook book;
   book.m_strBookDir = b.folder;
@@ -310,7 +310,8 @@ TEST(BookData, FolderSynchronisation) {
   EXPECT_EQ(posted, (BookFileList{b / L"NEW.JPG", b / L"clip.wmv"}));
   EXPECT_EQ(bwtest::FilesIn(trash.GetPath()), std::vector<std::wstring>{L"notes.txt"});
   EXPECT_EQ(bwtest::FilesIn(b / L"cache"), std::vector<std::wstring>{L"kept.jpg"});
-  for (const wchar_t* name : {L"layout.2", L"bgm", L"data", L"p1.rtf"}) EXPECT_EQ(PathExists(b / name), kPathFile);
+  for (const wchar_t* name : {L"layout.2", L"bgm", L"data", L"pubimg", L"p1.rtf"})
+    EXPECT_EQ(PathExists(b / name), kPathFile);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, view, WM_BOOK_ADD_FILES, WM_BOOK_ADD_FILES, PM_REMOVE));
   std::unique_ptr<BookFileList> list(reinterpret_cast<BookFileList*>(msg.lParam));
