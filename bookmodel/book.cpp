@@ -439,7 +439,10 @@ std::wstring CBook::GetAddFolder() const { return JoinPath(GetFilesFolder(), L"a
 int CBook::GetSpineWidth(const _BOOKPROFILE& profile) {
   int h = profile.PageHeightForUse();
   SIZE image = {0, 0};
-  if (SpineImageSize(image) && image.cx > 0 && image.cy > 0) return RoundHalfUp(double(h) * image.cx / image.cy);
+  // A spine picture is never made wider than a quarter of the page height; a
+  // wider file put there from outside is held to that, not to its own width.
+  if (SpineImageSize(image) && image.cx > 0 && image.cy > 0)
+    return RoundHalfUp(std::min(double(h) * image.cx / image.cy, h / 4.0));
   int width = RoundHalfUp(double(GetSpreadCount()) * h / 768.0);
   width = std::max(width, h * 5 / 192);
   width = std::min(width, h / 4);

@@ -24,6 +24,18 @@ std::wstring Lower(std::wstring s) {
   return s;
 }
 
+// The book's own files, which the folder synchronisation leaves alone and
+// which no photo entry may name (deleting that photo would delete them). The
+// publisher image "pubimg" is one of them, though it has no extension.
+bool IsBookOwnFileName(const std::wstring& name) {
+  static const wchar_t* const kOwn[] = {L"@frcvr@", L"@spcvr@",  L"@bkcvr@", L"frontcover.jpg", L"spine.jpg",
+                                         L"backcover.jpg", L"bgm", L"layout", L"layout.2", L"data", L"pubimg"};
+  std::wstring lower = Lower(name);
+  for (const wchar_t* own : kOwn)
+    if (lower == own) return true;
+  return IsKeptBookDataName(name);
+}
+
 struct FileBytes {
   unsigned char* data = nullptr;
   size_t size = 0;
@@ -159,7 +171,7 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
   if (list) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   for (const std::u16string& stored : contents.photoNames) {
     std::u16string name = SafePhotoFileName(stored);
-    if (name.empty()) continue;
+    if (name.empty() || IsBookOwnFileName(ToWide(name))) continue;
     std::wstring path = photoFolder + L"\\" + ToWide(name);
     if (book->AddImage(path) && list) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
     FlushPaintMessages();
@@ -207,20 +219,20 @@ int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
     names.push_back(ToU16(name));
   }
 
-  // Files of attached objects whose spread is gone are not written, and go.
   const int spreads = book->GetSpreadCount();
-  for (const auto& add : book->m_arrAddFiles) {
-    if (add->spread < spreads) continue;
-    std::wstring path = ToWide(add->path);
-    if (!path.empty() && PathExists(path) == kPathFile) DeleteFileForce(path);
-  }
-
   VectorSink sink;
   WriteBookDataBytes(book->m_profile, names, spreads, Values(book->m_arrClipArts), Values(book->m_arrAddFiles),
                      Values(book->m_arrLinks), Values(book->m_arrShapes), sink);
   if (!KeepRefusedFileAside(file)) return WriteFailed();
   if (PathExists(file) == kPathFile) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!WriteFileData(file, sink.bytes().data(), sink.bytes().size())) return WriteFailed();
+  // Files of attached objects whose spread is gone are not written, and go,
+  // but only once the new file no longer names them.
+  for (const auto& add : book->m_arrAddFiles) {
+    if (add->spread < spreads) continue;
+    std::wstring path = ToWide(add->path);
+    if (!path.empty() && PathExists(path) == kPathFile) DeleteFileForce(path);
+  }
   return 1;
 }
 
@@ -232,8 +244,6 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
   GetMediaExtensions(allowed);
   std::wstring infoExt;
   GetTextFileExt(book.m_nEdition, infoExt);
-  static const wchar_t* const kKept[] = {L"@frcvr@",   L"@spcvr@", L"@bkcvr@", L"frontcover.jpg", L"spine.jpg",
-                                          L"backcover.jpg", L"bgm", L"layout",  L"layout.2",       L"data"};
 
   std::vector<std::wstring> candidates;
   bool trashed = false;
@@ -241,10 +251,7 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
     std::wstring name, ext;
     GetPathFileName(path, name);
     GetPathExt(path, ext);
-    std::wstring lower = Lower(name);
-    bool kept = IsKeptBookDataName(name) || Lower(ext) == Lower(infoExt);
-    for (const wchar_t* k : kKept) kept = kept || lower == k;
-    if (kept) continue;
+    if (IsBookOwnFileName(name) || Lower(ext) == Lower(infoExt)) continue;
     if (!IsExtensionIn(path, allowed)) {
       if (book.m_pRecycleFolder ? book.m_pRecycleFolder->MoveIn(path) == 0 : !DeleteFileForce(path)) continue;
       trashed = true;

@@ -102,7 +102,8 @@ void WriteBookDataBytes(const _BOOKPROFILE& profile, const std::vector<std::u16s
 std::u16string SafePhotoFileName(const std::u16string& stored) {
   size_t cut = stored.find_last_of(u"\\/");
   std::u16string name = cut == std::u16string::npos ? stored : stored.substr(cut + 1);
-  if (name.empty() || name == u"." || name == u"..") return {};
+  // Windows drops a trailing dot or space, so "data." would reach "data".
+  if (name.empty() || name.back() == u'.' || name.back() == u' ') return {};
   for (char16_t c : name)
     if (c < 32 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|') return {};
   return name;

@@ -86,6 +86,13 @@ TEST(BookCovers, SpineIsPageHighAndSetsTheSpineWidth) {
   }
 }
 
+TEST(BookCovers, ASpinePictureWiderThanTheProgramMakesIsHeldToAQuarterPage) {
+  CoverBook b;
+  b.book.m_profile.SetPageSize(512, 65535);
+  WriteQuadrants(b.book.GetSpinePath(), 4000, 1);  // 65535 x 4000 would not even fit an int
+  EXPECT_EQ(b.book.GetSpineWidth(b.book.m_profile), 16384);
+}
+
 TEST(BookCovers, WithoutAFolderOfItsOwnTheBookHoldsThePaths) {
   CBook book;
   EXPECT_TRUE(book.SetFrontCoverImage(L"C:\\x\\front.png"));

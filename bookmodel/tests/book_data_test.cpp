@@ -202,6 +202,24 @@ TEST(BookData, TruncatedSampleFilesNeverCrashTheLoad) {
   }
 }
 
+TEST(BookData, APhotoEntryNamingTheBooksOwnFilesIsNotAdded) {
+  // Deleting such a photo would take the book's data or cover with it.
+  BookFolder b;
+  {
+    CBook book;
+    for (const wchar_t* name : {L"data", L"a.jpg", L"FrontCover.jpg", L"layout.2", L"data_0.refused", L"b.jpg"})
+      book.AddImage(b / name);
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  }
+  CBook book;
+  book.m_strBookDir = b.folder;
+  book.m_bOwnFolder = 1;
+  ASSERT_EQ(LoadBookData(&book, b.folder, nullptr, FALSE), 1);
+  ASSERT_EQ(book.GetImageCount(), 2);
+  EXPECT_EQ(book.GetImageFrame(0)->m_strPhotoPath, b / L"a.jpg");
+  EXPECT_EQ(book.GetImageFrame(1)->m_strPhotoPath, b / L"b.jpg");
+}
+
 TEST(BookData, ViewerModeAndEditionLabels) {
   BookFolder b;
   {
@@ -238,6 +256,14 @@ TEST(BookData, AttachedFilesOfRemovedSpreadsGoWithTheSave) {
     add->path.assign(path.begin(), path.end());
     book.m_arrAddFiles.push_back(std::move(add));
   }
+  {
+    // A failed save keeps them: the previous file still names them.
+    bwtest::MessageRecorder messages;
+    SetWriteFileFunctionForTesting(FailingWrite);
+    EXPECT_EQ(SaveBookData(b.folder, &book), 0);
+    SetWriteFileFunctionForTesting(nullptr);
+    EXPECT_EQ(PathExists(b / L"add\\gone.jpg"), kPathFile);
+  }
   ASSERT_EQ(SaveBookData(b.folder, &book), 1);
   EXPECT_EQ(PathExists(b / L"add\\gone.jpg"), kPathMissing);
   EXPECT_EQ(PathExists(b / L"add\\every.jpg"), kPathFile);
@@ -270,7 +296,7 @@ TEST(BookData, FolderSynchronisation) {
   CRecycleFolder trash(b.dir.path());
   CreateFolderPath(b / L"cache");
   for (const wchar_t* name : {L"notes.txt", L"NEW.JPG", L"kept.jpg", L"Stored.jpg", L"layout.2", L"bgm", L"data",
-                              L"p1.rtf", L"clip.wmv", L"cache\\orphan.jpg", L"cache\\kept.jpg"})
+                              L"pubimg", L"p1.rtf", L"clip.wmv", L"cache\\orphan.jpg", L"cache\\kept.jpg"})
     bwtest::WriteBytes(b / name, "x");
   CBook book;
   book.m_strBookDir = b.folder;
@@ -284,7 +310,8 @@ TEST(BookData, FolderSynchronisation) {
   EXPECT_EQ(posted, (BookFileList{b / L"NEW.JPG", b / L"clip.wmv"}));
   EXPECT_EQ(bwtest::FilesIn(trash.GetPath()), std::vector<std::wstring>{L"notes.txt"});
   EXPECT_EQ(bwtest::FilesIn(b / L"cache"), std::vector<std::wstring>{L"kept.jpg"});
-  for (const wchar_t* name : {L"layout.2", L"bgm", L"data", L"p1.rtf"}) EXPECT_EQ(PathExists(b / name), kPathFile);
+  for (const wchar_t* name : {L"layout.2", L"bgm", L"data", L"pubimg", L"p1.rtf"})
+    EXPECT_EQ(PathExists(b / name), kPathFile);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, view, WM_BOOK_ADD_FILES, WM_BOOK_ADD_FILES, PM_REMOVE));
   std::unique_ptr<BookFileList> list(reinterpret_cast<BookFileList*>(msg.lParam));

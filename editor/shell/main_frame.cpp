@@ -100,6 +100,11 @@ bool CMainFrame::OnMessage(Msg& m) {
       TheApp()->m_bActive = int(m.wParam);
       if (m_wndView.hwnd()) m_wndView.Invalidate(true);
       return true;
+    case WM_ENDSESSION:
+      // The session ends without destroying the windows: the book is saved now.
+      if (m.wParam && m_wndView.hwnd()) m_wndView.SaveBook();
+      m.result = 0;
+      return true;
     case WM_DESTROY:
       OnDestroy();
       return false;

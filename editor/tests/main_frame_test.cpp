@@ -99,6 +99,22 @@ TEST(MainFrameInput, OnlyOurOwnWindowsPassMouseInputToTheBookWindow) {
   app.End();
 }
 
+TEST(MainFrameExit, TheBookIsSavedWhenTheSessionEnds) {
+  // Windows ends the process after WM_ENDSESSION without destroying windows.
+  bwtest::TempDir dir;
+  ClearStoredRect();
+  std::wstring folder = MakeBook(dir);
+  TestApp app({bwtest::BinFile(L"Pagewright.bin"), folder});
+  ASSERT_TRUE(app.Start());
+  ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd() && TheBookWnd()->hwnd(); }));
+  TheBookWnd()->m_profile.SetTitle(u"Changed");
+  SendMessageW(app.MainWindow()->hwnd(), WM_ENDSESSION, TRUE, 0);
+  CBook saved;
+  ASSERT_EQ(LoadBookData(&saved, folder, nullptr, FALSE), 1);
+  EXPECT_EQ(saved.m_profile.Title(), u"Changed");
+  app.End();
+}
+
 TEST(MainFrameRegion, InViewerModeTheFrameTakesACopyOfTheBookWindowRegion) {
   bwtest::TempDir dir;
   // A book with a spread: without one nothing is drawn and there is no shape.

@@ -288,6 +288,8 @@ TEST(BookDataFile, PhotoNamesAreReducedToSafeFileNames) {
       {u"d/e.jpg", u"e.jpg"},
       {u"..", u""},
       {u"x\\.", u""},
+      {u"data.", u""},
+      {u"a.jpg ", u""},
       {u"a.jpg:stream", u""},
       {u"", u""},
       {u"C:\\dir\\", u""},
