@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/portable/file_names.h"
+
 namespace {
 const BookDataVersionInfo kVersions[] = {
     {BookDataVersion::kEdit10, "Brambleworx Doduv Edit File V1.0", kOldProfileSize, true, 0},
@@ -103,7 +105,7 @@ std::u16string SafePhotoFileName(const std::u16string& stored) {
   size_t cut = stored.find_last_of(u"\\/");
   std::u16string name = cut == std::u16string::npos ? stored : stored.substr(cut + 1);
   // Windows drops a trailing dot or space, so "data." would reach "data".
-  if (name.empty() || name.back() == u'.' || name.back() == u' ') return {};
+  if (name.empty() || name.back() == u'.' || name.back() == u' ' || IsDeviceName(name)) return {};
   for (char16_t c : name)
     if (c < 32 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|') return {};
   return name;

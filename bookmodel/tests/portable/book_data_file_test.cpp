@@ -294,6 +294,10 @@ TEST(BookDataFile, PhotoNamesAreReducedToSafeFileNames) {
       {u"", u""},
       {u"C:\\dir\\", u""},
       {std::u16string(u"bad\x01name"), u""},
+      {u"x\\CON", u""},
+      {u"nul.jpg", u""},
+      {u"com1.JPG", u""},
+      {u"console.jpg", u"console.jpg"},
   };
   for (const Case& c : cases) EXPECT_EQ(SafePhotoFileName(c.stored), c.name);
 }

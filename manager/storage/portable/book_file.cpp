@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bookmodel/portable/layout.h"
+#include "foundation/portable/file_names.h"
 
 // Two separate texts, each with its terminator: the whole marker must never
 // stand in a program file, or a search through a self-running book would
@@ -44,20 +45,6 @@ constexpr BookFileMagic kMagics[] = {
 constexpr char kDoduvPrefix[] = "Brambleworx Doduv";
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-bool IsDeviceName(const std::u16string& name) {
-  std::u16string stem = name.substr(0, name.find(u'.'));
-  while (!stem.empty() && stem.back() == u' ') stem.pop_back();
-  std::u16string lower;
-  for (char16_t c : stem) lower += LowerAscii(c);
-  static const char16_t* const kDevices[] = {u"con", u"prn", u"aux", u"nul", u"conin$", u"conout$"};
-  for (const char16_t* d : kDevices)
-    if (lower == d) return true;
-  if (lower.size() == 4 && (lower.compare(0, 3, u"com") == 0 || lower.compare(0, 3, u"lpt") == 0) &&
-      lower[3] >= u'0' && lower[3] <= u'9')
-    return true;
-  return false;
-}
 
 // Reads exactly `size` bytes or reports a short read.
 bool ReadExact(ByteSource& source, void* buffer, size_t size) { return source.Read(buffer, size) == size; }
