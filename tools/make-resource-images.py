@@ -138,9 +138,10 @@ def paper(kind):
     return bmp24(CELL * 6, CELL, pixel)
 
 
-CLIP_ART = [(30050, 12, 80, 80), (30051, 4, 180, 42), (30052, 4, 105, 25), (30053, 4, 180, 180),
-            (30054, 4, 100, 100), (30055, 8, 120, 76), (30056, 8, 25, 69), (30057, 4, 14, 20),
-            (30058, 4, 15, 15), (30059, 4, 120, 66), (30060, 2, 128, 128)]
+# Clip-art categories in resource order: file name, items, item width and height.
+CLIP_ART = [("arrow", 12, 80, 80), ("tag", 4, 180, 42), ("small_tag", 4, 105, 25), ("balloon", 4, 180, 180),
+            ("small_balloon", 4, 100, 100), ("computer", 8, 120, 76), ("clip", 8, 25, 69), ("pin", 4, 14, 20),
+            ("point", 4, 15, 15), ("camera", 4, 120, 66), ("misc", 2, 128, 128)]
 
 
 def clip_art(items, w, h, category):
@@ -157,7 +158,7 @@ def clip_art(items, w, h, category):
     return bmp24(items * w, h, pixel)
 
 
-for kind, bitmap in enumerate((30003, 30002, 30000, 30001)):
-    (out / f"paper_{bitmap}.bmp").write_bytes(paper(kind))
-for i, (bitmap, items, w, h) in enumerate(CLIP_ART):
-    (out / f"clipart_{bitmap}.bmp").write_bytes(clip_art(items, w, h, i))
+for kind, name in enumerate(("solid", "gradation", "fibre", "canvas")):
+    (out / f"paper_{name}.bmp").write_bytes(paper(kind))
+for i, (name, items, w, h) in enumerate(CLIP_ART):
+    (out / f"clipart_{name}.bmp").write_bytes(clip_art(items, w, h, i))
