@@ -63,6 +63,21 @@ bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uin
   return true;
 }
 
+// Copies a shelf or book folder into its new numbered folder with a
+// cancellable progress window; on failure or cancel the new folder goes.
+bool CopyIntoNewFolder(const std::wstring& source, const std::wstring& target) {
+  uint64_t total = 0, done = 0;
+  int result;
+  {
+    std::unique_ptr<StorageProgress> progress = OpenProgress(100, true);
+    result = CopyFolderWithProgress(source, target, false, progress.get(), total, done, false);
+  }
+  if (result == 1) return true;
+  if (result == 0) ShowCopyError(source, target);
+  DeleteFolder(target);
+  return false;
+}
+
 }  // namespace
 
 CShelfStore::CShelfStore(const ShelfStoreSettings& settings)
@@ -147,17 +162,7 @@ int CShelfStore::DuplicateShelf() {
     return 0;
   }
   m_arrShelves[size_t(m_nCurShelf)]->Save(source);
-  uint64_t total = 0, done = 0;
-  int result;
-  {
-    std::unique_ptr<StorageProgress> progress = OpenProgress(100, true);
-    result = CopyFolderWithProgress(source, target, false, progress.get(), total, done, false);
-  }
-  if (result != 1) {
-    if (result == 0) ShowCopyError(source, target);
-    DeleteFolder(target);
-    return 0;
-  }
+  if (!CopyIntoNewFolder(source, target)) return 0;
   auto shelf = std::make_unique<CBks>();
   shelf->Load(target);
   shelf->m_nBookCount = CompactShelfFolders(target);
@@ -312,17 +317,7 @@ int CShelfStore::DuplicateBook(int book) {
     ShowFolderCreateError();
     return 0;
   }
-  uint64_t total = 0, done = 0;
-  int result;
-  {
-    std::unique_ptr<StorageProgress> progress = OpenProgress(100, true);
-    result = CopyFolderWithProgress(source, target, false, progress.get(), total, done, false);
-  }
-  if (result != 1) {
-    if (result == 0) ShowCopyError(source, target);
-    DeleteFolder(target);
-    return 0;
-  }
+  if (!CopyIntoNewFolder(source, target)) return 0;
   ReadEntry(int(m_arrBooks.size()));
   MakeCurrent(m_nCurShelf);
   m_nSelBook = int(m_arrBooks.size()) - 1;
