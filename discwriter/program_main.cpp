@@ -1,7 +1,9 @@
 // Entry point of Discscribe ("Discscribe.exe").
 #include <windows.h>
 
+#include "discwriter/discscribe_app.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // The application object takes over here once the program's windows exist.
-  return 0;
+  CDiscscribeApp app;
+  return app.Run();
 }
