@@ -8,6 +8,8 @@
 // recorder; the recorder choice and the blank-medium prompt are answered with
 // real clicks.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <map>
@@ -470,7 +472,9 @@ TEST_F(RecorderChoice, CancelGivesMinusOneAndTouchesNoDrive) {
 
 TEST_F(RecorderChoice, TheClickedRecorderWritesWithWaitAndProgressWindows) {
   Configure(L"pause_AddTree", L"1500");
-  Configure(L"pause_Update", L"400");
+  Configure(L"pause_Update", L"800");
+  // Enough sectors for the progress to show between the drive's reports.
+  ASSERT_TRUE(bwtest::WriteBytes(folder_ + L"\\data\\big.jpg", std::string(400000, 'x')));
   Process run(exe_, Arguments());
   HWND dialog = WaitForWindow(run.id(), Title());
   ASSERT_TRUE(dialog);
@@ -492,6 +496,12 @@ TEST_F(RecorderChoice, TheClickedRecorderWritesWithWaitAndProgressWindows) {
   bwtest::SaveWindowScreenshot(wait, L"discscribe_wait" + Language());
   HWND progress = WaitForWindow(run.id(), L"", L"msctls_progress32");
   ASSERT_TRUE(progress);
+  // The drive's reports move the bar.
+  HWND bar = FindWindowExW(progress, nullptr, L"msctls_progress32", nullptr);
+  DWORD start = GetTickCount();
+  while (SendMessageW(bar, PBM_GETPOS, 0, 0) <= 0 && GetTickCount() - start < 10000) Sleep(50);
+  EXPECT_GT(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+  Sleep(200);
   bwtest::SaveWindowScreenshot(progress, L"discscribe_progress" + Language());
 
   EXPECT_EQ(run.Wait(), 0);
