@@ -414,6 +414,13 @@ TEST_F(DiscscribeWithFake, AMissingFolderTouchesNoDrive) {
   EXPECT_TRUE(Log().empty());
 }
 
+TEST_F(DiscscribeWithFake, ANewerInterfaceWithoutItsClassesEndsWithTheClassNotRegisteredCode) {
+  UnregisterFake();
+  Process run(exe_, Arguments());
+  EXPECT_EQ(run.Wait(), kClassNotRegistered);
+  EXPECT_TRUE(Log().empty());
+}
+
 TEST_F(DiscscribeWithFake, WrittenMediaAskForABlankOneAndCancelGivesMinusTwo) {
   Configure(L"blank", L"0");
   Configure(L"previous_session", L"0");
@@ -510,6 +517,17 @@ TEST_F(RecorderChoice, TheClickedRecorderWritesWithWaitAndProgressWindows) {
   EXPECT_TRUE(Contains(log, "Write fake-recorder-1"));
   EXPECT_TRUE(Contains(log, "EjectMedia fake-recorder-1"));
   EXPECT_FALSE(Contains(log, "CloseTray fake-recorder-0"));
+}
+
+}  // namespace
+
+namespace {
+
+// Also run on its own after the suite, whatever became of it (even a crash):
+// the stand-in's registration never stays in the test prefix.
+TEST(FakeRegistration, NoneIsLeftInThePrefix) {
+  UnregisterFake();
+  for (const CLSID* clsid : kFakeClasses) EXPECT_FALSE(ClassRegistered(*clsid));
 }
 
 }  // namespace
