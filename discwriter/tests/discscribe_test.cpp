@@ -33,7 +33,7 @@ constexpr int kPathNotFound = int(0x80070003);
 constexpr DWORD kRunTimeout = 30000;
 
 const CLSID* const kFakeClasses[] = {&CLSID_MsftDiscMaster2, &CLSID_MsftDiscRecorder2, &CLSID_MsftDiscFormat2Data,
-                                     &CLSID_MsftFileSystemImage};
+                                     &CLSID_MsftFileSystemImage, &CLSID_MSDiscMasterObj};
 
 std::wstring ClassKey(const CLSID& clsid) {
   wchar_t text[64] = {};
@@ -254,7 +254,14 @@ class DiscscribeWithFake : public testing::Test {
     ASSERT_TRUE(CreateDirectoryW(app.c_str(), nullptr));
     exe_ = app + L"\\Discscribe.exe";
     ASSERT_TRUE(CopyFileW(BinFile(L"Discscribe.exe").c_str(), exe_.c_str(), FALSE));
+    // Beside the program the stand-in is what "imapi2.dll" finds; elsewhere
+    // only the registration leads to it, and only the older interface's
+    // class is asked for.
     std::wstring dll = app + L"\\imapi2.dll";
+    if (!ServerBesideProgram()) {
+      ASSERT_TRUE(CreateDirectoryW((temp_ / L"server").c_str(), nullptr));
+      dll = temp_ / L"server\\imapi_fake.dll";
+    }
     ASSERT_TRUE(CopyFileW(BinFile(L"fake_imapi2\\imapi2.dll").c_str(), dll.c_str(), FALSE));
     UnregisterFake();  // whatever an interrupted run left
     ASSERT_TRUE(RegisterFake(dll));
@@ -279,6 +286,8 @@ class DiscscribeWithFake : public testing::Test {
     UnregisterFake();
     for (const CLSID* clsid : kFakeClasses) EXPECT_FALSE(ClassRegistered(*clsid)) << "registration left behind";
   }
+
+  virtual bool ServerBesideProgram() const { return true; }
 
   void Configure(const wchar_t* key, const std::wstring& value) {
     WritePrivateProfileStringW(L"fake", key, value.c_str(), config_.c_str());
@@ -522,6 +531,52 @@ TEST_F(RecorderChoice, TheClickedRecorderWritesWithWaitAndProgressWindows) {
 }  // namespace
 
 namespace {
+
+// The older interface, taken where "imapi2.dll" does not load.
+class OlderInterface : public DiscscribeWithFake {
+ protected:
+  bool ServerBesideProgram() const override { return false; }
+};
+
+TEST_F(OlderInterface, NoCdRecorderIsReportedAsNoRecordableDevice) {
+  struct Case {
+    const wchar_t* recorders;
+    const wchar_t* type;
+  } cases[] = {{L"0", L"1"}, {L"1", L"3"}};
+  for (const Case& c : cases) {
+    DeleteFileW(log_.c_str());
+    Configure(L"old_recorders", c.recorders);
+    Configure(L"old_recorder_type", c.type);
+    Process run(exe_, Arguments());
+    EXPECT_EQ(run.Wait(), -3);
+    std::vector<std::string> expected = {"Open", "SetActiveDiscMasterFormat Joliet", "ProgressAdvise",
+                                         "ProgressUnadvise 5", "Close"};
+    EXPECT_EQ(NoUnexpectedCalls(), expected);
+  }
+}
+
+TEST_F(OlderInterface, NothingIsBurntWithoutTheFolderInTheImage) {
+  // Whether the folder's storage can be had depends on the system (Wine's
+  // shell has none); either the data goes in before the burn, or the run
+  // ends with the failing code before anything is burnt.
+  Process run(exe_, Arguments());
+  std::optional<int> code = run.Wait();
+  ASSERT_TRUE(code);
+  std::vector<std::string> log = NoUnexpectedCalls();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[3], "SetActiveDiscRecorder 0");
+  if (*code == 0) {
+    auto added = std::find(log.begin(), log.end(), "AddData storage overwrite=0");
+    auto burnt = std::find(log.begin(), log.end(), "RecordDisc simulate=0 eject=0");
+    EXPECT_LT(added, burnt);
+    EXPECT_NE(burnt, log.end());
+  } else {
+    EXPECT_LT(*code, 0);
+    EXPECT_NE(*code, -3);
+    EXPECT_FALSE(Contains(log, "RecordDisc simulate=0 eject=0"));
+  }
+  EXPECT_EQ(log.back(), "Close");
+}
 
 // Also run on its own after the suite, whatever became of it (even a crash):
 // the stand-in's registration never stays in the test prefix.

@@ -1,5 +1,5 @@
 // Test-only stand-in for the disc-mastering classes (disc master, recorder,
-// data writer, file-system image). It writes no disc: it logs every call
+// data writer, file-system image; and the older interface's disc master). It writes no disc: it logs every call
 // Discscribe makes, one line each, writes the "disc image" to a file and
 // fails on demand. Its behaviour comes from the INI file named by the
 // environment variable BW_FAKE_IMAPI2, section [fake]:
@@ -11,6 +11,8 @@
 //   fail_<Method>=0x...    the HRESULT the method fails with
 //   pause_<Method>=ms      a pause inside the method (to look at windows)
 //   log=path, image=path   where the call log and the image go
+//   old_recorders=N        older interface: recorders listed (default 1)
+//   old_recorder_type=N    older interface: their kind (default 1, CD-R)
 // The image lists the tree given to AddTree: "D <path>" for folders and
 // "F <path> <size>" followed by the bytes for files, paths relative to the
 // image root, "/" between names.
@@ -638,6 +640,154 @@ class FakeImage : public Dispatch<IFileSystemImage> {
   std::vector<IFsiDirectoryItem*> roots_;
 };
 
+// ---- The older interface -----------------------------------------------------------
+
+// IUnknown of an interface that is not dual.
+template <class I>
+class Unknown : public I {
+ public:
+  virtual ~Unknown() { InterlockedDecrement(&g_objects); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_) ? static_cast<I*>(this) : nullptr;
+    if (!*object) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    LONG n = InterlockedDecrement(&refs_);
+    if (n == 0) delete this;
+    return ULONG(n);
+  }
+
+ protected:
+  explicit Unknown(const IID& iid) : iid_(iid) { InterlockedIncrement(&g_objects); }
+
+ private:
+  LONG refs_ = 1;
+  IID iid_ = IID_IUnknown;
+};
+
+class FakeOldRecorder : public Unknown<IDiscRecorder> {
+ public:
+  explicit FakeOldRecorder(int index) : Unknown(IID_IDiscRecorder), index_(index) {}
+  int index() const { return index_; }
+  UNEXPECTED(Init, byte*, ULONG, ULONG)
+  UNEXPECTED(GetRecorderGUID, byte*, ULONG, ULONG*)
+  HRESULT STDMETHODCALLTYPE GetRecorderType(long* type) override {
+    if (HRESULT hr = Step(L"GetRecorderType"); FAILED(hr)) return hr;
+    *type = ConfigNumber(L"old_recorder_type", RECORDER_CDR);
+    return S_OK;
+  }
+  UNEXPECTED(GetDisplayNames, BSTR*, BSTR*, BSTR*)
+  UNEXPECTED(GetBasePnPID, BSTR*)
+  UNEXPECTED(GetPath, BSTR*)
+  UNEXPECTED(GetRecorderProperties, IPropertyStorage**)
+  UNEXPECTED(SetRecorderProperties, IPropertyStorage*)
+  UNEXPECTED(GetRecorderState, ULONG*)
+  UNEXPECTED(OpenExclusive)
+  UNEXPECTED(QueryMediaType, long*, long*)
+  UNEXPECTED(QueryMediaInfo, byte*, byte*, ULONG*, ULONG*, ULONG*)
+  UNEXPECTED(Eject)
+  UNEXPECTED(Erase, boolean)
+  UNEXPECTED(Close)
+
+ private:
+  int index_;
+};
+
+class FakeOldRecorders : public Unknown<IEnumDiscRecorders> {
+ public:
+  FakeOldRecorders() : Unknown(IID_IEnumDiscRecorders) {}
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, IDiscRecorder** recorders, ULONG* fetched) override {
+    ULONG n = 0;
+    while (n < count && next_ < ConfigNumber(L"old_recorders", 1)) recorders[n++] = new FakeOldRecorder(next_++);
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  UNEXPECTED(Skip, ULONG)
+  UNEXPECTED(Reset)
+  UNEXPECTED(Clone, IEnumDiscRecorders**)
+
+ private:
+  int next_ = 0;
+};
+
+class FakeJoliet : public Unknown<IJolietDiscMaster> {
+ public:
+  FakeJoliet() : Unknown(IID_IJolietDiscMaster) {}
+  UNEXPECTED(GetTotalDataBlocks, long*)
+  UNEXPECTED(GetUsedDataBlocks, long*)
+  UNEXPECTED(GetDataBlockSize, long*)
+  HRESULT STDMETHODCALLTYPE AddData(IStorage* storage, long overwrite) override {
+    Log(std::wstring(L"AddData ") + (storage ? L"storage" : L"null") + L" overwrite=" + std::to_wstring(overwrite));
+    return Step(L"AddData");
+  }
+  UNEXPECTED(GetJolietProperties, IPropertyStorage**)
+  UNEXPECTED(SetJolietProperties, IPropertyStorage*)
+};
+
+class FakeOldMaster : public Unknown<IDiscMaster> {
+ public:
+  FakeOldMaster() : Unknown(IID_IDiscMaster) {}
+  ~FakeOldMaster() override {
+    if (events_) events_->Release();
+  }
+  HRESULT STDMETHODCALLTYPE Open() override {
+    Log(L"Open");
+    return Step(L"Open");
+  }
+  UNEXPECTED(EnumDiscMasterFormats, IEnumDiscMasterFormats**)
+  UNEXPECTED(GetActiveDiscMasterFormat, LPIID)
+  HRESULT STDMETHODCALLTYPE SetActiveDiscMasterFormat(REFIID riid, void** format) override {
+    *format = nullptr;
+    if (!IsEqualIID(riid, IID_IJolietDiscMaster)) return Unexpected("SetActiveDiscMasterFormat (not Joliet)");
+    Log(L"SetActiveDiscMasterFormat Joliet");
+    if (HRESULT hr = Step(L"SetActiveDiscMasterFormat"); FAILED(hr)) return hr;
+    *format = static_cast<IJolietDiscMaster*>(new FakeJoliet);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE EnumDiscRecorders(IEnumDiscRecorders** recorders) override {
+    if (HRESULT hr = Step(L"EnumDiscRecorders"); FAILED(hr)) return hr;
+    *recorders = new FakeOldRecorders;
+    return S_OK;
+  }
+  UNEXPECTED(GetActiveDiscRecorder, IDiscRecorder**)
+  HRESULT STDMETHODCALLTYPE SetActiveDiscRecorder(IDiscRecorder* recorder) override {
+    Log(L"SetActiveDiscRecorder " + std::to_wstring(static_cast<FakeOldRecorder*>(recorder)->index()));
+    return Step(L"SetActiveDiscRecorder");
+  }
+  UNEXPECTED(ClearFormatContent)
+  HRESULT STDMETHODCALLTYPE ProgressAdvise(IDiscMasterProgressEvents* events, UINT_PTR* cookie) override {
+    Log(L"ProgressAdvise");
+    if (HRESULT hr = Step(L"ProgressAdvise"); FAILED(hr)) return hr;
+    events->AddRef();
+    events_ = events;
+    *cookie = 5;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ProgressUnadvise(UINT_PTR cookie) override {
+    Log(L"ProgressUnadvise " + std::to_wstring(cookie));
+    if (cookie != 5 || !events_) return E_INVALIDARG;
+    events_->Release();
+    events_ = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RecordDisc(boolean simulate, boolean eject) override {
+    Log(L"RecordDisc simulate=" + std::to_wstring(int(simulate)) + L" eject=" + std::to_wstring(int(eject)));
+    if (events_) Log(L"NotifyBlockProgress " + Hex(events_->NotifyBlockProgress(1, 2)));
+    return Step(L"RecordDisc");
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    Log(L"Close");
+    return Step(L"Close");
+  }
+
+ private:
+  IDiscMasterProgressEvents* events_ = nullptr;
+};
+
 // ---- Class factory ------------------------------------------------------------------
 
 class Factory : public IClassFactory {
@@ -672,6 +822,8 @@ class Factory : public IClassFactory {
       made = static_cast<IDiscFormat2Data*>(new FakeFormat);
     } else if (IsEqualCLSID(clsid_, CLSID_MsftFileSystemImage)) {
       made = new FakeImage;
+    } else if (IsEqualCLSID(clsid_, CLSID_MSDiscMasterObj)) {
+      made = new FakeOldMaster;
     } else {
       return CLASS_E_CLASSNOTAVAILABLE;
     }
@@ -691,7 +843,8 @@ class Factory : public IClassFactory {
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
   *object = nullptr;
   if (!IsEqualCLSID(clsid, CLSID_MsftDiscMaster2) && !IsEqualCLSID(clsid, CLSID_MsftDiscRecorder2) &&
-      !IsEqualCLSID(clsid, CLSID_MsftDiscFormat2Data) && !IsEqualCLSID(clsid, CLSID_MsftFileSystemImage)) {
+      !IsEqualCLSID(clsid, CLSID_MsftDiscFormat2Data) && !IsEqualCLSID(clsid, CLSID_MsftFileSystemImage) &&
+      !IsEqualCLSID(clsid, CLSID_MSDiscMasterObj)) {
     return CLASS_E_CLASSNOTAVAILABLE;
   }
   Factory* factory = new Factory(clsid);
