@@ -91,13 +91,27 @@ HRESULT Unexpected(const char* method) {
 #define UNEXPECTED(name, ...) \
   HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return Unexpected(#name); }
 
+// The reference count of every object of the stand-in.
+template <class I>
+class RefCounted : public I {
+ public:
+  RefCounted() { InterlockedIncrement(&g_objects); }
+  virtual ~RefCounted() { InterlockedDecrement(&g_objects); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    LONG n = InterlockedDecrement(&refs_);
+    if (n == 0) delete this;
+    return ULONG(n);
+  }
+
+ private:
+  LONG refs_ = 1;
+};
+
 // IUnknown and the IDispatch slots of a dual interface.
 template <class I>
-class Dispatch : public I {
+class Dispatch : public RefCounted<I> {
  public:
-  Dispatch() { InterlockedIncrement(&g_objects); }
-  virtual ~Dispatch() { InterlockedDecrement(&g_objects); }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -107,14 +121,8 @@ class Dispatch : public I {
       *object = Find(riid);
     }
     if (!*object) return E_NOINTERFACE;
-    AddRef();
+    this->AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return ULONG(n);
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     *count = 0;
@@ -127,9 +135,6 @@ class Dispatch : public I {
  protected:
   // The object for an interface id beyond IUnknown and IDispatch, or null.
   virtual void* Find(REFIID riid) = 0;
-
- private:
-  LONG refs_ = 1;
 };
 
 BSTR Text(const std::wstring& s) { return SysAllocStringLen(s.data(), UINT(s.size())); }
@@ -644,29 +649,21 @@ class FakeImage : public Dispatch<IFileSystemImage> {
 
 // IUnknown of an interface that is not dual.
 template <class I>
-class Unknown : public I {
+class Unknown : public RefCounted<I> {
  public:
-  virtual ~Unknown() { InterlockedDecrement(&g_objects); }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     *object = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_) ? static_cast<I*>(this) : nullptr;
     if (!*object) return E_NOINTERFACE;
-    AddRef();
+    this->AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return ULONG(n);
   }
 
  protected:
-  explicit Unknown(const IID& iid) : iid_(iid) { InterlockedIncrement(&g_objects); }
+  explicit Unknown(const IID& iid) : iid_(iid) {}
 
  private:
-  LONG refs_ = 1;
-  IID iid_ = IID_IUnknown;
+  IID iid_;
 };
 
 class FakeOldRecorder : public Unknown<IDiscRecorder> {
@@ -790,25 +787,9 @@ class FakeOldMaster : public Unknown<IDiscMaster> {
 
 // ---- Class factory ------------------------------------------------------------------
 
-class Factory : public IClassFactory {
+class Factory : public Unknown<IClassFactory> {
  public:
-  explicit Factory(const CLSID& clsid) : clsid_(clsid) { InterlockedIncrement(&g_objects); }
-  virtual ~Factory() { InterlockedDecrement(&g_objects); }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return ULONG(n);
-  }
+  explicit Factory(const CLSID& clsid) : Unknown(IID_IClassFactory), clsid_(clsid) {}
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -834,7 +815,6 @@ class Factory : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
  private:
-  LONG refs_ = 1;
   CLSID clsid_;
 };
 
