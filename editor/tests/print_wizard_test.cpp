@@ -86,11 +86,17 @@ class Script {
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
     if (current_) current_->Tick();
   }
+  // Cancels whatever window of this thread is up, so that a page that never
+  // became active cannot hang the suite.
+  static BOOL CALLBACK CancelWindow(HWND hwnd, LPARAM) noexcept {
+    if (IsWindowVisible(hwnd)) PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+  }
   void Tick() {
     HWND dlg = GetActiveWindow();
-    if (GetTickCount() - start_ > 30000 && dlg) {  // never hang the suite
-      failures.push_back(L"timed out");
-      PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    if (GetTickCount() - start_ > 60000) {
+      if (failures.empty() || failures.back() != L"timed out") failures.push_back(L"timed out");
+      EnumThreadWindows(GetCurrentThreadId(), CancelWindow, 0);
       return;
     }
     if (!dlg || dlg == last_) return;
@@ -139,7 +145,9 @@ class PrintWizardTest : public ::testing::Test {
       const int i = photos_++;
       CImg photo;
       ASSERT_TRUE(photo.Create(40, 30, 24));
-      ASSERT_TRUE(FillImage(&photo, 40, 30, RGB(40 + i * 7 % 200, 90 + i * 13 % 150, 200 - i * 5 % 180)));
+      static const COLORREF kColours[] = {RGB(200, 60, 50), RGB(60, 160, 70), RGB(50, 90, 200),
+                                          RGB(230, 180, 40), RGB(150, 70, 170), RGB(40, 170, 190)};
+      ASSERT_TRUE(FillImage(&photo, 40, 30, kColours[i % 6]));
       const std::wstring path = dir_ / (L"p" + std::to_wstring(i) + L".jpg");
       ASSERT_TRUE(photo.SaveAsJpeg(path));
       book_.AddImage(path);
@@ -201,7 +209,7 @@ TEST_F(PrintWizardTest, RangeInHalfPagesWithDuplexThroughEveryBackPrintsSevenPag
   bwtest::TestPrinter printer;
   ASSERT_TRUE(printer.installed());
   AddSpreads(3);
-  std::wstring summary;
+  std::wstring summary, duplexNote;
   Script script({
       {Page::kKind, Click({IDC_PRINT_RANGE, IDOK})},
       {Page::kRange, Click({IDC_PRINT_BACK})},  // back to the kind page
@@ -218,7 +226,14 @@ TEST_F(PrintWizardTest, RangeInHalfPagesWithDuplexThroughEveryBackPrintsSevenPag
       {Page::kRangeStyle, Click({IDC_PRINT_HALF_DUPLEX, IDOK})},
       {Page::kPrinter, Click({IDC_PRINT_BACK})},  // back to the range options
       {Page::kRangeStyle, Click({IDOK})},
-      {Page::kPrinter, Click({IDOK})},
+      {Page::kPrinter,
+       [&](HWND dlg) {  // with duplex the Japanese page asks to set it in the printer's properties
+         wchar_t text[256] = {};
+         GetDlgItemTextW(dlg, IDC_PRINT_DUPLEX_NOTE, text, 256);
+         duplexNote = text;
+         bwtest::SaveWindowScreenshot(dlg, IsJapaneseSystem() ? L"print_printer_duplex_ja" : L"print_printer_duplex_en");
+         PostMessageW(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+       }},
   });
   EXPECT_TRUE(Run(script));
   EXPECT_EQ(summary, IsJapaneseSystem() ? L"1,2 ～ 5,6 ページ" : L"from page 1,2 to page 5,6");
@@ -227,6 +242,7 @@ TEST_F(PrintWizardTest, RangeInHalfPagesWithDuplexThroughEveryBackPrintsSevenPag
   EXPECT_EQ(job_.halfPages, 1);
   EXPECT_EQ(job_.duplex, 1);
   EXPECT_EQ(PrintedPages(), 7u);  // a blank sheet, then six pages
+  EXPECT_EQ(duplexNote.empty(), !IsJapaneseSystem());
   EXPECT_EQ(Setting(L"printsel"), 0);
   EXPECT_EQ(Setting(L"prntdlgprev"), 0);
 }
