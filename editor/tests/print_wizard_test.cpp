@@ -133,6 +133,9 @@ class PrintWizardTest : public ::testing::Test {
     book_.m_bUseRegIni = 1;
     book_.m_strBookDir = dir_.path();
     book_.m_profile.SetPageSize(512, 768);
+    book_.m_profile.SetLayoutChoice(1, 0);  // two photos a spread: the halves differ in the previews
+    book_.m_profile.SetOldLayoutCode(255);
+    book_.ApplyLayoutToBook();
     SetPrintWizardOutputFile(output_);
   }
   void TearDown() override {
