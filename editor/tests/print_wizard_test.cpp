@@ -293,6 +293,7 @@ TEST_F(PrintWizardTest, CdImagePrintsNothingAndSaysSo) {
       {Page::kKind,
        [&](HWND dlg) {
          cdShown = IsWindowVisible(GetDlgItem(dlg, IDC_PRINT_CD_IMAGE)) != FALSE;
+         bwtest::SaveWindowScreenshot(dlg, IsJapaneseSystem() ? L"print_kind_cd_ja" : L"print_kind_cd_en");
          Click({IDC_PRINT_CD_IMAGE, IDOK})(dlg);
        }},
       {Page::kPrinter, Click({IDOK})},
