@@ -21,9 +21,16 @@ PrintPageDrawer& DrawerOverride() {
 }
 
 // A photo in a contact-sheet cell: loaded no larger than the cell's device
-// pixels, fitted into the cell with its aspect and centred.
+// pixels nor than itself (the printer enlarges a small photo without making
+// the job carry the extra pixels), fitted into the cell with its aspect and
+// centred.
 void DrawContactPhoto(HDC dc, const std::wstring& path, int x, int y, int cellW, int cellH, SIZE deviceCell) {
   SIZE want = {std::max<LONG>(deviceCell.cx, 1), std::max<LONG>(deviceCell.cy, 1)};
+  SIZE own = {0, 0};
+  if (GetImageSize(path, &own) && own.cx > 0 && own.cy > 0) {
+    ScaleToFit(&own, want.cx, want.cy, false);
+    want = {std::max<LONG>(own.cx, 1), std::max<LONG>(own.cy, 1)};
+  }
   SIZE full = {0, 0};
   CImg photo;
   if (!photo.LoadScaled(path, &want, true, 0, &full) || photo.IsNull()) return;  // a photo that cannot be loaded leaves its cell empty
