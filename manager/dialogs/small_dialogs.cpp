@@ -64,6 +64,8 @@ bool CLicenseDlg::OnInitDialog() {
   // A NUL in the file ends the text, as it would for the edit control.
   text.resize(wcsnlen(text.c_str(), text.size()));
   SetItemText(IDC_LICENSE_TEXT, WithCrLf(text));
+  // The focused edit would show the whole agreement selected.
+  PostMessageW(Item(IDC_LICENSE_TEXT), EM_SETSEL, 0, 0);
   return true;
 }
 
