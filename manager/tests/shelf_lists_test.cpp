@@ -73,8 +73,21 @@ class HostView : public CWindow {
   int currentShelf = 0;
   int hitTests = 0;
   std::vector<Posted> posted;
+  // The drag picture as the third hit test of a drag saw it.
+  bool pictureShown = false;
+  BYTE pictureAlpha = 0;
+  RECT pictureRect = {};
 
  protected:
+  void NoteDragPicture() {
+    HWND picture = FindWindowW(L"BwMovWnd", nullptr);
+    pictureShown = picture && IsWindowVisible(picture);
+    if (!pictureShown) return;
+    DWORD flags = 0;
+    GetLayeredWindowAttributes(picture, nullptr, &pictureAlpha, &flags);
+    GetWindowRect(picture, &pictureRect);
+    bwtest::SaveWindowScreenshot(hwnd(), L"manager_lists_dragging" + std::wstring(IsJapaneseSystem() ? L"_ja" : L"_en"));
+  }
   WindowClassSpec WindowClass() const override {
     WindowClassSpec spec;
     spec.name = L"BwTestListHost";
@@ -83,7 +96,7 @@ class HostView : public CWindow {
   bool OnMessage(Msg& m) override {
     if (m.id == WM_BOOK_DRAG || m.id == WM_SHELF_DRAG) {
       if (m.wParam == 0) {
-        ++hitTests;
+        if (++hitTests == 3) NoteDragPicture();
         m.result = m.id == WM_BOOK_DRAG ? BookDragHitTest(books.hwnd(), shelves.hwnd(), currentShelf)
                                         : ShelfDragHitTest(shelves.hwnd());
       } else {
@@ -168,6 +181,10 @@ TEST_F(ShelfListsTest, DroppingABookOnABookOrAShelfPostsTheMove) {
     EXPECT_EQ(moves[0].wParam, c.wParam);
     EXPECT_EQ(moves[0].lParam, MAKELPARAM(c.book, c.target));
     EXPECT_GT(host->hitTests, 0);
+    // The cover followed the cursor at 75 % opacity.
+    EXPECT_TRUE(host->pictureShown);
+    EXPECT_EQ(host->pictureAlpha, 191);
+    EXPECT_EQ(host->pictureRect.right - host->pictureRect.left, bookStore[c.book]->GetCover()->GetWidth());
     EXPECT_GE(host->SelectionChanges(kBookListId), 1);
     EXPECT_EQ(host->books.Selection(), c.book);
     EXPECT_EQ(GetCapture(), nullptr);

@@ -48,17 +48,21 @@ POINT Centre(HWND window) {
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// Mouse input as the user makes it, with the pauses Wine needs to see the
+// button state change.
+void RealClick(POINT at) {
+  bwtest::MouseMoveTo(at);
+  Sleep(60);
+  bwtest::MouseButton(true);
+  Sleep(60);
+  bwtest::MouseButton(false);
+}
+
 // A real click on the dialog's control `id` (or on the point), after a
 // screenshot of the dialog as it is.
 void ShootAndClick(HWND dlg, const std::wstring& name, POINT at) {
   EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, name));
-  g_player = std::thread([at] {
-    bwtest::MouseMoveTo(at);
-    Sleep(60);
-    bwtest::MouseButton(true);
-    Sleep(60);
-    bwtest::MouseButton(false);
-  });
+  g_player = std::thread([at] { RealClick(at); });
 }
 void ShootAndClickItem(HWND dlg, const std::wstring& name, int id) { ShootAndClick(dlg, name, Centre(GetDlgItem(dlg, id))); }
 
@@ -111,11 +115,7 @@ TEST(SmallDialogs, ShelfNameTakesAtMost99Characters) {
       Sleep(40);
       bwtest::PressKey('B');
       Sleep(40);
-      bwtest::MouseMoveTo(ok);
-      Sleep(60);
-      bwtest::MouseButton(true);
-      Sleep(60);
-      bwtest::MouseButton(false);
+      RealClick(ok);
     });
   });
   EXPECT_EQ(result, IDOK);
@@ -204,14 +204,9 @@ TEST(SmallDialogs, BackupReminderOkGoesOnAnyOtherCloseEndsTheStart) {
     EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, L"manager_backup" + Suffix()));
     POINT method = Centre(GetDlgItem(dlg, IDC_BACKUP_SHOW_METHOD)), ok = Centre(GetDlgItem(dlg, IDOK));
     g_player = std::thread([method, ok] {
-      for (POINT p : {method, ok}) {
-        bwtest::MouseMoveTo(p);
-        Sleep(60);
-        bwtest::MouseButton(true);
-        Sleep(60);
-        bwtest::MouseButton(false);
-        Sleep(200);
-      }
+      RealClick(method);
+      Sleep(200);
+      RealClick(ok);
     });
   });
   EXPECT_EQ(goOn, 1);
