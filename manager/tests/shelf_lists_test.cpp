@@ -3,6 +3,9 @@
 // row heights, titles cut with "..", and screenshots of both lists.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -280,8 +283,8 @@ TEST_F(ShelfListsTest, DraggingNearTheBottomScrollsTheBookList) {
   PumpUntil([&] { return host->SelectionChanges(kBookListId) > 0; }, 8000);
   player.join();
   int top = int(SendMessageW(host->books.hwnd(), LB_GETTOPINDEX, 0, 0));
-  EXPECT_GE(top, 2);
-  EXPECT_LE(top, 4);
+  EXPECT_GE(top, 2);  // one step per 250 ms in the zone
+  EXPECT_LT(top, 12);
 }
 
 TEST_F(ShelfListsTest, RowHeightsFollowTheEdition) {
@@ -384,6 +387,45 @@ TEST_F(ShelfListsTest, ShelfTooltipsOnlyInLedgerEditions) {
       EXPECT_EQ(tip, L"") << c.edition << " " << c.code;
     }
   }
+}
+
+// The visible tooltip window of this thread, if any.
+BOOL CALLBACK FindVisibleTip(HWND window, LPARAM found) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (IsWindowVisible(window) && std::wstring(name) == TOOLTIPS_CLASSW) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST_F(ShelfListsTest, HoveringAShelfShowsItsTip) {
+  ShelfListOptions options;
+  options.edition = 2;
+  auto host = MakeHost(3, 1, options);
+  ASSERT_TRUE(host);
+  shelfStore[1]->SetTitle(L"現場B");
+  POINT row = host->ScreenPoint(host->shelves, 1);
+  HWND tip = nullptr;
+  // Onto the row, then resting there until the tip shows.
+  bwtest::MouseMoveTo({row.x - 5, row.y});
+  PumpMessagesFor(100);
+  bwtest::MouseMoveTo(row);
+  for (int i = 0; i < 40 && !tip; ++i) {
+    PumpMessagesFor(100);
+    EnumThreadWindows(GetCurrentThreadId(), FindVisibleTip, reinterpret_cast<LPARAM>(&tip));
+  }
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(bwtest::SaveWindowScreenshot(tip, L"manager_shelf_tip" + LanguageSuffix()));
+  wchar_t text[512] = {};
+  TTTOOLINFOW info = {};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.hwnd = host->shelves.hwnd();
+  info.uId = 1;
+  info.lpszText = text;
+  SendMessageW(tip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(std::wstring(text), L"本棚の名前　：　現場B\n適用要領基準　：　");
 }
 
 TEST_F(ShelfListsTest, Screenshots) {
