@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/testing/gui_support.h"
 #include "foundation/testing/local_http_server.h"
 #include "foundation/testing/test_support.h"
 #include "manager/storage/portable/update_rules.h"
+#include "manager/ui/progress_window.h"
 #include "resources/update_ids.h"
 
 namespace {
@@ -164,6 +168,49 @@ TEST_F(OnlineUpdate, NoConnectionOrNoProgramVersionAskNothing) {
     EXPECT_EQ(Text(IDS_UPDATE_FAILED_EN), recorder.messages()[0].text);
   }
   EXPECT_TRUE(server.Log().empty());
+}
+
+// The download's progress window, in kilobytes of the announced length;
+// a screenshot halfway (run with the other progress-window tests).
+class ProgressWindowUpdate : public OnlineUpdate {
+ protected:
+  class Watched : public StorageProgress {
+   public:
+    Watched(int total, int* highest) : window_(nullptr, total, false), total_(total), highest_(highest) {}
+    bool SetPos(int done) override {
+      *highest_ = std::max(*highest_, done);
+      if (!shot_ && done * 2 >= total_ && IsWindowVisible(window_.hwnd())) {
+        shot_ = true;
+        bwtest::PumpMessagesFor(50);
+        EXPECT_TRUE(bwtest::SaveWindowScreenshot(window_.hwnd(), L"update_download_progress"));
+      }
+      return window_.SetPos(done);
+    }
+    ~Watched() override { EXPECT_TRUE(shot_); }
+
+   private:
+    WindowProgress window_;
+    int total_;
+    int* highest_;
+    bool shot_ = false;
+  };
+};
+
+TEST_F(ProgressWindowUpdate, DownloadCountsKilobytesOfTheAnnouncedLength) {
+  Service s;
+  s.package = std::string(1024 * 1024, 'p');
+  Serve(s);
+  int total = 0, highest = 0;
+  SetProgressFactory([&](int t, bool cancellable) -> std::unique_ptr<StorageProgress> {
+    total = t;
+    EXPECT_FALSE(cancellable);
+    return std::make_unique<Watched>(t, &highest);
+  });
+  bwtest::MessageRecorder recorder(IDOK);
+  EXPECT_EQ(UpdateOutcome::kDownloaded, RunOnlineUpdate(frame, folder.path(), L"q7steward_e", 3, true));
+  SetProgressFactory(nullptr);
+  EXPECT_EQ(1024, total);
+  EXPECT_EQ(1024, highest);
 }
 
 }  // namespace
