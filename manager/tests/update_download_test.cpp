@@ -21,6 +21,11 @@ using bwtest::LocalHttpServer;
 bool Online() { return true; }
 bool Offline() { return false; }
 void NoPause(DWORD) {}
+BOOL WINAPI DiskFull(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+  *written = 0;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
 
 // What the service answers, by the request's action.
 struct Service {
@@ -136,6 +141,18 @@ TEST_F(OnlineUpdate, RequestsNameTheProductAndThePortableMode) {
       "POST /versioninfo.php?product=q7steward_e&hddmode=1&action=getfile",
   };
   EXPECT_EQ(expected, server.Log());
+}
+
+TEST_F(OnlineUpdate, AFailedWriteLeavesNoPackage) {
+  Serve(Service());
+  SetWriteFileFunctionForTesting(DiskFull);
+  bwtest::MessageRecorder recorder(IDOK);
+  EXPECT_EQ(UpdateOutcome::kFailed, RunOnlineUpdate(frame, folder.path(), L"q7steward_e", 3, true));
+  SetWriteFileFunctionForTesting(nullptr);
+  ASSERT_EQ(2u, recorder.messages().size());
+  EXPECT_EQ(Text(IDS_UPDATE_FAILED_EN), recorder.messages()[1].text);
+  EXPECT_FALSE(ClosePosted());
+  EXPECT_EQ(std::vector<std::wstring>{L"shelfwright.bin"}, bwtest::FilesIn(folder.path()));
 }
 
 TEST_F(OnlineUpdate, AWaitingPackageClosesTheManagerWithoutADownload) {
