@@ -52,7 +52,9 @@ int ReinstallFromMsi(const std::wstring& productCode, const std::wstring& packag
   return InstallSucceeded(installed) ? 1 : 0;
 }
 
-int ApplyCabUpdate(const std::wstring& package) {
+int ApplyCabUpdate(const std::wstring& package) { return ApplyCabUpdateTo(package, ProgramFolder()); }
+
+int ApplyCabUpdateTo(const std::wstring& package, const std::wstring& programFolder) {
   bool extracted = false;
   std::wstring folder;
   MakeTempFileName(folder, L".tmp");
@@ -62,7 +64,7 @@ int ApplyCabUpdate(const std::wstring& package) {
       WindowProgress progress(GetDesktopWindow(), 100, false);
       HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       uint64_t total = 0, done = 0;
-      CopyFolderWithProgress(folder, ProgramFolder(), false, &progress, total, done, true);
+      CopyFolderWithProgress(folder, programFolder, false, &progress, total, done, true);
       SetCursor(previous);
     }
     DeleteFolder(folder);

@@ -24,6 +24,8 @@ int ReinstallFromMsi(const std::wstring& productCode, const std::wstring& packag
 // Extracts the cabinet and copies it over the program folder (progress
 // window), then deletes the package. 1 after a successful extraction, else 0.
 int ApplyCabUpdate(const std::wstring& package);
+// The same over another folder.
+int ApplyCabUpdateTo(const std::wstring& package, const std::wstring& programFolder);
 // "app"/"dspltxt" = 1: in the application profile, or in "reg.ini" in the
 // program folder.
 void WriteShowTextFlag(bool useRegIni);

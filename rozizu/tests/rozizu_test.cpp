@@ -6,7 +6,9 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
+#include "manager/storage/storage_env.h"
 #include "rozizu/cabinet.h"
 #include "rozizu/rozizu_app.h"
 #include "rozizu/tests/cabinet_writer.h"
@@ -184,6 +186,49 @@ TEST_F(RozizuRun, InstallerPackageIsInstalledFlaggedAndDeleted) {
   // Removing the product by the code compiled into Rozizu takes it away again.
   EXPECT_EQ(0, ExecuteAndWait(L"msiexec /qn /x " + std::wstring(kProductCodeEnglish)));
   EXPECT_EQ(kPathMissing, PathExists(probe));
+}
+
+BOOL CALLBACK FindShownDialog(HWND hwnd, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  if (wcscmp(name, L"#32770") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = hwnd;
+  return FALSE;
+}
+
+// Takes a screenshot of the progress window at the third file copied.
+class WatchingEnv : public StorageEnv {
+ public:
+  bool CopyOneFile(const std::wstring& from, const std::wstring& to) override {
+    if (++copies == 3) {
+      EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, LPARAM(&progress));
+      if (progress) {
+        bwtest::PumpMessagesFor(50);
+        shot = bwtest::SaveWindowScreenshot(progress, L"rozizu_cabinet_copy");
+      }
+    }
+    return StorageEnv::CopyOneFile(from, to);
+  }
+  int copies = 0;
+  HWND progress = nullptr;
+  bool shot = false;
+};
+
+TEST(ApplyCabUpdate, CopiesWithAProgressWindowAndDeletesThePackage) {
+  bwtest::TempDir dir;
+  const std::wstring program = dir.path() + L"\\program";
+  std::vector<CabinetEntry> entries;
+  for (int i = 0; i < 6; ++i) entries.push_back({"part" + std::to_string(i) + ".bin", std::string(100000, char('a' + i))});
+  ASSERT_TRUE(bwtest::WriteBytes(dir / L"update.cab", BuildCabinet(entries)));
+  WatchingEnv env;
+  SetStorageEnvForTesting(&env);
+  EXPECT_EQ(1, ApplyCabUpdateTo(dir / L"update.cab", program));
+  SetStorageEnvForTesting(nullptr);
+  EXPECT_TRUE(env.progress) << "no progress window while copying";
+  EXPECT_TRUE(env.shot);
+  EXPECT_EQ(6, env.copies);
+  EXPECT_EQ(entries[5].bytes, bwtest::ReadBytes(program + L"\\part5.bin"));
+  EXPECT_EQ(std::vector<std::wstring>{L"program"}, bwtest::FilesIn(dir.path()));
 }
 
 TEST(ExtractCabinet, NamesAreCheckedBeforeAnythingIsWrittenForThem) {
