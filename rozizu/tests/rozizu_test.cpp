@@ -204,7 +204,8 @@ class WatchingEnv : public StorageEnv {
       EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, LPARAM(&progress));
       if (progress) {
         bwtest::PumpMessagesFor(50);
-        shot = bwtest::SaveWindowScreenshot(progress, L"rozizu_cabinet_copy");
+        shot = bwtest::SaveWindowScreenshot(progress,
+                                            IsJapaneseSystem() ? L"rozizu_cabinet_copy_ja" : L"rozizu_cabinet_copy");
       }
     }
     return StorageEnv::CopyOneFile(from, to);
