@@ -19,8 +19,9 @@ namespace {
 constexpr int kStewardEdition = 3;
 
 // Windows Installer results that mean the product is installed.
-bool InstallSucceeded(int code) { return code == ERROR_SUCCESS || code == ERROR_SUCCESS_REBOOT_REQUIRED ||
-                                         code == ERROR_SUCCESS_REBOOT_INITIATED; }
+bool InstallSucceeded(int code) {
+  return code == ERROR_SUCCESS || code == ERROR_SUCCESS_REBOOT_REQUIRED || code == ERROR_SUCCESS_REBOOT_INITIATED;
+}
 
 // msiexec by its full path: a "msiexec.exe" placed in the program folder
 // (user-writable in portable mode) must never run instead.
