@@ -1,7 +1,9 @@
 // Entry point of Rozizu ("Rozizu.exe").
 #include <windows.h>
 
+#include "rozizu/rozizu_app.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // The application object takes over here once the program's windows exist.
-  return 0;
+  CRozizuApp app;
+  return app.Run();
 }

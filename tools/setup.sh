@@ -16,6 +16,7 @@ packages=(
   python3 openssl
   libjpeg-turbo-progs
   gstreamer1.0-plugins-good
+  wixl
 )
 missing=()
 for p in "${packages[@]}"; do
