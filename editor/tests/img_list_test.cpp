@@ -187,4 +187,73 @@ TEST_F(ImgListTest, ClickWithoutMovingSelectsAndNeverAsksForATarget) {
   EXPECT_EQ(list_.GetCurSel(), 2);
 }
 
+TEST_F(ImgListTest, DragOutOfTheViewEndsTheLoopWithoutADrop) {
+  const POINT outside = {1150, 400};  // right of the view
+  std::thread drag = bwtest::DragOnThread(RowCentre(0), outside, 10, 30);
+  bwtest::PumpMessagesFor(900);
+  drag.join();
+  bwtest::PumpMessagesFor(100);
+  EXPECT_TRUE(view_.drops.empty());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(FindWindowW(L"BwMovWnd", nullptr), nullptr);  // the drag picture is gone
+}
+
+// With Ctrl or Shift held a press only selects.
+TEST_F(ImgListTest, PressWithCtrlOrShiftNeverDrags) {
+  for (WORD key : {WORD(VK_CONTROL), WORD(VK_SHIFT)}) {
+    std::thread drag([&] {
+      INPUT input = {};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = key;
+      // The key goes down after the pointer arrives: under Wine a pointer
+      // move takes the modifier state of the X server, where it is up.
+      const POINT from = RowCentre(1), to = RowCentre(3);
+      bwtest::MouseMoveTo(from);
+      Sleep(30);
+      SendInput(1, &input, sizeof input);
+      Sleep(30);
+      bwtest::MouseButton(true);
+      Sleep(30);
+      for (int i = 1; i <= 10; ++i) {
+        bwtest::MouseMoveTo({from.x, from.y + (to.y - from.y) * i / 10});
+        Sleep(30);
+      }
+      bwtest::MouseButton(false);
+      input.ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(1, &input, sizeof input);
+    });
+    bwtest::PumpMessagesFor(800);
+    drag.join();
+    bwtest::PumpMessagesFor(100);
+    EXPECT_EQ(view_.questions, 0) << key;
+    EXPECT_TRUE(view_.drops.empty()) << key;
+  }
+}
+
+// Resting at the bottom edge of the list scrolls it a row per 250 ms.
+TEST_F(ImgListTest, DragRestingAtTheBottomEdgeScrollsTheList) {
+  list_.SetSizeLevel(5);  // 176-pixel rows: the fourth row is out of sight
+  bwtest::PumpMessagesFor(100);
+  ASSERT_EQ(SendMessageW(list_.hwnd(), LB_GETTOPINDEX, 0, 0), 0);
+  RECT client;
+  GetClientRect(list_.hwnd(), &client);
+  const POINT edge = ListPoint(client.right / 2, client.bottom - client.bottom / 40);
+  std::thread drag([&] {
+    bwtest::MouseMoveTo(RowCentre(0));
+    Sleep(30);
+    bwtest::MouseButton(true);
+    Sleep(30);
+    bwtest::MouseMoveTo({edge.x, edge.y - 30});
+    Sleep(30);
+    bwtest::MouseMoveTo(edge);
+    Sleep(700);
+    bwtest::MouseButton(false);
+  });
+  bwtest::PumpMessagesFor(1200);
+  drag.join();
+  bwtest::PumpMessagesFor(100);
+  EXPECT_GE(SendMessageW(list_.hwnd(), LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_TRUE(view_.drops.empty());
+}
+
 }  // namespace
