@@ -344,7 +344,7 @@ void CImgList::DragImage(POINT start) {
   };
 
   MouseLoopOptions options;
-  options.onIdle = autoScroll;
+  options.idle = autoScroll;
   RunMouseLoop(hwnd(), options, [&](const MSG& msg) {
     if (msg.message != WM_MOUSEMOVE) return true;
     POINT p = msg.pt;
