@@ -149,9 +149,35 @@ TEST_F(ImgListTest, DragOntoTheBookWindowPostsTheDropWithTargetAndIndex) {
   RECT book;
   GetWindowRect(view_.book, &book);
   const POINT to = {(book.left + book.right) / 2, (book.top + book.bottom) / 2};
-  std::thread drag = bwtest::DragOnThread(RowCentre(1), to, 10, 30);
+  // The drag picture is looked at halfway, from the thread that drags: this
+  // one runs the list's drag loop meanwhile.
+  BYTE alpha = 0;
+  RECT picture = {};
+  const POINT from = RowCentre(1);
+  std::thread drag([&] {
+    bwtest::MouseMoveTo(from);
+    Sleep(30);
+    bwtest::MouseButton(true);
+    Sleep(30);
+    for (int i = 1; i <= 10; ++i) {
+      bwtest::MouseMoveTo({from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
+      Sleep(30);
+      if (HWND shown = FindWindowW(L"BwMovWnd", nullptr); shown && i == 5) {
+        GetLayeredWindowAttributes(shown, nullptr, &alpha, nullptr);
+        GetWindowRect(shown, &picture);
+        RECT screen;
+        GetWindowRect(view_.hwnd(), &screen);
+        bwtest::SaveScreenPng(screen, JoinPath(bwtest::ScreenshotDir(), L"img_list_drag" + Lang() + L".png"));
+      }
+    }
+    bwtest::MouseButton(false);
+  });
   EXPECT_TRUE(bwtest::PumpUntil([&] { return !view_.drops.empty(); }, 5000));
   drag.join();
+  EXPECT_EQ(alpha, 191);  // 75 %
+  // The 640 x 480 photo fitted into the 94 x 70 picture box of level 0.
+  EXPECT_EQ(picture.bottom - picture.top, 70);
+  EXPECT_NEAR(picture.right - picture.left, 93, 1);
   bwtest::PumpMessagesFor(100);
   ASSERT_EQ(view_.drops.size(), 1u);
   EXPECT_EQ(view_.drops[0], LPARAM((kBookTarget << 16) | 1));
