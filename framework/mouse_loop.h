@@ -20,6 +20,9 @@
 
 struct MouseLoopOptions {
   const RECT* confine = nullptr;  // screen rectangle the cursor must stay in
+  // Called whenever the queue holds no input (about every 20 ms), for work
+  // that runs on time rather than on input, such as auto-scrolling.
+  std::function<void()> idle;
 };
 
 enum class MouseLoopEnd { kReleased, kStopped, kCaptureLost };

@@ -14,7 +14,6 @@
 #include "framework/clipboard.h"
 #include "framework/mouse_loop.h"
 #include "manager/shell/main_frame.h"
-#include "manager/shell/plain_lists.h"
 #include "manager/shell/shelfwright_app.h"
 #include "manager/shell/shell_art.h"
 #include "manager/storage/book_file_reader.h"
@@ -232,26 +231,13 @@ bool CChildView::OnMessage(Msg& m) {
     case WM_CTLCOLORSTATIC:
       m.result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
       return true;
-    case WM_MEASUREITEM: {
-      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(m.lParam);
-      if (item->CtlType != ODT_LISTBOX) return false;
-      item->itemHeight = item->CtlID == IDC_BOOK_LIST ? kPlainBookRowHeight : kPlainShelfRowHeight;
-      m.result = TRUE;
-      return true;
-    }
-    case WM_DRAWITEM: {
-      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(m.lParam);
-      if (item->CtlType == ODT_LISTBOX) {
-        DrawListItem(*item);
-        m.result = TRUE;
-        return true;
-      }
-      if (DrawButton(*item)) {
+    case WM_DRAWITEM:
+      // The lists draw themselves (reflected); the buttons are drawn here.
+      if (DrawButton(*reinterpret_cast<DRAWITEMSTRUCT*>(m.lParam))) {
         m.result = TRUE;
         return true;
       }
       return false;
-    }
     case WM_KEYDOWN:
       return OnKeyDown(UINT(m.wParam));
     case WM_MOUSEWHEEL:
@@ -269,10 +255,10 @@ bool CChildView::OnMessage(Msg& m) {
     case WM_VIEW_STARTUP:
       OnStartup();
       return true;
-    case WM_VIEW_BOOK_DRAG:
+    case WM_BOOK_DRAG:
       m.result = OnBookDragMessage(m.wParam, m.lParam);
       return true;
-    case WM_VIEW_SHELF_DRAG:
+    case WM_SHELF_DRAG:
       m.result = OnShelfDragMessage(m.wParam, m.lParam);
       return true;
   }
@@ -314,11 +300,12 @@ void CChildView::CreateControls() {
   CShelfwrightApp* app = TheApp();
   const bool disc = app->m_bDataBeside != 0;
   for (int id : {IDC_EXIT, IDC_SETTINGS, IDC_MINIMIZE, IDC_MANUAL, IDC_HOMEPAGE, IDC_UPDATE}) MakeButton(id);
-  constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | LBS_NOINTEGRALHEIGHT |
-                              LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
-  m_lstBooks = CreateWindowExW(0, L"LISTBOX", L"", listStyle, 0, 0, 0, 0, hwnd(),
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_BOOK_LIST)), GetModuleHandleW(nullptr),
-                               nullptr);
+  const ShelfListOptions options = {app->m_nEdition, disc};
+  m_wndBookList.SetOptions(options);
+  m_wndShelfList.SetOptions(options);
+  m_wndShelfList.SetDragCursor(app->m_hMoveCursor);
+  m_wndBookList.Create(hwnd(), RECT{0, 0, 0, 0}, IDC_BOOK_LIST);
+  m_lstBooks = m_wndBookList.hwnd();
   for (int id : {IDC_BOOK_UP, IDC_BOOK_DOWN, IDC_BOOK_TOP, IDC_BOOK_BOTTOM, IDC_LOAD_BOOK_FILE}) MakeButton(id);
   if (disc) {
     MakeButton(IDC_OPEN_BOOK);
@@ -328,15 +315,12 @@ void CChildView::CreateControls() {
   } else {
     for (int id : {IDC_EDIT_BOOK, IDC_ADD_BOOK, IDC_DELETE_BOOK, IDC_OPEN_BOOK, IDC_BOOK_OPERATIONS}) MakeButton(id);
   }
-  m_lstShelves = CreateWindowExW(0, L"LISTBOX", L"", listStyle, 0, 0, 0, 0, hwnd(),
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SHELF_LIST)),
-                                 GetModuleHandleW(nullptr), nullptr);
+  m_wndShelfList.Create(hwnd(), RECT{0, 0, 0, 0}, IDC_SHELF_LIST);
+  m_lstShelves = m_wndShelfList.hwnd();
   for (int id : {IDC_SHELF_UP, IDC_SHELF_DOWN, IDC_SHELF_TOP, IDC_SHELF_BOTTOM, IDC_IMPORT_XML, IDC_SHELF_DISC,
                  IDC_SAVE_SHELF_FILE, IDC_LOAD_SHELF_FILE, IDC_RENAME_SHELF, IDC_ADD_SHELF, IDC_DELETE_SHELF,
                  IDC_DUPLICATE_SHELF, IDC_TRASH_FOLDER})
     MakeButton(id);
-  for (HWND list : {m_lstBooks, m_lstShelves})
-    if (list) SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
   LayoutControls();
   UpdateControls();
 }
@@ -602,13 +586,6 @@ bool CChildView::DrawButton(DRAWITEMSTRUCT& item) {
   return true;
 }
 
-void CChildView::DrawListItem(DRAWITEMSTRUCT& item) {
-  if (item.CtlID == IDC_BOOK_LIST)
-    DrawPlainBookRow(item, *m_store, m_font);
-  else
-    DrawPlainShelfRow(item, *m_store, m_font);
-}
-
 bool CChildView::OnNotify(NMHDR& header, LRESULT& result) {
   if (header.code != TTN_GETDISPINFOW) return false;
   auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
@@ -624,7 +601,16 @@ bool CChildView::OnNotify(NMHDR& header, LRESULT& result) {
 
 // Lists.
 
+void CChildView::DetachLists() {
+  if (!m_lstShelves) return;
+  const int book = SelectedBook();
+  if (book >= 0) m_store->SelectBook(book);
+  m_wndBookList.ResetContent();
+  m_wndShelfList.ResetContent();
+}
+
 void CChildView::LoadShelves() {
+  DetachLists();
   CShelfwrightApp* app = TheApp();
   m_store->LoadShelves(app->m_nCurShelf);
   app->m_bUpdateFlag = 0;
@@ -635,6 +621,8 @@ void CChildView::LoadShelves() {
 }
 
 void CChildView::SelectShelf(int shelf) {
+  DetachLists();
+  m_store->SelectBook(-1);
   m_store->SelectShelf(shelf);
   m_nCurShelf = m_store->CurrentShelf();
   if (m_nCurShelf >= 0) TheApp()->m_nCurShelf = m_nCurShelf;
@@ -647,12 +635,8 @@ void CChildView::RefreshShelfList() {
   m_nCurShelf = m_store->CurrentShelf();
   if (m_nCurShelf >= 0) TheApp()->m_nCurShelf = m_nCurShelf;
   SendMessageW(m_lstShelves, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(m_lstShelves, LB_RESETCONTENT, 0, 0);
-  for (const auto& shelf : m_store->shelves()) {
-    std::wstring title;
-    shelf->GetTitle(title);
-    SendMessageW(m_lstShelves, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
-  }
+  m_wndShelfList.ResetContent();
+  for (const auto& shelf : m_store->shelves()) m_wndShelfList.AddItem(shelf.get());
   SendMessageW(m_lstShelves, LB_SETCURSEL, WPARAM(m_nCurShelf), 0);
   SendMessageW(m_lstShelves, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(m_lstShelves, nullptr, TRUE);
@@ -661,12 +645,8 @@ void CChildView::RefreshShelfList() {
 void CChildView::RefreshBookList() {
   if (!m_lstBooks) return;
   SendMessageW(m_lstBooks, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(m_lstBooks, LB_RESETCONTENT, 0, 0);
-  for (const auto& book : m_store->books()) {
-    std::u16string title = book->m_pBook ? book->m_pBook->m_profile.Title() : std::u16string();
-    std::wstring text(title.begin(), title.end());
-    SendMessageW(m_lstBooks, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
+  m_wndBookList.ResetContent();
+  for (const auto& book : m_store->books()) m_wndBookList.AddItem(book.get());
   int sel = m_store->SelectedBook();
   if (sel < 0 && !m_store->books().empty()) sel = 0;
   SetSelectedBook(sel);
@@ -690,7 +670,7 @@ bool CChildView::ImportIfBookFile(const std::wstring& path) {
   if (!IdentifyBookFile(path, TheApp()->m_nEdition, header.data())) return false;
   // A book needs a shelf to go into: without one nothing is made.
   if (m_store->CurrentShelf() < 0) return true;
-  m_store->SelectBook(SelectedBook());
+  DetachLists();
   m_store->ImportBookFile(header.data(), path);
   RefreshShelfList();
   RefreshBookList();
@@ -698,6 +678,7 @@ bool CChildView::ImportIfBookFile(const std::wstring& path) {
 }
 
 void CChildView::ImportShelfFile(const std::wstring& path) {
+  DetachLists();
   m_store->ImportShelfFile(path);
   RefreshShelfList();
   RefreshBookList();
@@ -852,11 +833,10 @@ bool CChildView::OnListCommand(UINT id, UINT code) {
     if (code == LBN_DBLCLK) {
       m_store->SelectBook(SelectedBook());
       CShelfwrightApp* app = TheApp();
-      if (app->m_nEdition == 4 || app->m_bDataBeside) {
+      if (app->m_nEdition == 4 || app->m_bDataBeside)
         m_store->RunEditorForBook(false);
-      } else {
+      else
         OnEditBook();
-      }
       SetFocus(m_lstBooks);
       return true;
     }
@@ -880,43 +860,17 @@ bool CChildView::OnListCommand(UINT id, UINT code) {
 // Drags out of the lists: the lists run the mouse loop, the view answers
 // where the cursor is and carries out the drop.
 
-namespace {
-
-// The row of `list` under the cursor, or -1.
-int RowUnderCursor(HWND list) {
-  if (!list) return -1;
-  POINT pt;
-  GetCursorPos(&pt);
-  ScreenToClient(list, &pt);
-  RECT client;
-  GetClientRect(list, &client);
-  if (!PtInRect(&client, pt)) return -1;
-  const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    RECT r;
-    if (SendMessageW(list, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)) != LB_ERR && PtInRect(&r, pt))
-      return i;
-  }
-  return -1;
-}
-
-}  // namespace
-
 LRESULT CChildView::OnBookDragMessage(WPARAM wParam, LPARAM lParam) {
   const int from = LOWORD(lParam), to = HIWORD(lParam);
   switch (wParam) {
-    case 0: {
-      const int book = RowUnderCursor(m_lstBooks);
-      if (book >= 0 && book != SelectedBook()) return MAKELONG(book, 0xFFFF);
-      const int shelf = RowUnderCursor(m_lstShelves);
-      if (shelf >= 0 && shelf != m_store->CurrentShelf()) return MAKELONG(0xFFFF, shelf);
-      return -1;
-    }
+    case 0: return BookDragHitTest(m_lstBooks, m_lstShelves, m_store->CurrentShelf());
     case 1:
+      DetachLists();
       if (m_store->MoveBookInShelf(from, to)) m_store->SelectBook(to);
       RefreshBookList();
       return 0;
     case 2:
+      DetachLists();
       m_store->MoveBookToShelf(to, from);
       RefreshShelfList();
       RefreshBookList();
@@ -926,11 +880,9 @@ LRESULT CChildView::OnBookDragMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CChildView::OnShelfDragMessage(WPARAM wParam, LPARAM lParam) {
-  if (wParam == 0) {
-    const int shelf = RowUnderCursor(m_lstShelves);
-    return shelf >= 0 && shelf != SelectedShelf() ? shelf : -1;
-  }
+  if (wParam == 0) return ShelfDragHitTest(m_lstShelves);
   if (wParam == 1) {
+    DetachLists();
     m_store->MoveShelf(LOWORD(lParam), HIWORD(lParam));
     RefreshShelfList();
     RefreshBookList();
@@ -1007,6 +959,7 @@ void CChildView::ResizeLoop(int code) {
 void CChildView::OnDestroy() {
   if (m_nPreviewTimer) StopTimer(m_nPreviewTimer);
   m_nPreviewTimer = 0;
+  DetachLists();
   m_store->ClearBooks();
   m_store->SaveShelves();
   m_store->ClearShelves();
@@ -1014,10 +967,9 @@ void CChildView::OnDestroy() {
     if (w->hwnd()) w->Destroy();
   for (HWND button : m_buttons) DestroyWindow(button);
   m_buttons.clear();
-  for (HWND* list : {&m_lstShelves, &m_lstBooks}) {
-    if (*list) DestroyWindow(*list);
-    *list = nullptr;
-  }
+  m_wndShelfList.Destroy();
+  m_wndBookList.Destroy();
+  m_lstShelves = m_lstBooks = nullptr;
   if (m_font) DeleteObject(m_font);
   m_font = nullptr;
   if (m_pBkBrush) DeleteObject(m_pBkBrush);

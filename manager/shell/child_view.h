@@ -15,11 +15,10 @@
 #include "foundation/ui/help_wnd.h"
 #include "framework/controls.h"
 #include "framework/window.h"
+#include "manager/shell/shelf_lists.h"
 #include "manager/storage/shelf_store.h"
 
 constexpr UINT WM_VIEW_STARTUP = WM_USER + 600;
-constexpr UINT WM_VIEW_BOOK_DRAG = WM_USER + 601;
-constexpr UINT WM_VIEW_SHELF_DRAG = WM_USER + 602;
 constexpr UINT kManagerViewId = 0xE900;  // the frame's first pane
 
 constexpr COLORREF kViewBackground = RGB(245, 250, 254);
@@ -44,6 +43,10 @@ class CChildView : public CWindow, public EditorFrame {
   void SelectShelf(int shelf);
   void RefreshShelfList();
   void RefreshBookList();
+  // Empties both lists before the store changes its arrays: their rows point
+  // into those arrays, and a paint during the change must not reach a
+  // record that is gone. The refreshes fill them again.
+  void DetachLists();
   int SelectedShelf() const;
   int SelectedBook() const;
   void SetSelectedBook(int book);
@@ -97,7 +100,6 @@ class CChildView : public CWindow, public EditorFrame {
   void DrawBanner(HDC dc, int width);
   void DrawTexts(HDC dc);
   bool DrawButton(DRAWITEMSTRUCT& item);
-  void DrawListItem(DRAWITEMSTRUCT& item);
   bool OnKeyDown(UINT key);
   void OnMouseWheel(int delta);
   void OnDropFiles(HDROP drop);
@@ -144,7 +146,9 @@ class CChildView : public CWindow, public EditorFrame {
                   const std::wstring& defaultExt);
 
   std::unique_ptr<CShelfStore> m_store;
-  HWND m_lstShelves = nullptr;
+  CBookList m_wndBookList;
+  CBksList m_wndShelfList;
+  HWND m_lstShelves = nullptr;  // the lists' windows
   HWND m_lstBooks = nullptr;
   std::vector<HWND> m_buttons;
   CToolTip m_toolTip;

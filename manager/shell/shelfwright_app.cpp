@@ -15,9 +15,12 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "manager/dialogs/small_dialogs.h"
+#include "manager/shell/file_association.h"
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shell_art.h"
 #include "manager/storage/data_root.h"
+#include "manager/storage/recycle_ops.h"
 #include "manager/ui/progress_window.h"
 #include "resources/manager_shell_ids.h"
 
@@ -135,6 +138,7 @@ bool CShelfwrightApp::InitInstance() {
   SetMessageBoxCaption(m_strTitle);
 
   CreateMoveCursor();
+  if (!m_bDataBeside) RegisterManagerFileTypes();
   if (!CreateMainFrame()) return false;
   ShowBanner();
   PrimeImageCodecs();
@@ -229,10 +233,35 @@ void CShelfwrightApp::ShowBanner() {
   UpdateWindow(m_wndBanner.hwnd());
 }
 
-// The backup reminder and the trash-folder notice are dialogs of their own
-// that the program does not have yet: they let every start go on.
-int CShelfwrightApp::RunBackupReminder() { return 1; }
-void CShelfwrightApp::CheckRecycleFolderSize() {}
+int CShelfwrightApp::RunBackupReminder() {
+  ULARGE_INTEGER last = {{m_ftLastBackupNotice.dwLowDateTime, m_ftLastBackupNotice.dwHighDateTime}};
+  uint64_t reminder = last.QuadPart;
+  const int result = ShowBackupReminder(m_nEdition, m_nBackupSpan, reminder, FileTimeNow());
+  m_ftLastBackupNotice.dwLowDateTime = DWORD(reminder);
+  m_ftLastBackupNotice.dwHighDateTime = DWORD(reminder >> 32);
+  return result;
+}
+
+void CShelfwrightApp::CheckRecycleFolderSize() {
+  if (!m_pRecycle || !IsRecycleNoticeDue(m_nRecycleNotice, m_pRecycle->GetTotalBytes())) return;
+  RunRecycleDialog(nullptr, *m_pRecycle, m_nEdition);
+}
+
+void RunRecycleDialog(HWND owner, CRecycleFolder& recycle, int edition) {
+  const std::wstring notice = recycle.GetNotice();
+  CRecycleDlg dialog(&notice, 0, edition);
+  switch (dialog.DoModal(owner ? owner : GetDesktopWindow())) {
+    case CRecycleDlg::kOpen:
+      OpenRecycleFolder(recycle);
+      break;
+    case CRecycleDlg::kEmpty:
+      if (ShowMessageBox(owner, LoadResourceString(IDS_ASK_EMPTY_TRASH_JA), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        EmptyRecycleFolder(recycle);
+        recycle.Refresh();
+      }
+      break;
+  }
+}
 
 int CShelfwrightApp::ExitInstance() {
   if (m_hMoveCursor) DestroyCursor(m_hMoveCursor);

@@ -114,5 +114,8 @@ extern const MarkerFolder kMarkerFolders[4];
 // than 255 characters) is not handed over.
 bool HandOverToRunningInstance(const std::wstring& title, const std::wstring& file);
 
+// The trash-folder dialog: opens or empties the folder as the user chooses.
+void RunRecycleDialog(HWND owner, CRecycleFolder& recycle, int edition);
+
 // The manager's window title for an edition and language.
 std::wstring ManagerTitleOf(int edition, bool japanese);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/messages.h"
+#include "manager/dialogs/small_dialogs.h"
 #include "foundation/paths.h"
 #include "manager/shell/child_view.h"
 #include "manager/shell/main_frame.h"
@@ -83,13 +84,15 @@ void CChildView::OnEditBook() {
   const int b = SelectedBook();
   if (b < 0) return;
   m_store->SelectBook(b);
+  DetachLists();
   m_store->EditSelectedBook();
-  InvalidateRect(m_lstBooks, nullptr, TRUE);
-  UpdateControls();
+  RefreshShelfList();
+  RefreshBookList();
 }
 
 void CChildView::OnAddBook() {
   if (SelectedShelf() < 0) return;
+  DetachLists();
   if (m_store->AddBook()) m_store->SelectBook(int(m_store->books().size()) - 1);
   RefreshShelfList();
   RefreshBookList();
@@ -101,7 +104,7 @@ void CChildView::OnDeleteBook() {
   if (!AskYesNo(FormatText(LoadStringPair(IDS_ASK_DELETE_BOOK_JA, IDS_ASK_DELETE_BOOK_EN).c_str(),
                            TheApp()->m_strBookWord.c_str())))
     return;
-  m_store->SelectBook(b);
+  DetachLists();
   m_store->DeleteBook(b);
   const int n = int(m_store->books().size());
   m_store->SelectBook(b < n ? b : n - 1);
@@ -119,9 +122,8 @@ void CChildView::OnOpenBook() {
 
 bool CChildView::AskShelfName(std::wstring& name) {
   if (m_askName) return m_askName(name);
-  // The shelf-name dialog comes with the program's small dialogs; until
-  // then the proposed name is taken as it is.
-  return true;
+  CBksSettingsDlg dialog(&name);
+  return dialog.DoModal(hwnd()) == IDOK;
 }
 
 void CChildView::OnRenameShelf() {
@@ -138,6 +140,7 @@ void CChildView::OnRenameShelf() {
 void CChildView::OnNewShelf() {
   std::wstring name;
   if (!AskShelfName(name)) return;
+  DetachLists();
   m_store->AddShelf(name.substr(0, 99));
   RefreshShelfList();
   RefreshBookList();
@@ -148,6 +151,7 @@ void CChildView::OnDeleteShelf() {
   const std::wstring question = Japanese() ? LoadResourceString(IDS_ASK_DELETE_SHELF_JA)
                                            : LoadResourceString(IDS_ASK_DELETE_SHELF_EN);
   if (!AskYesNo(question)) return;
+  DetachLists();
   m_store->DeleteShelf();
   if (m_store->CurrentShelf() < 0 && !m_store->shelves().empty()) m_store->SelectShelf(0);
   RefreshShelfList();
@@ -157,6 +161,7 @@ void CChildView::OnDeleteShelf() {
 void CChildView::OnDuplicateShelf() {
   if (SelectedShelf() < 0) return;
   if (!AskYesNo(LoadStringPair(IDS_ASK_DUPLICATE_SHELF_JA, IDS_ASK_DUPLICATE_SHELF_EN))) return;
+  DetachLists();
   m_store->DuplicateShelf();
   RefreshShelfList();
   RefreshBookList();
@@ -168,6 +173,7 @@ void CChildView::OnMoveBook(UINT id) {
   if ((id == IDC_BOOK_TOP || id == IDC_BOOK_UP) && s == 0) return;
   if ((id == IDC_BOOK_DOWN || id == IDC_BOOK_BOTTOM) && s == n - 1) return;
   const int t = id == IDC_BOOK_TOP ? 0 : id == IDC_BOOK_UP ? s - 1 : id == IDC_BOOK_DOWN ? s + 1 : n - 1;
+  DetachLists();
   m_store->MoveBookInShelf(s, t);
   RefreshBookList();
   SetFocus(m_lstBooks);
@@ -179,6 +185,7 @@ void CChildView::OnMoveShelf(UINT id) {
   if ((id == IDC_SHELF_TOP || id == IDC_SHELF_UP) && s == 0) return;
   if ((id == IDC_SHELF_DOWN || id == IDC_SHELF_BOTTOM) && s == n - 1) return;
   const int t = id == IDC_SHELF_TOP ? 0 : id == IDC_SHELF_UP ? s - 1 : id == IDC_SHELF_DOWN ? s + 1 : n - 1;
+  DetachLists();
   m_store->MoveShelf(s, t);
   RefreshShelfList();
   RefreshBookList();
@@ -229,7 +236,9 @@ void CChildView::OnSaveShelfFile() {
   const std::wstring filter =
       Japanese() ? L"本棚ファイル (*.Q7RBKS)|*.Q7RBKS||" : L"Bookshelf File (*.Q7BKS)|*.Q7BKS||";
   if (!ChooseFile(true, proposed, path, filter, L"q7bks")) return;
+  DetachLists();
   m_store->ExportShelfFile(path);
+  RefreshShelfList();
   RefreshBookList();
 }
 
@@ -295,17 +304,30 @@ void CChildView::OnManual() {
   OpenWebPage(hwnd(), page);
 }
 
-// Commands whose windows other parts of the program bring: until they are
-// there, these do nothing.
+// Commands whose windows other parts of the program bring (the update
+// download, the settings dialog, the book operations chooser, the shelf
+// disc): until they are there, these do nothing.
 void CChildView::OnOnlineUpdate() {}
 void CChildView::OnSettings() {}
 void CChildView::OnBookOperations() {}
 void CChildView::OnShelfDisc() {}
-void CChildView::OnTrashFolder() {}
+
+void CChildView::OnTrashFolder() {
+  CShelfwrightApp* app = TheApp();
+  if (!app->m_pRecycle) return;
+  RunRecycleDialog(hwnd(), *app->m_pRecycle, app->m_nEdition);
+  Invalidate(false);
+}
 
 void CChildView::OnStartup() {
   CShelfwrightApp* app = TheApp();
   const std::wstring& program = app->ProgramFolder();
+  const std::wstring overview = program + L"manual\\kihon.png";
+  if (!app->m_bDataBeside && !app->m_bNotFirst && PathExists(overview) == kPathFile) {
+    EnableWindow(hwnd(), FALSE);
+    CKihonDlg(hwnd(), overview).DoModal();
+    EnableWindow(hwnd(), TRUE);
+  }
   if (!app->m_bDataBeside && app->m_bSampleOffer) {
     if (PathExists(program + L"SAMPLE\\S0000000") == kPathFolder) {
       if (ShowMessageBox(hwnd(), LoadResourceString(IDS_ASK_SAMPLE), MB_YESNO | MB_ICONQUESTION) == IDYES &&

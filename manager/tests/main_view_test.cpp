@@ -282,13 +282,13 @@ TEST_F(MainView, DropsFromTheListsMoveBooksAndShelves) {
   CreateFolderPath(Shelf(1));
   for (int i = 0; i < 3; ++i) MakeBook(Numbered(Shelf(0), i), "d" + std::to_string(i));
   Open(3);
-  SendMessageW(view->hwnd(), WM_VIEW_BOOK_DRAG, 1, MAKELPARAM(2, 0));
+  SendMessageW(view->hwnd(), WM_BOOK_DRAG, 1, MAKELPARAM(2, 0));
   EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"d2", "d0", "d1"}));
   EXPECT_EQ(view->SelectedBook(), 0);
-  SendMessageW(view->hwnd(), WM_VIEW_BOOK_DRAG, 2, MAKELPARAM(1, 1));
+  SendMessageW(view->hwnd(), WM_BOOK_DRAG, 2, MAKELPARAM(1, 1));
   EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"d2", "d1"}));
   EXPECT_EQ(mtest::TagsIn(Shelf(1)), (std::vector<std::string>{"d0"}));
-  SendMessageW(view->hwnd(), WM_VIEW_SHELF_DRAG, 1, MAKELPARAM(0, 1));
+  SendMessageW(view->hwnd(), WM_SHELF_DRAG, 1, MAKELPARAM(0, 1));
   EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"d0"}));
   // The hit test over the first shelf row while the second shelf is current.
   HWND shelves = GetDlgItem(view->hwnd(), IDC_SHELF_LIST);
@@ -297,8 +297,8 @@ TEST_F(MainView, DropsFromTheListsMoveBooksAndShelves) {
   POINT centre = {(row.left + row.right) / 2, (row.top + row.bottom) / 2};
   ClientToScreen(shelves, &centre);
   SetCursorPos(centre.x, centre.y);
-  EXPECT_EQ(SendMessageW(view->hwnd(), WM_VIEW_SHELF_DRAG, 0, 0), 0);
-  EXPECT_EQ(SendMessageW(view->hwnd(), WM_VIEW_BOOK_DRAG, 0, 0), MAKELONG(0xFFFF, 0));
+  EXPECT_EQ(SendMessageW(view->hwnd(), WM_SHELF_DRAG, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(view->hwnd(), WM_BOOK_DRAG, 0, 0), MAKELONG(0xFFFF, 0));
 }
 
 TEST_F(MainView, BookAndBookshelfFilesGoOutAndComeBack) {

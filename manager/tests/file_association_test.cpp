@@ -1,0 +1,114 @@
+// The shell association under HKEY_CLASSES_ROOT, with an extension of the
+// test's own (removed again whatever happens), and the reg.ini string writer.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "foundation/settings.h"
+#include "foundation/testing/test_support.h"
+#include "manager/shell/file_association.h"
+#include "manager/storage/storage_env.h"
+
+namespace {
+
+struct Value {
+  DWORD type;
+  std::wstring data;  // with its terminator, as stored
+  bool operator==(const Value& o) const { return type == o.type && data == o.data; }
+};
+using Tree = std::map<std::wstring, Value>;  // "sub\key|name" -> value
+
+// Every value under a key, by path.
+void ReadTree(HKEY parent, const std::wstring& path, Tree& out) {
+  HKEY key;
+  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameLength = 256, type = 0, size = 0;
+    BYTE data[2048];
+    size = sizeof data;
+    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    out[path + L"|" + name] = {type, std::wstring(reinterpret_cast<wchar_t*>(data), size / sizeof(wchar_t))};
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameLength = 256;
+    if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    ReadTree(parent, path + L"\\" + name, out);
+  }
+  RegCloseKey(key);
+}
+
+struct FileAssociation : ::testing::Test {
+  FileAssociation() : extension(L"BwTestAssoc" + std::to_wstring(GetCurrentProcessId())) { Clean(); }
+  ~FileAssociation() override { Clean(); }
+  void Clean() {
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, L"." + extension);
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, extension + L"file");
+  }
+  Tree Read() {
+    Tree tree;
+    ReadTree(HKEY_CLASSES_ROOT, L"." + extension, tree);
+    ReadTree(HKEY_CLASSES_ROOT, extension + L"file", tree);
+    return tree;
+  }
+  const std::wstring extension;
+  const std::wstring program = L"C:\\Program Files\\Shelfwright\\shelfwright.bin";
+};
+
+TEST_F(FileAssociation, WritesTheClassAndRebuildsItWhole) {
+  ASSERT_TRUE(RegisterFileType(extension, program, 3));
+  const std::wstring cls = extension + L"file";
+  const Tree expected = {
+      {L"." + extension + L"|", {REG_SZ, cls + L'\0'}},
+      {cls + L"\\shell\\open\\command|",
+       {REG_EXPAND_SZ, L"\"C:\\Program Files\\Shelfwright\\shelfwright.bin\" \"%1\"" + std::wstring(1, L'\0')}},
+      {cls + L"\\DefaultIcon|", {REG_EXPAND_SZ, L"\"C:\\Program Files\\Shelfwright\\shelfwright.bin\",3" + std::wstring(1, L'\0')}},
+  };
+  Tree first = Read();
+  EXPECT_EQ(first, expected);
+
+  // What an earlier installation left under the class key goes.
+  HKEY stale;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (cls + L"\\shell\\open\\ddeexec\\topic").c_str(), 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &stale, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(stale, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"System"), 14);
+  RegCloseKey(stale);
+  ASSERT_NE(Read(), expected);
+
+  ASSERT_TRUE(RegisterFileType(extension, program, 3));
+  EXPECT_EQ(Read(), expected);
+}
+
+TEST_F(FileAssociation, DeleteRegistryTreeRemovesEverythingBelow) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (extension + L"file\\a\\b\\c").c_str(), 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (extension + L"file\\d").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_TRUE(DeleteRegistryTree(HKEY_CLASSES_ROOT, extension + L"file"));
+  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, (extension + L"file").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_FALSE(DeleteRegistryTree(HKEY_CLASSES_ROOT, extension + L"file"));  // nothing left to open
+  EXPECT_FALSE(DeleteRegistryTree(HKEY_CLASSES_ROOT, L""));                  // never the parent itself
+}
+
+TEST(ProfileStrings, ANullValueRemovesTheKeyFromRegIni) {
+  bwtest::TempDir dir;
+  const std::wstring saved = GetRegIniPath();
+  SetRegIniPath(dir / L"reg.ini");
+  EXPECT_TRUE(WriteProfileStringEx(L"app", L"bkstitle", L"Garden", true));
+  EXPECT_TRUE(WriteProfileStringEx(L"app", L"other", L"kept", true));
+  EXPECT_EQ(GetProfileStringEx(L"app", L"bkstitle", true), L"Garden");
+  EXPECT_TRUE(WriteProfileStringEx(L"app", L"bkstitle", nullptr, true));
+  EXPECT_EQ(GetProfileStringEx(L"app", L"bkstitle", true), L"");
+  EXPECT_EQ(GetProfileStringEx(L"app", L"other", true), L"kept");
+  SetRegIniPath(saved);
+}
+
+}  // namespace
