@@ -1,0 +1,400 @@
+// The manager's main window in the test program under Xvfb: the frame's
+// placement, the view's layout and enabling, list keys and wheel, and the
+// commands against a real data root (with the test editor beside it).
+#include <gtest/gtest.h>
+
+#include "bookmodel/book_data.h"
+#include "bookmodel/book_file.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/gui_support.h"
+#include "manager/shell/child_view.h"
+#include "manager/shell/main_frame.h"
+#include "manager/shell/shelfwright_app.h"
+#include "manager/storage/book_file_reader.h"
+#include "manager/storage/portable/bookshelf_file.h"
+#include "manager/tests/storage_fixture.h"
+#include "resources/manager_shell_ids.h"
+
+namespace {
+
+using mtest::MakeBook;
+using mtest::Numbered;
+
+TEST(MainFrame, PlacementTable) {
+  struct Case {
+    RECT stored, work;
+    bool dataBeside;
+    RECT want;
+  } cases[] = {
+      {{0, 0, 0, 0}, {0, 0, 1280, 700}, false, {128, 0, 1152, 700}},
+      {{0, 0, 0, 0}, {0, 0, 1600, 1000}, false, {288, 116, 1312, 884}},
+      {{0, 0, 0, 0}, {0, 0, 800, 400}, false, {-112, -40, 912, 440}},  // shifted in below
+      {{-50, 10, 1000, 600}, {0, 0, 1280, 1000}, false, {0, 10, 1050, 600}},
+      {{10, 10, 984, 600}, {0, 0, 1280, 1000}, false, {128, 116, 1152, 884}},  // 974 wide
+      {{100, 50, 1100, 818}, {0, 0, 1280, 1000}, false, {100, 50, 1100, 818}},
+      {{100, 50, 1100, 818}, {0, 0, 1280, 1000}, true, {128, 116, 1152, 884}},
+      {{2000, 50, 3000, 818}, {0, 0, 1280, 1000}, false, {128, 116, 1152, 884}},  // off the work area
+  };
+  for (const Case& c : cases) {
+    RECT got = MainFrameRect(c.stored, c.work, c.dataBeside);
+    RECT want = c.want;
+    if (want.left < 0) OffsetRect(&want, -want.left, 0);
+    if (want.top < 0) OffsetRect(&want, 0, -want.top);
+    EXPECT_TRUE(EqualRect(&got, &want)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+  }
+}
+
+// A second start hands its file only to a visible manager, and only a path
+// the atom table takes.
+TEST(MainFrame, HandOverNeedsAVisibleWindowAndAnAtom) {
+  const std::wstring title = L"Shelfwright hand-over test";
+  HWND window = CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  const std::wstring file = L"C:\\books\\a.q7folio";
+  EXPECT_FALSE(HandOverToRunningInstance(title, file));  // hidden: as while the editor runs
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, window, WM_MANAGER_OPEN_FILE, WM_MANAGER_OPEN_FILE, PM_REMOVE));
+  EXPECT_EQ(GlobalFindAtomW(file.c_str()), 0);
+
+  ShowWindow(window, SW_SHOWNA);
+  EXPECT_FALSE(HandOverToRunningInstance(title, L""));  // no file: only the foreground
+  EXPECT_FALSE(PeekMessageW(&msg, window, WM_MANAGER_OPEN_FILE, WM_MANAGER_OPEN_FILE, PM_REMOVE));
+  const std::wstring tooLong = L"C:\\" + std::wstring(300, L'x');
+  EXPECT_FALSE(HandOverToRunningInstance(title, tooLong));
+  EXPECT_FALSE(PeekMessageW(&msg, window, WM_MANAGER_OPEN_FILE, WM_MANAGER_OPEN_FILE, PM_REMOVE));
+
+  ASSERT_TRUE(HandOverToRunningInstance(title, file));
+  ASSERT_TRUE(PeekMessageW(&msg, window, WM_MANAGER_OPEN_FILE, WM_MANAGER_OPEN_FILE, PM_REMOVE));
+  wchar_t name[300] = {};
+  EXPECT_GT(GlobalGetAtomNameW(ATOM(msg.wParam), name, 300), 0u);
+  EXPECT_EQ(std::wstring(name), file);
+  GlobalDeleteAtom(ATOM(msg.wParam));
+  DestroyWindow(window);
+}
+
+class MainView : public ::testing::Test, public mtest::StorageTest {
+ protected:
+  MainView() {
+    GetModuleFolder(programs);
+    programs += L"manager_test_programs\\";
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_LOG", (dir.path() + L"\\editor.log").c_str());
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_EXIT", L"0");
+    CreateFolderPath(Root());
+  }
+  ~MainView() override {
+    if (app) app->DestroyMainFrame();
+    app.reset();
+    SetProgressFactory(nullptr);
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_LOG", nullptr);
+    SetEnvironmentVariableW(L"BW_FAKE_EDITOR_EXIT", nullptr);
+  }
+  std::wstring Root() { return dir.path() + L"\\root"; }
+  std::wstring Shelf(int i) { return Numbered(Root(), i); }
+
+  // The frame as the program makes it, with the view's client 1004 x 700.
+  void Open(int edition = 3) {
+    app = std::make_unique<CShelfwrightApp>();
+    app->SetEdition(edition);
+    app->m_strDataRoot = Root();
+    app->SetProgramFolder(programFolder.empty() ? programs : programFolder);
+    app->m_bSampleOffer = sampleOffer;
+    app->m_strStartFile = startFile;
+    app->m_rcWindow = {20, 20, 20 + 1006, 20 + 702};
+    ASSERT_TRUE(app->CreateMainFrame());
+    frame = app->Frame();
+    view = frame->View();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(bwtest::PumpUntil([&] { return IsWindowVisible(frame->hwnd()) != 0; }));
+    bwtest::PumpMessagesFor(200);
+    view->SetNameAsker([this](std::wstring& name) {
+      name = nextName;
+      return true;
+    });
+    view->SetFileChooser([this](bool, const std::wstring&, std::wstring& path) {
+      path = nextFile;
+      return true;
+    });
+  }
+  RECT ControlRect(int id) {
+    RECT r = {0, 0, 0, 0};
+    HWND control = GetDlgItem(view->hwnd(), id);
+    if (!control) return {-1, -1, -1, -1};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, view->hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(view->hwnd(), id)) != 0; }
+  void Command(int id) {
+    SendMessageW(view->hwnd(), WM_COMMAND, id, 0);
+    bwtest::PumpMessagesFor(50);
+  }
+  std::wstring TitleOfShelf(int i) {
+    CBks shelf;
+    shelf.Load(Shelf(i));
+    std::wstring t;
+    shelf.GetTitle(t);
+    return t;
+  }
+
+  std::wstring programs;
+  std::unique_ptr<CShelfwrightApp> app;
+  CMainFrame* frame = nullptr;
+  CChildView* view = nullptr;
+  std::wstring nextName, nextFile, startFile, programFolder;
+  int sampleOffer = 0;
+};
+
+TEST_F(MainView, LayoutAtClient1004x700) {
+  Open(3);
+  RECT client;
+  GetClientRect(view->hwnd(), &client);
+  ASSERT_EQ(client.right, 1004);
+  ASSERT_EQ(client.bottom, 700);
+  const bool ja = IsJapaneseSystem();
+  const int d = ja ? 0 : 16;  // no trash button on other systems: the lists are taller
+  RECT shelves = ControlRect(IDC_SHELF_LIST), books = ControlRect(IDC_BOOK_LIST);
+  EXPECT_EQ(shelves.left, 26);
+  EXPECT_EQ(shelves.top, 63);
+  EXPECT_EQ(shelves.right - shelves.left, 431);
+  EXPECT_EQ(shelves.bottom - shelves.top, 587 + d);
+  EXPECT_EQ(books.left, 469);
+  EXPECT_EQ(books.right - books.left, 509);
+  EXPECT_EQ(books.bottom - books.top, 587 + d);
+  EXPECT_EQ(ControlRect(IDC_RENAME_SHELF).left, 68);
+  EXPECT_EQ(ControlRect(IDC_ADD_SHELF).left, 159);
+  EXPECT_EQ(ControlRect(IDC_RENAME_SHELF).top, 656 + d);
+  EXPECT_EQ(ControlRect(IDC_EDIT_BOOK).left, 507);
+  EXPECT_EQ(ControlRect(IDC_EXIT).left, 1004 - 25);
+  RECT settings = ControlRect(IDC_SETTINGS);
+  if (ja) {
+    EXPECT_EQ(ControlRect(IDC_TRASH_FOLDER).left, 14);
+    EXPECT_EQ(ControlRect(IDC_TRASH_FOLDER).top, 680);
+    EXPECT_FALSE(IsRectEmpty(&settings));
+  } else {
+    EXPECT_EQ(GetDlgItem(view->hwnd(), IDC_TRASH_FOLDER), nullptr);
+    EXPECT_NE(GetDlgItem(view->hwnd(), IDC_SETTINGS), nullptr);
+    EXPECT_TRUE(IsRectEmpty(&settings));
+  }
+}
+
+TEST_F(MainView, EnablingFollowsShelvesAndBooks) {
+  Open(3);
+  EXPECT_TRUE(Enabled(IDC_ADD_SHELF));
+  for (int id : {IDC_RENAME_SHELF, IDC_DELETE_SHELF, IDC_DUPLICATE_SHELF, IDC_ADD_BOOK, IDC_EDIT_BOOK})
+    EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_TRUE(IsWindowVisible(view->m_wndNoShelfHint.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(view->m_wndEmptyShelfHint.hwnd()));
+
+  nextName = L"Holidays";
+  Command(IDC_ADD_SHELF);
+  EXPECT_EQ(TitleOfShelf(0), L"Holidays");
+  EXPECT_TRUE(Enabled(IDC_ADD_BOOK));
+  EXPECT_FALSE(Enabled(IDC_EDIT_BOOK));
+  EXPECT_FALSE(Enabled(IDC_DELETE_BOOK));
+  EXPECT_FALSE(IsWindowVisible(view->m_wndNoShelfHint.hwnd()));
+  EXPECT_TRUE(IsWindowVisible(view->m_wndEmptyShelfHint.hwnd()));
+  // Centred over the book list area (A + 38, 63, W - 26, H - 50 + d), in screen coordinates.
+  RECT hint;
+  GetWindowRect(view->m_wndEmptyShelfHint.hwnd(), &hint);
+  POINT origin = {0, 0};
+  ClientToScreen(view->hwnd(), &origin);
+  const int d = IsJapaneseSystem() ? 0 : 16;
+  EXPECT_EQ(hint.left - origin.x, (469 + 978 - 150) / 2);
+  EXPECT_EQ(hint.top - origin.y, (63 + 650 + d - 80) / 2);
+}
+
+TEST_F(MainView, WheelAndKeysMoveTheListSelection) {
+  for (int i = 0; i < 3; ++i) CreateFolderPath(Shelf(i));
+  Open(3);
+  HWND list = GetDlgItem(view->hwnd(), IDC_SHELF_LIST);
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  view->SelectShelf(1);
+  SetFocus(list);
+  // 240 in one message from selection 1: two steps up, held at 0.
+  SendMessageW(view->hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(view->Store().CurrentShelf(), 0);
+  // A key aimed at a button reaches the view through the frame.
+  SetFocus(list);
+  MSG msg = {GetDlgItem(view->hwnd(), IDC_ADD_SHELF), WM_KEYDOWN, VK_DOWN, 0};
+  EXPECT_TRUE(frame->PreTranslateMessage(msg));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(app->m_nCurShelf, 1);
+}
+
+TEST_F(MainView, CommandsWorkOnTheDataRoot) {
+  CreateFolderPath(Shelf(0));
+  for (int i = 0; i < 3; ++i) MakeBook(Numbered(Shelf(0), i), "b" + std::to_string(i));
+  Open(3);
+  ASSERT_EQ(view->Store().books().size(), 3u);
+  EXPECT_TRUE(Enabled(IDC_EDIT_BOOK));
+  bwtest::MessageRecorder answers(IDYES);
+
+  // Move the last book to the top, then one down.
+  view->SetSelectedBook(2);
+  Command(IDC_BOOK_TOP);
+  EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"b2", "b0", "b1"}));
+  Command(IDC_BOOK_DOWN);
+  EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"b0", "b2", "b1"}));
+  EXPECT_EQ(view->SelectedBook(), 1);
+
+  // Open runs the editor for viewing.
+  Command(IDC_OPEN_BOOK);
+  std::string raw = bwtest::ReadBytes(dir.path() + L"\\editor.log");
+  std::wstring log(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / 2);
+  EXPECT_NE(log.find(L"00000001\\data\" nobanner"), std::wstring::npos) << log;
+
+  // Delete asks first.
+  Command(IDC_DELETE_BOOK);
+  ASSERT_FALSE(answers.messages().empty());
+  EXPECT_EQ(answers.messages().back().text, IsJapaneseSystem() ? L"本当に選択しているブックを削除しますか?"
+                                                               : L"Are you sure to delete the selected Book?");
+  EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"b0", "b1"}));
+
+  // Add makes a book and opens it in the editor.
+  Command(IDC_ADD_BOOK);
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 2) + L"\\data"), kPathFile);
+  EXPECT_EQ(view->Store().books().size(), 3u);
+
+  // Shelves: rename, duplicate, new, move, delete.
+  nextName = L"Family";
+  Command(IDC_RENAME_SHELF);
+  EXPECT_EQ(TitleOfShelf(0), L"Family");
+  Command(IDC_DUPLICATE_SHELF);
+  EXPECT_EQ(mtest::TagsIn(Shelf(1)), (std::vector<std::string>{"b0", "b1", ""}));
+  nextName = L"Empty";
+  Command(IDC_ADD_SHELF);
+  EXPECT_EQ(TitleOfShelf(2), L"Empty");
+  EXPECT_EQ(view->SelectedShelf(), 2);
+  Command(IDC_SHELF_TOP);
+  EXPECT_EQ(TitleOfShelf(0), L"Empty");
+  EXPECT_EQ(TitleOfShelf(1), L"Family");
+  Command(IDC_DELETE_SHELF);
+  EXPECT_EQ(TitleOfShelf(0), L"Family");
+  EXPECT_EQ(PathExists(Shelf(2)), kPathMissing);
+  EXPECT_EQ(SendMessageW(GetDlgItem(view->hwnd(), IDC_SHELF_LIST), LB_GETCOUNT, 0, 0), 2);
+}
+
+TEST_F(MainView, DropsFromTheListsMoveBooksAndShelves) {
+  CreateFolderPath(Shelf(0));
+  CreateFolderPath(Shelf(1));
+  for (int i = 0; i < 3; ++i) MakeBook(Numbered(Shelf(0), i), "d" + std::to_string(i));
+  Open(3);
+  SendMessageW(view->hwnd(), WM_BOOK_DRAG, 1, MAKELPARAM(2, 0));
+  EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"d2", "d0", "d1"}));
+  EXPECT_EQ(view->SelectedBook(), 0);
+  SendMessageW(view->hwnd(), WM_BOOK_DRAG, 2, MAKELPARAM(1, 1));
+  EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"d2", "d1"}));
+  EXPECT_EQ(mtest::TagsIn(Shelf(1)), (std::vector<std::string>{"d0"}));
+  SendMessageW(view->hwnd(), WM_SHELF_DRAG, 1, MAKELPARAM(0, 1));
+  EXPECT_EQ(mtest::TagsIn(Shelf(0)), (std::vector<std::string>{"d0"}));
+  // The hit test over the first shelf row while the second shelf is current.
+  HWND shelves = GetDlgItem(view->hwnd(), IDC_SHELF_LIST);
+  RECT row;
+  SendMessageW(shelves, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  POINT centre = {(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ClientToScreen(shelves, &centre);
+  SetCursorPos(centre.x, centre.y);
+  EXPECT_EQ(SendMessageW(view->hwnd(), WM_SHELF_DRAG, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(view->hwnd(), WM_BOOK_DRAG, 0, 0), MAKELONG(0xFFFF, 0));
+}
+
+TEST_F(MainView, BookAndBookshelfFilesGoOutAndComeBack) {
+  CreateFolderPath(Shelf(0));
+  for (int i = 0; i < 2; ++i) MakeBook(Numbered(Shelf(0), i), "s" + std::to_string(i), 2, 1, 3);
+  Open(3);
+  bwtest::MessageRecorder answers(IDYES);
+  nextFile = dir.path() + L"\\shelf.q7bks";
+  Command(IDC_SAVE_SHELF_FILE);
+  std::string bytes = bwtest::ReadBytes(nextFile);
+  ASSERT_GE(bytes.size(), kBookshelfMagicSize);
+  EXPECT_EQ(bytes.substr(0, kBookshelfMagicSize), std::string(kBookshelfMagic, kBookshelfMagicSize));
+
+  Command(IDC_LOAD_SHELF_FILE);
+  EXPECT_EQ(view->Store().shelves().size(), 2u);
+  EXPECT_EQ(view->Store().CurrentShelf(), 1);
+  EXPECT_EQ(mtest::TagsIn(Shelf(1)).size(), 2u);
+
+  // A book file written by the book model goes into the current shelf.
+  CBook book;
+  book.m_nEdition = 3;
+  ASSERT_EQ(LoadBookData(&book, Numbered(Shelf(0), 0), nullptr, FALSE), 1);
+  book.m_bOwnFolder = 1;
+  nextFile = dir.path() + L"\\one.q7folio";
+  ASSERT_EQ(WriteBookFile(nullptr, nextFile, {&book, kBookFileEditable}), 1);
+  Command(IDC_LOAD_BOOK_FILE);
+  EXPECT_EQ(PathExists(Numbered(Shelf(1), 2) + L"\\data"), kPathFile);
+  EXPECT_EQ(view->Store().books().size(), 3u);
+
+  // An empty shelf has nothing to save.
+  nextName = L"nothing";
+  Command(IDC_ADD_SHELF);
+  nextFile = dir.path() + L"\\empty.q7bks";
+  Command(IDC_SAVE_SHELF_FILE);
+  EXPECT_EQ(PathExists(nextFile), kPathMissing);
+  EXPECT_EQ(answers.messages().back().text,
+            IsJapaneseSystem() ? L"ブックが１冊もありません。" : L"There is no Book.");
+}
+
+TEST_F(MainView, AStartFileNeedsAShelf) {
+  CreateFolderPath(dir.path() + L"\\src");
+  MakeBook(dir.path() + L"\\src\\b", "start", 1, 1, 3);
+  CBook book;
+  book.m_nEdition = 3;
+  ASSERT_EQ(LoadBookData(&book, dir.path() + L"\\src\\b", nullptr, FALSE), 1);
+  book.m_bOwnFolder = 1;
+  const std::wstring file = dir.path() + L"\\start.q7folio";
+  ASSERT_EQ(WriteBookFile(nullptr, file, {&book, kBookFileEditable}), 1);
+  // Without a shelf the start file makes nothing.
+  startFile = file;
+  Open(3);
+  std::vector<std::wstring> everything;
+  ListFolder(Root(), everything, true, true);
+  EXPECT_TRUE(everything.empty());
+  app->DestroyMainFrame();
+  app.reset();
+  // With one it is imported into the current shelf.
+  CreateFolderPath(Shelf(0));
+  Open(3);
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 0) + L"\\data"), kPathFile);
+  EXPECT_EQ(view->Store().books().size(), 1u);
+}
+
+TEST_F(MainView, TheSampleDataIsOfferedOnce) {
+  programFolder = dir.path() + L"\\program\\";
+  MakeBook(programFolder + L"SAMPLE\\S0000000\\00000000", "sample");
+  CreateFolderPath(Shelf(0));
+  for (int answer : {IDNO, IDYES}) {
+    bwtest::MessageRecorder answers(answer);
+    sampleOffer = 1;
+    Open(3);
+    ASSERT_EQ(answers.messages().size(), 1u);
+    EXPECT_EQ(answers.messages()[0].text, L"サンプルのデータをインストールしますか?");
+    EXPECT_EQ(app->m_bSampleOffer, 0);
+    // Yes: the sample shelf comes after the numbered ones.
+    EXPECT_EQ(view->Store().shelves().size(), answer == IDYES ? 2u : 1u);
+    EXPECT_EQ(mtest::TagsIn(Shelf(1)), answer == IDYES ? std::vector<std::string>{"sample"} : std::vector<std::string>{});
+    app->DestroyMainFrame();
+    app.reset();
+  }
+}
+
+// The main window with a shelf of three books, for the eye.
+TEST_F(MainView, Screenshot) {
+  CreateFolderPath(Shelf(0));
+  CBks shelf;
+  shelf.Load(Shelf(0));
+  shelf.SetTitle(IsJapaneseSystem() ? L"家族の写真" : L"Family photos");
+  shelf.Save(Shelf(0));
+  CreateFolderPath(Shelf(1));
+  for (int i = 0; i < 3; ++i) MakeBook(Numbered(Shelf(0), i), "Book " + std::to_string(i + 1), 2, 1, 3);
+  Open(3);
+  bwtest::PumpMessagesFor(500);
+  RedrawWindow(frame->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  bwtest::PumpMessagesFor(300);
+  EXPECT_TRUE(bwtest::SaveWindowScreenshot(frame->hwnd(), IsJapaneseSystem() ? L"manager_main_ja" : L"manager_main_en"));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// shelfwright.bin run as the user runs it, driven by bwdriver under Xvfb: the
+// settings it keeps, and files handed over by a second start.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bookmodel/book_data.h"
+#include "bookmodel/book_file.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/processes.h"
+#include "foundation/settings.h"
+#include "foundation/testing/test_support.h"
+#include "manager/shell/shelfwright_app.h"
+#include "manager/tests/storage_fixture.h"
+
+namespace {
+
+using bwtest::DriverRun;
+using bwtest::RunDriver;
+using mtest::Numbered;
+
+// The real program's title where it was built (no "q7data" beside it).
+std::wstring Title() {
+  std::wstring folder;
+  GetModuleFolder(folder);
+  int code = ReadEditionCode(folder + L"q7data");
+  return ManagerTitleOf(code == 1 || code == 2 || code == 3 || code == 7 || code == 9 ? code : 4, IsJapaneseSystem());
+}
+
+std::wstring KeyPath() { return L"Software\\Brambleworx\\" + Title(); }
+constexpr wchar_t kBackupKey[] = L"Software\\BrambleworxShelfwrightRunBackup";
+
+std::wstring Start(const std::wstring& args) {
+  return L"start \"\\\"" + bwtest::BinFile(L"shelfwright.bin") + L"\\\" " + args + L"\"";
+}
+std::wstring RunSecond(const std::wstring& args) {
+  return L"run \"\\\"" + bwtest::BinFile(L"shelfwright.bin") + L"\\\" " + args + L"\"";
+}
+std::wstring Arg(const std::wstring& path) { return L"\\\"" + path + L"\\\""; }
+
+// Every value under the program's key, as text, for before/after checks.
+void Dump(HKEY key, const std::wstring& path, std::wstring& out) {
+  HKEY k;
+  if (RegOpenKeyExW(key, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameSize = 256, type = 0, size = 4096;
+    BYTE data[4096];
+    if (RegEnumValueW(k, i, name, &nameSize, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    out += path + L"\\" + name + L"=";
+    for (DWORD j = 0; j < size; ++j) out += FormatText(L"%02x", data[j]);
+    out += L"\n";
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameSize = 256;
+    if (RegEnumKeyExW(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    Dump(key, path + L"\\" + name, out);
+  }
+  RegCloseKey(k);
+}
+
+class ShelfwrightRun : public ::testing::Test {
+ protected:
+  ShelfwrightRun() {
+    // The program's own settings key is kept aside and given back.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
+    HKEY live;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath().c_str(), 0, KEY_READ, &live) == ERROR_SUCCESS) {
+      HKEY backup;
+      RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
+      hadKey = RegCopyTreeW(live, nullptr, backup) == ERROR_SUCCESS;
+      RegCloseKey(backup);
+      RegCloseKey(live);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath().c_str());
+    SetProfileRegistryKey(L"Brambleworx", Title());
+    CreateFolderPath(Root());
+    WriteAppProfileString(L"app", L"datadir", Root().c_str());
+    WriteProfileIntEx(L"app", L"smpl", 0, false);
+  }
+  ~ShelfwrightRun() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath().c_str());
+    if (hadKey) {
+      HKEY live, backup;
+      RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &live, nullptr);
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &backup) == ERROR_SUCCESS) {
+        RegCopyTreeW(backup, nullptr, live);
+        RegCloseKey(backup);
+      }
+      RegCloseKey(live);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
+  }
+  std::wstring Root() { return dir.path() + L"\\root"; }
+  std::wstring Shelf(int i) { return Numbered(Root(), i); }
+  std::wstring Frame() { return L" wait-window class:ShelfwrightFrame 15000"; }
+  // A book file of the program's edition.
+  std::wstring BookFile(const std::wstring& name) {
+    const std::wstring folder = dir.path() + L"\\source";
+    mtest::MakeBook(folder, "source", 2, 1, 4);
+    CBook book;
+    book.m_nEdition = 4;
+    EXPECT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+    book.m_bOwnFolder = 1;
+    const std::wstring file = dir.path() + L"\\" + name;
+    EXPECT_EQ(WriteBookFile(nullptr, file, {&book, kBookFileEditable}), 1);
+    return file;
+  }
+
+  PROCESS_INFORMATION Launch(const std::wstring& args) {
+    std::wstring commandLine = L"\"" + bwtest::BinFile(L"shelfwright.bin") + L"\" " + args;
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) pi = {};
+    return pi;
+  }
+
+  bwtest::TempDir dir;
+  bool hadKey = false;
+};
+
+constexpr const wchar_t* kClose = L" post 16 0 0";  // WM_CLOSE
+
+TEST_F(ShelfwrightRun, SettingsRoundTripAndASecondStartLeavesThemAlone) {
+  WriteProfileIntEx(L"app", L"mode", 2, false);
+  WriteProfileIntEx(L"app", L"defkijyun", 3, false);
+  WriteProfileIntEx(L"app", L"bkupspan", 12, false);
+  std::string longUser(700, 'u');  // longer than the record: only 520 bytes are taken
+  WriteProfileBinaryEx(L"info", L"user", reinterpret_cast<const BYTE*>(longUser.data()), UINT(longUser.size()), false);
+
+  std::wstring before, after;
+  DriverRun run = RunDriver(Start(L"") + Frame() + L" sleep 300 " + RunSecond(L"") + L" 8000 sleep 300" + kClose +
+                            L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(L"run exit 0"), std::wstring::npos) << run.output;
+
+  EXPECT_EQ(GetProfileIntEx(L"app", L"mode", -1, false), 0);
+  EXPECT_EQ(GetProfileIntEx(L"app", L"defkijyun", -1, false), 1000);
+  EXPECT_EQ(GetProfileIntEx(L"app", L"bkupspan", -1, false), 12);
+  EXPECT_EQ(GetProfileIntEx(L"app", L"recyclemsg", -1, false), 2);
+  EXPECT_EQ(GetProfileIntEx(L"app", L"import", -1, false), 1);
+  EXPECT_EQ(GetProfileIntEx(L"app", L"smpl", -1, false), 0);
+  BYTE* user = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(GetProfileBinaryEx(L"info", L"user", user, size, false));
+  EXPECT_EQ(size, 520u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(user), size), std::string(520, 'u'));
+  delete[] user;
+  const int left = GetProfileIntEx(L"rect", L"left", -1, false), right = GetProfileIntEx(L"rect", L"right", -1, false);
+  EXPECT_EQ(right - left, 1024);
+
+  // A second start while the first runs writes nothing: the stored values
+  // stay exactly as they were until the first one ends.
+  WriteProfileIntEx(L"app", L"bks", 0, false);
+  PROCESS_INFORMATION first = Launch(L"");
+  ASSERT_TRUE(first.hProcess);
+  HWND window = nullptr;
+  for (int i = 0; i < 300 && !(window && IsWindowVisible(window)); ++i) {
+    Sleep(50);
+    window = FindWindowW(L"ShelfwrightFrame", nullptr);
+  }
+  ASSERT_TRUE(window);
+  Dump(HKEY_CURRENT_USER, KeyPath(), before);
+  PROCESS_INFORMATION second = Launch(L"");
+  ASSERT_TRUE(second.hProcess);
+  EXPECT_EQ(WaitForSingleObject(second.hProcess, 15000), WAIT_OBJECT_0);
+  Dump(HKEY_CURRENT_USER, KeyPath(), after);
+  EXPECT_EQ(before, after);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(first.hProcess, 15000), WAIT_OBJECT_0);
+  for (PROCESS_INFORMATION* pi : {&first, &second}) {
+    CloseHandle(pi->hProcess);
+    CloseHandle(pi->hThread);
+  }
+}
+
+TEST_F(ShelfwrightRun, ASecondStartHandsItsBookFileToTheVisibleFirst) {
+  CreateFolderPath(Shelf(0));
+  const std::wstring file = BookFile(L"handed.q7folio");
+  DriverRun run = RunDriver(Start(L"") + Frame() + L" sleep 300 " + RunSecond(Arg(file)) + L" 8000 sleep 1500" + kClose +
+                            L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(L"run exit 0"), std::wstring::npos) << run.output;
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 0) + L"\\data"), kPathFile) << run.output;
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 1)), kPathMissing);
+}
+
+TEST_F(ShelfwrightRun, ATooLongPathIsNotHandedOverAndNothingBreaks) {
+  CreateFolderPath(Shelf(0));
+  const std::wstring longPath = L"C:\\" + std::wstring(290, L'x') + L"\\book.q7folio";
+  ASSERT_GT(longPath.size(), 299u);
+  DriverRun run = RunDriver(Start(L"") + Frame() + L" sleep 300 " + RunSecond(Arg(longPath)) +
+                            L" 8000 sleep 500 window-info" + kClose + L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(L"run exit 0"), std::wstring::npos) << run.output;
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 0)), kPathMissing);
+}
+
+TEST_F(ShelfwrightRun, AStartFileWithoutAShelfMakesNothing) {
+  const std::wstring file = BookFile(L"start.q7folio");
+  DriverRun run = RunDriver(Start(Arg(file)) + Frame() + L" sleep 800" + kClose + L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::wstring> everything;
+  ListFolder(Root(), everything, true, true);
+  EXPECT_TRUE(everything.empty()) << run.output;
+}
+
+}  // namespace
