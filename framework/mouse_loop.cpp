@@ -46,6 +46,7 @@ MouseLoopEnd RunMouseLoop(HWND capture, const MouseLoopOptions& options,
       if (msg.message == WM_LBUTTONUP) return MouseLoopEnd::kReleased;
     } else {
       if (!PrimaryButtonDown()) return MouseLoopEnd::kReleased;
+      if (options.onIdle) options.onIdle();
       // A short wait: a release outside every window of ours only shows in
       // the button state.
       MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_MOUSE | QS_KEY | QS_PAINT, MWMO_INPUTAVAILABLE);

@@ -20,6 +20,9 @@
 
 struct MouseLoopOptions {
   const RECT* confine = nullptr;  // screen rectangle the cursor must stay in
+  // Called about every 20 ms while no input arrives (auto-scrolling while
+  // the cursor rests at an edge).
+  std::function<void()> onIdle;
 };
 
 enum class MouseLoopEnd { kReleased, kStopped, kCaptureLost };

@@ -1,0 +1,157 @@
+#include "editor/shell/tn_creator.h"
+
+#include <algorithm>
+
+#include "bookmodel/thumbnail_cache.h"
+#include "foundation/img.h"
+#include "foundation/paths.h"
+#include "framework/thread.h"
+
+namespace {
+
+constexpr DWORD kPausedStepMs = 50;
+// After every entry a worker yields this long, so that the user-interface
+// thread keeps its share of the processors.
+constexpr DWORD kYieldMs = 10;
+
+}  // namespace
+
+CTnCreator::CTnCreator(const std::wstring& folder, int workerCount)
+    : m_strFolder(folder),
+      m_strCacheFolder(JoinPath(folder, L"cache")),
+      m_nWorkers(std::clamp(workerCount, 1, kMaxWorkers)),
+      m_hStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_finished(new std::atomic<int>[size_t(m_nWorkers)]) {
+  for (int i = 0; i < m_nWorkers; ++i) m_finished[i] = 0;
+}
+
+CTnCreator::~CTnCreator() {
+  Stop();
+  if (m_hStopEvent) CloseHandle(m_hStopEvent);
+}
+
+bool CTnCreator::Start() {
+  if (IsRunning()) return true;
+  if (!m_hStopEvent) return false;
+  if (PathExists(m_strCacheFolder) != kPathFolder) {
+    std::lock_guard<std::mutex> hold(ThumbnailCacheLock());
+    if (!CreateDirectoryW(m_strCacheFolder.c_str(), nullptr) && PathExists(m_strCacheFolder) != kPathFolder)
+      return false;
+  }
+  m_extensions.clear();
+  GetImageExtensions(m_extensions);
+  {
+    std::lock_guard<std::mutex> hold(m_walkLock);
+    CloseWalk();
+    m_hFind = FindFirstFileW(JoinPath(m_strFolder, L"*.*").c_str(), &m_found);
+    m_bHaveFound = m_hFind != INVALID_HANDLE_VALUE;
+  }
+  for (int i = 0; i < m_nWorkers; ++i) {
+    m_finished[i] = 0;
+    auto thread = std::make_unique<CThread>();
+    if (!thread->Create([this, i] { return Work(i); })) break;
+    m_handles.push_back(thread->handle());
+    m_threads.push_back(std::move(thread));
+  }
+  if (m_threads.empty()) {
+    std::lock_guard<std::mutex> hold(m_walkLock);
+    CloseWalk();
+    return false;
+  }
+  for (auto& thread : m_threads) thread->Resume();
+  return true;
+}
+
+void CTnCreator::Resume() {
+  if (!IsRunning() && !Start()) return;
+  m_bPaused = 0;
+}
+
+void CTnCreator::Pause() {
+  if (IsRunning()) m_bPaused = 1;
+}
+
+void CTnCreator::Stop() {
+  if (!IsRunning()) return;
+  SetEvent(m_hStopEvent);
+  WaitForMultipleObjects(DWORD(m_handles.size()), m_handles.data(), TRUE, INFINITE);
+  m_handles.clear();
+  m_threads.clear();
+  for (int i = 0; i < m_nWorkers; ++i) m_finished[i] = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_walkLock);
+    CloseWalk();
+  }
+  m_bPaused = 0;
+  ResetEvent(m_hStopEvent);
+}
+
+bool CTnCreator::IsFinished() const {
+  if (!IsRunning()) return false;
+  for (size_t i = 0; i < m_threads.size(); ++i)
+    if (!m_finished[i]) return false;
+  return true;
+}
+
+bool CTnCreator::StopSignalled(DWORD waitMilliseconds) const {
+  return WaitForSingleObject(m_hStopEvent, waitMilliseconds) == WAIT_OBJECT_0;
+}
+
+DWORD CTnCreator::Work(int index) {
+  if (StopSignalled(0)) return 0;
+  for (;;) {
+    if (m_bPaused) {
+      if (StopSignalled(kPausedStepMs)) return 0;
+      continue;
+    }
+    Entry entry;
+    if (!NextEntry(entry)) {
+      m_finished[index] = 1;
+      return 0;
+    }
+    if (!entry.folder && IsPhoto(entry.name)) CachePhoto(entry.name);
+    if (StopSignalled(kYieldMs)) return 0;
+  }
+}
+
+bool CTnCreator::NextEntry(Entry& entry) {
+  std::lock_guard<std::mutex> hold(m_walkLock);
+  if (!m_bHaveFound) return false;
+  entry.name = m_found.cFileName;
+  entry.folder = (m_found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  m_bHaveFound = FindNextFileW(m_hFind, &m_found) != FALSE;
+  return true;
+}
+
+void CTnCreator::CloseWalk() {
+  if (m_hFind != INVALID_HANDLE_VALUE) FindClose(m_hFind);
+  m_hFind = INVALID_HANDLE_VALUE;
+  m_bHaveFound = false;
+}
+
+bool CTnCreator::IsPhoto(const std::wstring& name) const {
+  std::wstring ext;
+  GetPathExt(name, ext);
+  if (ext.empty()) return false;
+  return std::any_of(m_extensions.begin(), m_extensions.end(),
+                     [&](const std::wstring& known) { return _wcsicmp(known.c_str(), ext.c_str()) == 0; });
+}
+
+void CTnCreator::CachePhoto(const std::wstring& name) {
+  std::wstring cacheName = name;
+  ReplacePathExt(L".jpg", cacheName);
+  // The blank placeholder shows as a plain white square and never has a
+  // cache file (the frames' loader would take one for the photo).
+  if (_wcsicmp(cacheName.c_str(), L"null.jpg") == 0) return;
+  const std::wstring cacheFile = JoinPath(m_strCacheFolder, cacheName);
+  if (PathExists(cacheFile) != kPathMissing) return;
+  const std::wstring photo = JoinPath(m_strFolder, name);
+  if (m_decodeHook) m_decodeHook(photo);
+  CImg picture;
+  SIZE want = {kThumbnailSide, kThumbnailSide};
+  const bool loaded = picture.LoadScaled(photo, &want, true, 0, nullptr);
+  ++m_nDecoded;
+  // A photo that does not load is left to the frames' loader, which shows
+  // a white square for it.
+  if (loaded && picture.GetWidth() > 0 && picture.GetHeight() > 0) SaveThumbnailCacheFile(picture, cacheFile);
+}
