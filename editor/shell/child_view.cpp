@@ -27,7 +27,6 @@ constexpr COLORREF kHeaderBand = RGB(207, 211, 215);
 constexpr COLORREF kHeaderText = RGB(88, 122, 194);
 constexpr COLORREF kDisabledText = RGB(192, 192, 192);
 constexpr COLORREF kListColour = RGB(229, 234, 238);
-constexpr COLORREF kSelectedRow = RGB(255, 234, 238);
 constexpr int kMinWidth = 975, kMinHeight = 480;
 // The maker's web host; the page paths depend on the edition.
 constexpr const wchar_t* kMakerWebHost = L"www.brambleworx.com";
@@ -145,16 +144,9 @@ bool CChildView::OnMessage(Msg& m) {
       return true;
     case WM_DRAWITEM: {
       auto& item = *reinterpret_cast<DRAWITEMSTRUCT*>(m.lParam);
+      if (item.CtlID == IDC_PHOTO_LIST) return false;  // the list draws itself
       if (item.CtlID == IDC_SUMMARY) DrawSummary(item);
-      else if (item.CtlID == IDC_PHOTO_LIST) DrawListItem(item);
       else DrawButton(item);
-      m.result = TRUE;
-      return true;
-    }
-    case WM_MEASUREITEM: {
-      auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(m.lParam);
-      if (item.CtlID != IDC_PHOTO_LIST) return false;
-      item.itemHeight = ListItemHeight(m_nLevel);
       m.result = TRUE;
       return true;
     }
@@ -276,11 +268,8 @@ void CChildView::CreateChildren() {
       }
   CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, hwnd(),
                   reinterpret_cast<HMENU>(UINT_PTR(IDC_SUMMARY)), module, nullptr);
-  HWND list = CreateWindowExW(0, L"LISTBOX", L"",
-                              WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | LBS_NOINTEGRALHEIGHT |
-                                  LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY,
-                              0, 0, 0, 0, hwnd(), reinterpret_cast<HMENU>(UINT_PTR(IDC_PHOTO_LIST)), module, nullptr);
-  if (list) SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+  m_list.SetBook(book);
+  if (m_list.CreateList(hwnd(), RECT{0, 0, 0, 0}, IDC_PHOTO_LIST)) m_list.SetSizeLevel(m_nLevel);
   for (const ViewButton& b : m_buttons) {
     bool windowButton = b.id >= ID_VIEW_HOME_PAGE && b.id <= ID_VIEW_CLOSE;
     if (!windowButton) button(b);
@@ -568,51 +557,6 @@ void CChildView::DrawSummary(const DRAWITEMSTRUCT& item) {
   SetTextColor(item.hDC, IsWindowEnabled(item.hwndItem) ? kHeaderText : kDisabledText);
   TextOutW(item.hDC, item.rcItem.left, item.rcItem.top, text.c_str(), int(text.size()));
   SelectObject(item.hDC, old);
-}
-
-// The plain list's rows: number, thumbnail and file name.
-void CChildView::DrawListItem(const DRAWITEMSTRUCT& item) {
-  if (int(item.itemID) < 0) return;
-  const RECT& r = item.rcItem;
-  const int w = r.right - r.left, h = r.bottom - r.top, L = m_nLevel;
-  HDC mem;
-  HBITMAP bitmap;
-  const bool selected = (item.itemState & ODS_SELECTED) != 0;
-  if (w <= 0 || h <= 0 || !CreateMemDC(mem, item.hDC, bitmap, w, h, selected ? kSelectedRow : kListColour)) return;
-  HGDIOBJ old = SelectObject(mem, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(mem, TRANSPARENT);
-  SetTextColor(mem, RGB(88, 123, 194));
-  std::wstring number = FormatText(L"%d", int(item.itemID) + 1);
-  RECT numberBox = {4, 0, 34, h};
-  DrawTextW(mem, number.c_str(), -1, &numberBox, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-  RECT box = {37, 3, 37 + 20 * L + 94, 3 + 20 * L + 70};
-  CBookWnd* book = TheBookWnd();
-  CImg* thumb = book ? book->GetImageThumbnail(int(item.itemID)) : nullptr;
-  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  if (thumb && !thumb->IsNull()) {
-    SIZE size = {thumb->GetWidth(), thumb->GetHeight()};
-    ScaleToFit(&size, box.right - box.left, box.bottom - box.top, false);
-    RECT pic = {box.left + (box.right - box.left - size.cx) / 2, box.top + (box.bottom - box.top - size.cy) / 2};
-    pic.right = pic.left + size.cx;
-    pic.bottom = pic.top + size.cy;
-    thumb->DrawHighQuality(mem, pic);
-  } else {
-    FillRect(mem, &box, white);
-  }
-  std::wstring path(size_t(SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0)) + 1, L'\0');
-  path.resize(size_t(SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(path.data()))));
-  std::wstring name;
-  GetPathFileName(path, name);
-  SetTextColor(mem, RGB(96, 96, 96));
-  RECT text = {20 * L + 136, 0, w - 4, h};
-  DrawTextW(mem, name.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
-  if (item.itemState & ODS_FOCUS) {
-    RECT focus = {0, 0, w, h};
-    DrawFocusRect(mem, &focus);
-  }
-  SelectObject(mem, old);
-  BitBlt(item.hDC, r.left, r.top, w, h, mem, 0, 0, SRCCOPY);
-  DeleteMemDC(mem, bitmap);
 }
 
 void CChildView::RepaintList() {

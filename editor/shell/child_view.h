@@ -15,6 +15,7 @@
 #include "editor/shell/view_layout.h"
 #include "editor/shell/view_sprites.h"
 #include "editor/viewers/book_frame.h"
+#include "editor/viewers/img_list.h"
 #include "foundation/processes.h"
 #include "foundation/ui/help_wnd.h"
 #include "framework/controls.h"
@@ -58,7 +59,7 @@ class CChildView : public CWindow {
   void SaveBook();
 
   // State the tests and the frame look at.
-  HWND List() const { return Item(300); }
+  HWND List() const { return m_list.hwnd(); }
   CHelpWnd& HelpWnd() { return m_wndHelp; }
   HWND BookFrame() const { return m_wndBookFrame.hwnd(); }
   int SizeLevel() const { return m_nLevel; }
@@ -119,7 +120,6 @@ class CChildView : public CWindow {
   void Paint();
   void DrawButton(const DRAWITEMSTRUCT& item);
   void DrawSummary(const DRAWITEMSTRUCT& item);
-  void DrawListItem(const DRAWITEMSTRUCT& item);
   void OnKeyDown(UINT key);
   void OnMouseWheel(WPARAM wParam);
   void OnTimer();
@@ -144,6 +144,7 @@ class CChildView : public CWindow {
 
   HFONT m_font = nullptr;
   HBRUSH m_pListBrush = nullptr;
+  CImgList m_list;  // the photo list, id 300
   CHelpWnd m_wndHelp;
   CBookFrame m_wndBookFrame;
   CToolTip m_toolTip;

@@ -171,7 +171,7 @@ void CChildView::DeleteAllPhotos() {
     return;
   const bool own = TheApp()->HasOwnFolder();
   book->RemoveAllImages(own);
-  SendMessageW(List(), LB_RESETCONTENT, 0, 0);
+  m_list.DeleteAllItems();
   for (size_t at : kClearedTextFields) book->m_profile.bytes[at] = book->m_profile.bytes[at + 1] = 0;
   book->SetFrontCoverImage(L"");
   book->SetSpineImage(L"");
@@ -335,7 +335,7 @@ void CChildView::OnScrollToSpread() {
 void CChildView::OnNextThumbSize() {
   m_nLevel = m_nLevel >= 5 ? 0 : m_nLevel + 1;
   WriteAppProfileInt(L"app", L"tnsize2", m_nLevel);
-  if (HWND list = List()) SendMessageW(list, LB_SETITEMHEIGHT, 0, ListItemHeight(m_nLevel));
+  m_list.SetSizeLevel(m_nLevel);
   LayoutControls();
   Invalidate(true);
 }
