@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookmodel/book.h"
@@ -389,6 +390,31 @@ TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
   ASSERT_TRUE(view().WriteBookFileTo(path));
   std::string bytes = bwtest::ReadBytes(path);
   EXPECT_NE(bytes.find("DoduvFileE"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainViewTest, DraggingTheRightEdgeStopsAtTheSmallestWidth) {
+  Open(2);
+  RECT before;
+  GetWindowRect(frame->hwnd(), &before);
+  const int y = (before.top + before.bottom) / 2;
+  SetForegroundWindow(frame->hwnd());
+  std::thread drag = bwtest::DragOnThread({before.right - 4, y}, {before.right - 4 - 150, y}, 10, 30);
+  bwtest::PumpMessagesFor(1500);
+  drag.join();
+  bwtest::PumpMessagesFor(200);
+  RECT after;
+  GetWindowRect(frame->hwnd(), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right - after.left, 975);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  // The children follow the new width.
+  RECT close;
+  GetWindowRect(GetDlgItem(view().hwnd(), ID_VIEW_CLOSE), &close);
+  EXPECT_EQ(close.left - after.left, 975 - 25);
 }
 
 }  // namespace
