@@ -214,20 +214,9 @@ bool CChildView::OnMessage(Msg& m) {
       if (files) ImportFiles(*files, -1);
       return true;
     }
-    case WM_DROPFILES: {
-      HDROP drop = reinterpret_cast<HDROP>(m.wParam);
-      FileList files;
-      UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-      for (UINT i = 0; i < count; ++i) {
-        UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
-        files.push_back(path);
-      }
-      DragFinish(drop);
-      ImportFiles(files, -1);
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(m.wParam));
       return true;
-    }
     case WM_DESTROY:
       OnDestroy();
       return false;

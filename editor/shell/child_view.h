@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <map>
 #include <memory>
@@ -84,6 +85,11 @@ class CChildView : public CWindow {
   void OnPrint();
   // WM_USER+204: lParam points to the indices (ascending), owned by the sender.
   void DeletePhotos(const std::vector<int32_t>& indices);
+  // Brings the files into the book before list entry `insertAt` (-1: at the
+  // end): copied into a book folder of its own (moved when they come out of
+  // the trash), used where they lie for the default book; then saved.
+  void ImportFiles(const FileList& files, int insertAt);
+  void OnDropFiles(HDROP drop);
   // The delete choices after the choice dialog (each asks first).
   void DeleteSelectedPhoto();
   void DeleteAllPhotos();
@@ -101,7 +107,6 @@ class CChildView : public CWindow {
   void OnDiscOutput() {}
   void OnSlideshow() {}
   void OnSelectAndDelete() {}
-  void ImportFiles(const FileList& files, int insertAt) {}
   // Runs the print wizard on the request; true when it ended normally.
   bool RunPrintWizard(uint8_t* job) { return false; }
 

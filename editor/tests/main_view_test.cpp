@@ -19,6 +19,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
@@ -415,6 +416,65 @@ TEST_F(MainViewTest, DraggingTheRightEdgeStopsAtTheSmallestWidth) {
   RECT close;
   GetWindowRect(GetDlgItem(view().hwnd(), ID_VIEW_CLOSE), &close);
   EXPECT_EQ(close.left - after.left, 975 - 25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainViewTest, ImportCopiesBesideTheBookUnderFreeNamesAtTheChosenPlace) {
+  Open(5);
+  WriteProfileIntEx(L"app", L"import", 0, false);  // as given
+  CBookWnd* book = TheBookWnd();
+  std::wstring outside = dir / L"outside";
+  CreateFolderPath(outside);
+  FileList files;
+  for (const wchar_t* name : {L"a.jpg", L"p1.jpg", L"c.jpg"}) {
+    std::wstring path = JoinPath(outside, name);
+    ASSERT_TRUE(SaveJpeg(path, 32, 24, RGB(200, 10, 10)));
+    files.push_back(path);
+  }
+  std::wstring infoExt;
+  GetTextFileExt(TheApp()->m_nEdition, infoExt);
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(outside, L"a" + infoExt), "info"));
+  files.push_back(JoinPath(folder, L"p0.jpg"));  // already the book's own
+  view().ImportFiles(files, 2);
+  ASSERT_EQ(book->GetImageCount(), 9);
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 9; ++i) {
+    std::wstring p;
+    book->GetImageInfo(i, &p, nullptr, nullptr);
+    paths.push_back(p);
+  }
+  EXPECT_EQ(paths[2], JoinPath(folder, L"a.jpg"));
+  // The book's p1.jpg keeps its name; the new one gets a free one beside it.
+  EXPECT_NE(paths[3], JoinPath(folder, L"p1.jpg"));
+  EXPECT_EQ(paths[3].rfind(JoinPath(folder, L"p1_"), 0), 0u);
+  EXPECT_EQ(PathExists(paths[3]), kPathFile);
+  EXPECT_EQ(paths[4], JoinPath(folder, L"c.jpg"));
+  EXPECT_EQ(paths[5], JoinPath(folder, L"p0.jpg"));
+  EXPECT_EQ(PathExists(JoinPath(folder, L"a" + infoExt)), kPathFile);
+  EXPECT_EQ(PathExists(JoinPath(outside, L"a.jpg")), kPathFile);  // copied, not moved
+  EXPECT_EQ(view().Selection(), 2);
+  EXPECT_EQ(SendMessageW(view().List(), LB_GETCOUNT, 0, 0), 9);
+  CBook reread;
+  ASSERT_EQ(LoadBookData(&reread, folder, nullptr, FALSE), 1);
+  EXPECT_EQ(reread.GetImageCount(), 9);
+  WriteProfileIntEx(L"app", L"import", 1, false);
+}
+
+TEST_F(MainViewTest, PhotosDroppedOnTheHintFillAnEmptyBook) {
+  Open(0);
+  std::wstring outside = dir / L"drop";
+  CreateFolderPath(outside);
+  ASSERT_TRUE(SaveJpeg(JoinPath(outside, L"d.jpg"), 32, 24, RGB(10, 200, 10)));
+  auto list = std::make_unique<FileList>(FileList{JoinPath(outside, L"d.jpg")});
+  ASSERT_TRUE(PostFileList(view().hwnd(), std::move(list)));
+  ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd()->GetImageCount() == 1; }));
+  bwtest::PumpMessagesFor(300);
+  EXPECT_FALSE(IsWindowVisible(view().HelpWnd().hwnd()));
+  EXPECT_TRUE(IsWindowVisible(view().BookFrame()));
+  EXPECT_EQ(PathExists(JoinPath(folder, L"d.jpg")), kPathFile);
 }
 
 }  // namespace
