@@ -31,6 +31,12 @@
 #define IDC_DELETE_ALL 651
 #define IDC_DELETE_CHOSEN 652
 
+// Where added photos go.
+#define IDD_SEL_POS_JA 644
+#define IDD_SEL_POS_EN 645
+#define IDC_INSERT_AT_FOCUS 646
+#define IDC_ADD_AT_END 647
+
 // Commands of the main view.
 #define ID_VIEW_DELETE 302
 #define ID_VIEW_MOVE_TOP 304

@@ -90,13 +90,13 @@ class CChildView : public CWindow {
   // the trash), used where they lie for the default book; then saved.
   void ImportFiles(const FileList& files, int insertAt);
   void OnDropFiles(HDROP drop);
+  void OnAddImages();
   // The delete choices after the choice dialog (each asks first).
   void DeleteSelectedPhoto();
   void DeleteAllPhotos();
   // The editable book file (behind its progress window); true when written.
   bool WriteBookFileTo(const std::wstring& path);
   // Not built yet: the lead wires them to their own work.
-  void OnAddImages() {}
   void OnSort() {}
   void OnSearch() {}
   void OnExifInfo() {}

@@ -1,8 +1,10 @@
 // Photos coming into the book: dropped on the view or on the drop hint, or
 // found in the book folder at load.
 #include <windows.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <algorithm>
 #include <utility>
 
@@ -12,10 +14,13 @@
 #include "editor/viewers/book_wnd.h"
 #include "foundation/exif_info.h"
 #include "foundation/img.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/ui/progress_dlg.h"
+#include "framework/dialog.h"
+#include "resources/editor_ids.h"
 
 namespace {
 
@@ -191,6 +196,57 @@ void CChildView::OnDropFiles(HDROP drop) {
       insertAt = i;
       break;
     }
+  }
+  ImportFiles(files, insertAt);
+}
+
+namespace {
+
+// Where the added photos go: before the selected entry (0) or at the end (1).
+class CSelPosDlg : public CDialog {
+ public:
+  CSelPosDlg() : CDialog(DialogTemplate(IDD_SEL_POS_JA, IDD_SEL_POS_EN)) {}
+  int m_nChoice = 0;
+
+ protected:
+  bool OnInitDialog() override {
+    SetChecked(IDC_INSERT_AT_FOCUS, true);
+    CenterOnOwner();
+    return true;
+  }
+  void OnOK() override {
+    m_nChoice = IsChecked(IDC_ADD_AT_END) ? 1 : 0;
+    EndDialog(IDOK);
+  }
+};
+
+}  // namespace
+
+void CChildView::OnAddImages() {
+  const bool japanese = IsJapaneseSystem();
+  const wchar_t* filter = japanese ? L"JPEGファイル (*.jpg;*.jpeg)\0*.jpg;*.jpeg\0全てのファイル (*.*)\0*.*\0\0"
+                                   : L"Jpeg Files (*.jpg;*.jpeg)\0*.jpg;*.jpeg\0All Files (*.*)\0*.*\0\0";
+  std::vector<wchar_t> buffer(32768, L'\0');
+  OPENFILENAMEW ofn = {};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = hwnd();
+  ofn.lpstrFilter = filter;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = DWORD(buffer.size());
+  ofn.Flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&ofn)) return;
+  // One file: its full path; several: the folder, then the names.
+  FileList files;
+  std::wstring first = buffer.data();
+  const wchar_t* name = buffer.data() + first.size() + 1;
+  if (!*name) files.push_back(first);
+  for (; *name; name += wcslen(name) + 1) files.push_back(JoinPath(first, name));
+  int insertAt = -1;
+  const int sel = Selection();
+  if (SendMessageW(List(), LB_GETCOUNT, 0, 0) > 0 && sel >= 0) {
+    CSelPosDlg dialog;
+    if (dialog.DoModal(hwnd()) != IDOK) return;
+    if (dialog.m_nChoice == 0) insertAt = sel;
   }
   ImportFiles(files, insertAt);
 }
