@@ -1,41 +1,176 @@
-// The main view: the frame's only child in edit mode. It loads the book when
-// the frame is up and saves it when it goes.
-//
-// For now it paints the title band and holds the book frame; the photo
-// list, the command buttons and the frameless move and resize come with the
-// main view's own work.
+// The main view: the frame's only child in edit mode. A title band with the
+// window buttons, the photo list with its header and summary, the command
+// buttons around it, the drop hint over an empty book and the book frame.
+// The frame has no border or caption, so the view moves and resizes it.
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "bookmodel/book_data.h"
+#include "editor/shell/view_layout.h"
+#include "editor/shell/view_sprites.h"
 #include "editor/viewers/book_frame.h"
+#include "editor/viewers/img_list.h"
+#include "foundation/processes.h"
+#include "foundation/ui/help_wnd.h"
+#include "framework/controls.h"
 #include "framework/window.h"
 
+class CBookWnd;
+
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
-// WM_USER + 802: posted by the view to itself once it exists: load the book.
-constexpr UINT WM_VIEW_LOAD_BOOK = WM_USER + 802;
+// Messages of the view (WM_USER + n).
+constexpr UINT WM_VIEW_LOAD_BOOK = WM_USER + 802;     // posted by WM_CREATE: load the book
+constexpr UINT WM_VIEW_REFIT_BOOK = WM_USER + 805;    // refit the book window
+constexpr UINT WM_VIEW_LIST_DRAG = WM_USER + 806;     // the photo list's drag: 0 hit test, 1 move
+constexpr UINT WM_VIEW_EMPTY_BOOK = WM_USER + 807;    // a book of its own without photos (nothing to do)
+constexpr UINT WM_VIEW_SHOW_STORED = WM_USER + 808;   // turn to the spread stored in the book
+constexpr UINT WM_VIEW_SHOW_SELECTED = WM_USER + 809; // turn to the selected photo's spread
+constexpr UINT WM_VIEW_TEXT_HINT = WM_USER + 810;     // the text-entry hint
+constexpr UINT WM_VIEW_REFRESH = WM_USER + 203;       // repaint the view and refresh the book window
+constexpr UINT WM_VIEW_DELETE_LIST = WM_USER + 204;   // delete the photos at the listed indices
+constexpr UINT_PTR kThumbTimer = 103;
+
+// The print request as the wizard takes it: 258 bytes, kept in "app"/"print".
+constexpr size_t kPrintJobSize = 258;
 
 class CChildView : public CWindow {
  public:
+  CChildView() = default;
+  ~CChildView() override;
+
   bool CreateView(HWND frame);
-  // Places the children in a client area of this size.
-  void Layout(int cx, int cy);
-  // F1: the manual (it arrives with the main view's commands).
-  void OnManual() {}
+  // Places the children for the current client size and size level.
+  void LayoutControls();
+  // Shows, hides and enables the controls for the book and the selection.
+  void UpdateControls();
+  // Centres the drop hint in the list area and has the navigation bar follow.
+  void PlaceHelpWnd();
+  // Shows the drop hint when the book has no photos, hides it otherwise.
+  void UpdateHelpWnd();
+  void OnManual();
+  void OnHomePage();
+  // Writes the book data file (the book folder, or the default book).
+  void SaveBook();
+
+  // State the tests and the frame look at.
+  HWND List() const { return m_list.hwnd(); }
+  CHelpWnd& HelpWnd() { return m_wndHelp; }
+  HWND BookFrame() const { return m_wndBookFrame.hwnd(); }
+  int SizeLevel() const { return m_nLevel; }
+  int Selection() const;
+  // The book's photos are counted in its profile.
+  bool HasPhotos() const;
+  std::wstring SummaryText() const;
+
+  // The commands (Parts of the work that are not built yet do nothing here).
+  void OnDelete();
+  void OnMove(UINT id);
+  void OnRotate(bool clockwise);
+  void OnInsertBlank();
+  void OnOpenImage();
+  void OnCoverPhoto();
+  void OnGoToSelected();
+  void OnScrollToSpread();
+  void OnNextThumbSize();
+  void OnActualSize();
+  void OnReturnToManager();
+  void OnWriteBookFile();
+  void OnPrint();
+  // WM_USER+204: lParam points to the indices (ascending), owned by the sender.
+  void DeletePhotos(const std::vector<int32_t>& indices);
+  // Brings the files into the book before list entry `insertAt` (-1: at the
+  // end): copied into a book folder of its own (moved when they come out of
+  // the trash), used where they lie for the default book; then saved.
+  void ImportFiles(const FileList& files, int insertAt);
+  void OnDropFiles(HDROP drop);
+  void OnAddImages();
+  // The delete choices after the choice dialog (each asks first).
+  void DeleteSelectedPhoto();
+  void DeleteAllPhotos();
+  // The editable book file (behind its progress window); true when written.
+  bool WriteBookFileTo(const std::wstring& path);
+  // Not built yet: the lead wires them to their own work.
+  void OnSort() {}
+  void OnSearch() {}
+  void OnExifInfo() {}
+  void OnImageClipboard() {}
+  void OnSaveImages() {}
+  void OnBookSettings() {}
+  void OnWebBook() {}
+  void OnDiscOutput() {}
+  void OnSlideshow() {}
+  void OnSelectAndDelete() {}
+  // Runs the print wizard on the request; true when it ended normally.
 
  protected:
   friend class CMainFrame;
   WindowClassSpec WindowClass() const override;
   void PreCreateWindow(CREATESTRUCTW& cs) override;
   bool OnMessage(Msg& m) override;
+  bool OnCommand(UINT id, UINT code, HWND control) override;
 
  private:
-  void LoadBook();
-  void SaveBook();
+  bool OnCreate();
+  void CreateChildren();
+  void OnStartup();
+  void OnDestroy();
   void Paint();
+  void DrawButton(const DRAWITEMSTRUCT& item);
+  void DrawSummary(const DRAWITEMSTRUCT& item);
+  void OnKeyDown(UINT key);
+  void OnMouseWheel(WPARAM wParam);
+  void OnTimer();
+  void OnLButtonDown(POINT client);
+  void OnMouseMove(POINT client);
+  void ResizeLoop(int code);
+  void MoveLoop();
+  LRESULT OnListDrag(WPARAM wParam, LPARAM lParam);
+  void RefreshBook();
+  void AfterDelete();
+  void RepaintList();
+  void RepaintSummary();
+  void SelectEntry(int index);
+  // Needs spreads (else the "add images first" message) and, with
+  // `selection`, a selected photo (else "Image is not selected.").
+  bool NeedSpreads() const;
+  bool NeedSelection() const;
+  void CloseMedia();
+  std::wstring BookFolder() const;
+  const SpriteStrip& Strip(UINT id);
+  void OpenWebPage(const std::wstring& path);
 
+  HFONT m_font = nullptr;
+  HBRUSH m_pListBrush = nullptr;
+  CImgList m_list;  // the photo list, id 300
+  CHelpWnd m_wndHelp;
+  CBookFrame m_wndBookFrame;
+  CToolTip m_toolTip;
+  std::vector<ViewButton> m_buttons;
+  std::map<UINT, SpriteStrip> m_strips;
+  UINT_PTR m_nThumbTimer = 0;
+  int m_nLevel = 0;
+  int m_nEdition = 0;
   bool m_bLoaded = false;  // the book on screen came from its file (or is new)
   BookLoadStatus m_loadStatus = BookLoadStatus::kMissing;
-  CBookFrame m_wndBookFrame;  // holds the book window
+  DWORD m_dwLastWheel = 0;
+  int m_nWheelSum = 0;
 };
+
+// The print request for the current spread: the stored record when it has
+// exactly 258 bytes, else the defaults (type 1, bytes 8 and 9 set).
+void PreparePrintJob(uint8_t* job, const uint8_t* stored, size_t storedSize, bool frontCover, bool backCover,
+                     int currentSpread, int spreadCount);
+// The blank entry's path: the book folder and "\null%d" with the smallest
+// number no list entry uses.
+std::wstring NextBlankPath(const std::wstring& bookFolder, const std::vector<std::wstring>& entries);
+// The second editor of the view at actual size.
+std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std::wstring& dataPath, int startSpread);
+// Wheel steps: the deltas summed, one step per full 120 (positive: up).
+int TakeWheelSteps(int& sum, int delta);

@@ -79,7 +79,8 @@ bool CMainFrame::OnMessage(Msg& m) {
       reinterpret_cast<MINMAXINFO*>(m.lParam)->ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
       return true;
     case WM_MOVE:
-      // The main view's help window follows the frame once it exists.
+      // The main view's drop hint is a popup: it follows the frame.
+      if (!IsIconic(hwnd()) && !TheApp()->IsViewerMode() && m_wndView.hwnd()) m_wndView.PlaceHelpWnd();
       return true;
     case WM_SIZE:
       OnSize(UINT(m.wParam), LOWORD(m.lParam), HIWORD(m.lParam));
@@ -138,7 +139,7 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
     if (region && !SetWindowRgn(hwnd(), region, TRUE)) DeleteObject(region);
     if (m_wndView.hwnd()) {
       MoveWindow(m_wndView.hwnd(), 0, 0, cx, cy, TRUE);
-      m_wndView.Layout(cx, cy);
+      m_wndView.LayoutControls();
     }
     return;
   }
@@ -252,9 +253,17 @@ bool CMainFrame::PreTranslateMessage(MSG& msg) {
       SendMessageW(book->hwnd(), msg.message, msg.wParam, msg.lParam);
       return true;
     }
+    // Keys of the photo list are the view's (Enter, Up, Down, Delete).
+    if (!app->IsViewerMode() && m_wndView.hwnd() && GetFocus() && GetFocus() == m_wndView.List()) {
+      SendMessageW(m_wndView.hwnd(), msg.message, msg.wParam, msg.lParam);
+      return true;
+    }
     return false;
   }
-  return RouteMouse(msg);
+  bool eaten = RouteMouse(msg);
+  // The drop hint shows exactly while the book has no photos.
+  if (eaten && !app->IsViewerMode() && m_wndView.hwnd()) m_wndView.UpdateHelpWnd();
+  return eaten;
 }
 
 bool CMainFrame::RouteMouse(MSG& msg) {

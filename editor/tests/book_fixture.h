@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/shell/pagewright_app.h"
 #include "editor/viewers/book_wnd.h"
 #include "framework/window.h"
 
@@ -47,6 +48,18 @@ struct ViewerBook {
   HWND Bar() const;
   int SliderPos() const;
   POINT ScreenPoint(int x, int y) const;  // book-window client to screen
+};
+
+// The editor started in this process as the manager starts it (InitInstance
+// with the given arguments) and ended the way the process ends.
+class TestApp : public CPagewrightApp {
+ public:
+  using CPagewrightApp::CPagewrightApp;
+  bool Start() { return InitInstance(); }
+  void End() {
+    if (MainWindow() && MainWindow()->hwnd()) DestroyWindow(MainWindow()->hwnd());
+    ExitInstance();
+  }
 };
 
 }  // namespace booktest

@@ -18,15 +18,7 @@
 
 namespace {
 
-class TestApp : public CPagewrightApp {
- public:
-  using CPagewrightApp::CPagewrightApp;
-  bool Start() { return InitInstance(); }
-  void End() {
-    if (MainWindow() && MainWindow()->hwnd()) DestroyWindow(MainWindow()->hwnd());
-    ExitInstance();
-  }
-};
+using booktest::TestApp;
 
 std::wstring MakeBook(const bwtest::TempDir& dir) {
   std::wstring folder = dir / L"00000001";

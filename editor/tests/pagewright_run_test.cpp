@@ -357,3 +357,20 @@ TEST_F(PagewrightRun, RightToLeftViewerStartsAtTheRightEnd) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(SliderResults(run), (std::vector<int>{6})) << run.output;
 }
+
+// The main view of a book with photos, as the user sees it: a screenshot,
+// then a command that needs a selected photo, with the list's selection taken
+// away, says that none is selected.
+TEST_F(PagewrightRun, TheMainViewShowsTheBookAndAsksForASelection) {
+  std::wstring book = booktest::WriteBookFolder(dir / L"00000005", 3, false);
+  ASSERT_FALSE(book.empty());
+  stored.Write({0, 0, 0, 0});
+  const std::wstring frame = kFrame;
+  DriverRun run = RunDriver(StartEditor(QuotedArg(book)) + L" " + frame + L" sleep 1500 screenshot " +
+                            Shot(L"pagewright_main_view") + L" item 59648 item 300 post 390 -1 0 sleep 200 " + frame +
+                            L" command 305 msgbox press OK" + kEscape + L" wait-exit 10000");
+  RECT want = EditFrameRect({0, 0, 0, 0}, WorkArea());
+  EXPECT_EQ(ExitCodeOf(run), PackWindowPosition(want.left, want.top)) << run.output;
+  const wchar_t* text = IsJapaneseSystem() ? L"msgbox text: 画像が選択されていません。" : L"msgbox text: Image is not selected.";
+  EXPECT_TRUE(Has(run, text)) << run.output;
+}

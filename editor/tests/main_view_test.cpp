@@ -1,0 +1,513 @@
+// The main view: its layout formulas and tables, and the real view of an
+// editor started in this process in edit mode (children by id, enabling,
+// the drop hint, commands on the photo list).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
+#include "editor/shell/child_view.h"
+#include "editor/shell/main_frame.h"
+#include "editor/shell/pagewright_app.h"
+#include "editor/shell/view_layout.h"
+#include "editor/tests/book_fixture.h"
+#include "editor/viewers/book_wnd.h"
+#include "foundation/image.h"
+#include "foundation/img.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/processes.h"
+#include "foundation/settings.h"
+#include "foundation/testing/gui_support.h"
+#include "foundation/testing/test_support.h"
+#include "resources/editor_ids.h"
+
+namespace {
+
+RECT Find(const std::vector<ChildPlace>& places, UINT id) {
+  for (const ChildPlace& p : places)
+    if (p.id == id) return p.rect;
+  return RECT{-1, -1, -1, -1};
+}
+
+bool Has(const std::vector<ChildPlace>& places, UINT id) { return Find(places, id).left != -1; }
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(MainViewLayout, ButtonsAndListFollowTheWidthAndTheSizeLevel) {
+  auto l0 = ComputeViewLayout(1024, 768, 0, 0);
+  EXPECT_TRUE(Same(Find(l0, ID_VIEW_HOME_PAGE), RECT{936, 6, 953, 23}));
+  EXPECT_TRUE(Same(Find(l0, ID_VIEW_CLOSE), RECT{999, 6, 1016, 23}));
+  EXPECT_TRUE(Same(Find(l0, IDC_PHOTO_LIST), RECT{26, 63, 341, 734}));
+  EXPECT_TRUE(Same(Find(l0, ID_VIEW_BOOK_SETTINGS), RECT{351, 43, 511, 67}));
+  // f = 7: the bottom row.
+  EXPECT_TRUE(Same(Find(l0, ID_VIEW_ADD_IMAGES), RECT{33, 738, 103, 756}));
+  EXPECT_TRUE(Same(Find(l0, ID_VIEW_OPEN_IMAGE), RECT{264, 738, 334, 756}));
+  // Left column from y0 = 186; the plain editor has no search or cover button.
+  EXPECT_EQ(Find(l0, ID_VIEW_MOVE_TOP).top, 186);
+  EXPECT_EQ(Find(l0, ID_VIEW_ROTATE_RIGHT).top, 186 + 54 + 32);
+  EXPECT_EQ(Find(l0, ID_VIEW_EXIF).top, Find(l0, ID_VIEW_THUMB_SIZE).top + 32);
+
+  auto l5 = ComputeViewLayout(1024, 768, 5, 0);
+  EXPECT_EQ(Find(l5, IDC_PHOTO_LIST).right - Find(l5, IDC_PHOTO_LIST).left, 415);
+  EXPECT_EQ(Find(l5, ID_VIEW_BOOK_SETTINGS).left, 451);
+  EXPECT_EQ(ListItemHeight(5), 176);
+  EXPECT_EQ(ListItemHeight(7), 76);
+}
+
+TEST(MainViewLayout, EachEditionHasItsOwnButtons) {
+  struct Case {
+    int edition;
+    std::vector<UINT> present, absent;
+  };
+  const Case cases[] = {
+      {1, {ID_VIEW_BOOK_FILE, ID_VIEW_INSERT_BLANK}, {ID_VIEW_WEB_BOOK, ID_VIEW_DISC, ID_VIEW_PRINT, ID_VIEW_SLIDESHOW}},
+      {9, {ID_VIEW_PRINT, ID_VIEW_SLIDESHOW, ID_VIEW_SEARCH, ID_VIEW_COVER_PHOTO}, {ID_VIEW_WEB_BOOK, ID_VIEW_DISC}},
+      {0, {ID_VIEW_WEB_BOOK, ID_VIEW_DISC, ID_VIEW_SLIDESHOW}, {ID_VIEW_PRINT, ID_VIEW_INSERT_BLANK, ID_VIEW_SEARCH}},
+      {3, {ID_VIEW_PRINT, ID_VIEW_INSERT_BLANK, ID_VIEW_WEB_BOOK}, {ID_VIEW_SEARCH, ID_VIEW_COVER_PHOTO}},
+  };
+  for (const Case& c : cases) {
+    auto places = ComputeViewLayout(1024, 768, 0, c.edition);
+    for (UINT id : c.present) EXPECT_TRUE(Has(places, id)) << c.edition << " " << id;
+    for (UINT id : c.absent) EXPECT_FALSE(Has(places, id)) << c.edition << " " << id;
+  }
+  // Edition 9 keeps its top-right buttons in one row.
+  auto nine = ComputeViewLayout(1024, 768, 0, 9);
+  EXPECT_TRUE(Same(Find(nine, ID_VIEW_SLIDESHOW), RECT{852, 73, 1012, 97}));
+  EXPECT_TRUE(Same(Find(nine, ID_VIEW_PRINT), RECT{500, 73, 660, 97}));
+}
+
+TEST(MainViewLayout, EnablingByPhotosAndSelection) {
+  struct Case {
+    EnableRule rule;
+    bool photos, selection, enabled;
+  };
+  const Case cases[] = {
+      {EnableRule::kAlways, false, false, true},          {EnableRule::kPhotos, false, true, false},
+      {EnableRule::kPhotos, true, false, true},           {EnableRule::kPhotosAndSelection, true, false, false},
+      {EnableRule::kPhotosAndSelection, false, true, false}, {EnableRule::kPhotosAndSelection, true, true, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsButtonEnabled(c.rule, c.photos, c.selection), c.enabled);
+}
+
+TEST(MainViewLayout, ResizingStopsAtTheSmallestFrame) {
+  const RECT start = {100, 100, 1124, 868};
+  RECT r = ResizeFrameRect(start, 7, -124, 0, 975, 480);  // right edge toward 900 wide
+  EXPECT_EQ(r.right - r.left, 975);
+  EXPECT_EQ(r.left, 100);
+  r = ResizeFrameRect(start, 5, 300, 0, 975, 480);  // left edge to the right
+  EXPECT_EQ(r.right, 1124);
+  EXPECT_EQ(r.right - r.left, 975);
+  r = ResizeFrameRect(start, 1, -20, -30, 975, 480);
+  EXPECT_TRUE(Same(r, RECT{80, 70, 1124, 868}));
+}
+
+TEST(MainViewLayout, SummaryText) {
+  EXPECT_EQ(FormatSummaryText(0, false, 3, 1572864, true, true, 500ull << 20), L"3 images(1.5 MB)/free space:500 MB");
+  EXPECT_EQ(FormatSummaryText(0, false, 3, 0, true, true, 3ull << 29), L"3 images(0.0 MB)/free space:1.5 GB");
+  EXPECT_EQ(FormatSummaryText(0, false, 1, 1048576, false, false, 0), L"1 images(1.0 MB)");
+  EXPECT_EQ(FormatSummaryText(0, false, 1, 0, true, false, 0), L"1 images(0.0 MB)/free space:0 MB");
+  EXPECT_EQ(FormatSummaryText(2, true, 4, 0, false, false, 0), L"4 枚の写真(0.0 MB)");
+  EXPECT_EQ(FormatSummaryText(0, true, 4, 0, true, true, 1024ull << 20), L"4 個の画像(0.0 MB)/ドライブの空き:1.0 GB");
+}
+
+TEST(MainViewCommands, PrintRequestBlankNamesAndWheelSteps) {
+  uint8_t job[kPrintJobSize];
+  PreparePrintJob(job, nullptr, 0, false, false, 3, 10);
+  EXPECT_EQ(job[0], 1);
+  EXPECT_EQ(job[2] | job[3] << 8, 3);
+  EXPECT_EQ(job[4] | job[5] << 8, 3);
+  EXPECT_EQ(job[6] | job[7] << 8, 3);
+  EXPECT_EQ(job[8], 1);
+  EXPECT_EQ(job[9], 1);
+  EXPECT_EQ(job[10], 0);
+  EXPECT_EQ(job[13], 0);
+  std::vector<uint8_t> stored(kPrintJobSize, 7);
+  PreparePrintJob(job, stored.data(), stored.size(), false, true, 0, 10);
+  EXPECT_EQ(job[0], 7);
+  EXPECT_EQ(job[2] | job[3] << 8, 9);
+  EXPECT_EQ(job[11], 0);
+  PreparePrintJob(job, stored.data(), stored.size() - 1, true, false, 5, 10);  // wrong size: defaults
+  EXPECT_EQ(job[0], 1);
+  EXPECT_EQ(job[10], 1);
+  EXPECT_EQ(job[2], 0);
+
+  EXPECT_EQ(NextBlankPath(L"C:\\b", {L"C:\\b\\null0", L"C:\\b\\a.jpg", L"C:\\b\\NULL1"}), L"C:\\b\\null2");
+  int sum = 0;
+  EXPECT_EQ(TakeWheelSteps(sum, 60), 0);
+  EXPECT_EQ(TakeWheelSteps(sum, 60), 1);
+  EXPECT_EQ(TakeWheelSteps(sum, -240), -2);
+  EXPECT_EQ(ActualSizeCommandLine(L"C:\\Program Files\\P\\", L"C:\\b\\data", -2),
+            L"\"C:\\Program Files\\P\\Pagewright.bin\" \"C:\\b\\data\" nobanner sp=-2");
+}
+
+using booktest::TestApp;
+
+std::wstring TitleHere() {
+  std::wstring folder;
+  GetModuleFolder(folder);
+  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
+  return std::wstring(title.begin(), title.end());
+}
+
+// Default place (1024 x 768) and size level 0 for every test.
+void ResetSettings() {
+  SetProfileRegistryKey(L"Brambleworx", TitleHere());
+  for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
+  WriteProfileIntEx(L"app", L"tnsize2", 0, false);
+}
+
+bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {
+  CImg photo;
+  return photo.Create(w, h, 24) && FillImage(&photo, w, h, colour) && photo.SaveAsJpeg(path);
+}
+
+// A book folder with `photos` JPEGs of w x h, two to a spread.
+std::wstring MakeBook(const bwtest::TempDir& dir, int photos, int w = 320, int h = 240) {
+  std::wstring folder = dir / L"00000001";
+  CreateFolderPath(folder);
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetTitle(u"View test");
+  book.m_profile.SetAuthor(u"Someone");
+  book.m_profile.SetLayoutChoice(1, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (int i = 0; i < photos; ++i) {
+    std::wstring path = JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg");
+    EXPECT_TRUE(SaveJpeg(path, w, h, RGB(40 * i % 256, 120, 200)));
+    book.AddImage(path);
+  }
+  EXPECT_EQ(SaveBookData(folder, &book), 1);
+  return folder;
+}
+
+class MainViewTest : public ::testing::Test {
+ protected:
+  void Open(int photos, int w = 320, int h = 240) {
+    ResetSettings();
+    folder = MakeBook(dir, photos, w, h);
+    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder});
+    ASSERT_TRUE(app->Start());
+    frame = static_cast<CMainFrame*>(app->MainWindow());
+    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    bwtest::PumpMessagesFor(200);
+  }
+  void TearDown() override {
+    if (app) app->End();
+  }
+  CChildView& view() { return frame->m_wndView; }
+  RECT ChildRect(UINT id) {
+    RECT r = {-1, -1, -1, -1};
+    HWND child = GetDlgItem(view().hwnd(), int(id));
+    if (!child) return r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, view().hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  bool Enabled(UINT id) { return IsWindowEnabled(GetDlgItem(view().hwnd(), int(id))) != 0; }
+  void Command(UINT id) { SendMessageW(view().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+  bwtest::TempDir dir;
+  std::wstring folder;
+  std::unique_ptr<TestApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainViewTest, ChildrenSitWhereTheLayoutSaysAtBothSizeLevels) {
+  Open(4);
+  RECT client;
+  GetClientRect(view().hwnd(), &client);
+  ASSERT_EQ(client.right, 1024);
+  for (const ChildPlace& p : ComputeViewLayout(client.right, client.bottom, 0, TheApp()->m_nEdition))
+    EXPECT_TRUE(Same(ChildRect(p.id), p.rect)) << p.id;
+  EXPECT_TRUE(Same(ChildRect(ID_VIEW_HOME_PAGE), RECT{936, 6, 953, 23}));
+  EXPECT_EQ(ChildRect(ID_VIEW_BOOK_SETTINGS).left, 351);
+  bwtest::SaveWindowScreenshot(frame->hwnd(), IsJapaneseSystem() ? L"main_view_ja" : L"main_view_en");
+
+  for (int i = 0; i < 5; ++i) Command(ID_VIEW_THUMB_SIZE);
+  EXPECT_EQ(view().SizeLevel(), 5);
+  EXPECT_EQ(ChildRect(IDC_PHOTO_LIST).right - ChildRect(IDC_PHOTO_LIST).left, 415);
+  EXPECT_EQ(ChildRect(ID_VIEW_BOOK_SETTINGS).left, 451);
+  EXPECT_EQ(SendMessageW(view().List(), LB_GETITEMHEIGHT, 0, 0), 176);
+  EXPECT_EQ(GetAppProfileInt(L"app", L"tnsize2", -1), 5u);
+  Command(ID_VIEW_THUMB_SIZE);
+  EXPECT_EQ(view().SizeLevel(), 0);
+}
+
+TEST_F(MainViewTest, ButtonsFollowPhotosAndSelection) {
+  Open(3);
+  EXPECT_FALSE(IsWindowVisible(view().HelpWnd().hwnd()));
+  ASSERT_EQ(view().Selection(), 0);
+  EXPECT_TRUE(Enabled(ID_VIEW_MOVE_UP));
+  EXPECT_TRUE(Enabled(ID_VIEW_DELETE));
+  SendMessageW(view().List(), LB_SETCURSEL, WPARAM(-1), 0);
+  view().UpdateControls();
+  EXPECT_FALSE(Enabled(ID_VIEW_MOVE_UP));
+  EXPECT_FALSE(Enabled(ID_VIEW_OPEN_IMAGE));
+  EXPECT_TRUE(Enabled(ID_VIEW_DELETE));
+  EXPECT_TRUE(Enabled(ID_VIEW_SCROLL_TO_SPREAD));
+
+  // Without a selection the commands that need one only say so.
+  bwtest::MessageRecorder recorder;
+  for (UINT id : {ID_VIEW_MOVE_UP, ID_VIEW_ROTATE_RIGHT, ID_VIEW_COVER_PHOTO}) Command(id);
+  ASSERT_EQ(recorder.messages().size(), 3u);
+  for (const auto& m : recorder.messages())
+    EXPECT_EQ(m.text, IsJapaneseSystem() ? L"画像が選択されていません。\n画像をクリックして選択してください。"
+                                         : L"Image is not selected.");
+}
+
+TEST_F(MainViewTest, AnEmptyBookShowsTheDropHintAndOnlyTheAlwaysButtons) {
+  Open(0);
+  EXPECT_TRUE(IsWindowVisible(view().HelpWnd().hwnd()));
+  EXPECT_FALSE(IsWindowVisible(view().BookFrame()));
+  EXPECT_EQ(view().HelpWnd().helpText(), LoadStringPair(IDS_DROP_HINT_JA, IDS_DROP_HINT_EN));
+  EXPECT_FALSE(Enabled(ID_VIEW_DELETE));
+  EXPECT_FALSE(Enabled(ID_VIEW_BOOK_FILE));
+  EXPECT_TRUE(Enabled(ID_VIEW_ADD_IMAGES));
+  EXPECT_TRUE(Enabled(ID_VIEW_MANAGER));
+  // The hint sits in the middle of the list area.
+  RECT hint, list;
+  GetWindowRect(view().HelpWnd().hwnd(), &hint);
+  GetWindowRect(view().List(), &list);
+  EXPECT_EQ(hint.right - hint.left, 150);
+  EXPECT_GT(hint.left, list.left);
+  EXPECT_LT(hint.right, list.right + 20);
+  bwtest::SaveWindowScreenshot(frame->hwnd(), IsJapaneseSystem() ? L"main_view_empty_ja" : L"main_view_empty_en");
+
+  // Commands on spreads say there are none.
+  bwtest::MessageRecorder recorder;
+  Command(ID_VIEW_ACTUAL_SIZE);
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.messages()[0].text, LoadStringPair(IDS_NO_SPREADS_JA, IDS_NO_SPREADS_EN));
+}
+
+TEST_F(MainViewTest, DeletingAllPhotosKeepsAnOutsideMusicFileAndShowsTheHint) {
+  Open(3);
+  CBookWnd* book = TheBookWnd();
+  std::wstring outside = dir / L"my music.wav";
+  ASSERT_TRUE(bwtest::WriteBytes(outside, "RIFF...."));
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(folder, L"bgm"), "RIFF...."));
+  book->m_strBgmPath = outside;
+  {
+    bwtest::MessageRecorder yes(IDYES);
+    view().DeleteAllPhotos();
+  }
+  EXPECT_EQ(PathExists(outside), kPathFile);
+  EXPECT_EQ(PathExists(JoinPath(folder, L"bgm")), kPathMissing);
+  EXPECT_TRUE(book->m_strBgmPath.empty());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(PathExists(JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg")), kPathMissing);
+  EXPECT_TRUE(book->m_profile.Title().empty());
+  EXPECT_TRUE(book->m_profile.Author().empty());
+  EXPECT_EQ(SendMessageW(view().List(), LB_GETCOUNT, 0, 0), 0);
+  EXPECT_TRUE(IsWindowVisible(view().HelpWnd().hwnd()));
+  // Saved at once: the file holds no photo.
+  CBook reread;
+  ASSERT_EQ(LoadBookData(&reread, folder, nullptr, FALSE), 1);
+  EXPECT_EQ(reread.GetImageCount(), 0);
+}
+
+TEST_F(MainViewTest, DeletingOneMovingAndBlanks) {
+  Open(4);
+  CBookWnd* book = TheBookWnd();
+  std::wstring first;
+  book->GetImageInfo(0, &first, nullptr, nullptr);
+  // Down from the top, then to the bottom: the photo follows the selection.
+  Command(ID_VIEW_MOVE_DOWN);
+  EXPECT_EQ(view().Selection(), 1);
+  Command(ID_VIEW_MOVE_BOTTOM);
+  EXPECT_EQ(view().Selection(), 3);
+  std::wstring now;
+  book->GetImageInfo(3, &now, nullptr, nullptr);
+  EXPECT_EQ(now, first);
+  Command(ID_VIEW_MOVE_DOWN);  // already at the bottom
+  EXPECT_EQ(view().Selection(), 3);
+
+  // Two blanks: null0 and null1 before the selected photo.
+  SendMessageW(view().List(), LB_SETCURSEL, 1, 0);
+  Command(ID_VIEW_INSERT_BLANK);
+  Command(ID_VIEW_INSERT_BLANK);
+  EXPECT_EQ(book->GetImageCount(), 6);
+  std::wstring blank;
+  book->GetImageInfo(1, &blank, nullptr, nullptr);
+  EXPECT_EQ(blank, JoinPath(folder, L"null1"));
+  book->GetImageInfo(2, &blank, nullptr, nullptr);
+  EXPECT_EQ(blank, JoinPath(folder, L"null0"));
+
+  // The cover photo toggles back to none.
+  Command(ID_VIEW_COVER_PHOTO);
+  EXPECT_EQ(book->m_profile.I32(3896), 1);
+  Command(ID_VIEW_COVER_PHOTO);
+  EXPECT_EQ(book->m_profile.I32(3896), -1);
+
+  // One photo deleted: into the trash or gone, never left in the folder.
+  SendMessageW(view().List(), LB_SETCURSEL, 0, 0);
+  std::wstring victim;
+  book->GetImageInfo(0, &victim, nullptr, nullptr);
+  {
+    bwtest::MessageRecorder yes(IDYES);
+    view().DeleteSelectedPhoto();
+  }
+  EXPECT_EQ(book->GetImageCount(), 5);
+  EXPECT_EQ(SendMessageW(view().List(), LB_GETCOUNT, 0, 0), 5);
+  EXPECT_EQ(PathExists(victim), kPathMissing);
+
+  // The thumbnail browser's deletion: indices 0 and 2.
+  std::vector<int32_t> indices = {0, 2};
+  SendMessageW(view().hwnd(), WM_VIEW_DELETE_LIST, 0, reinterpret_cast<LPARAM>(&indices));
+  EXPECT_EQ(book->GetImageCount(), 3);
+  EXPECT_EQ(SendMessageW(view().List(), LB_GETCOUNT, 0, 0), 3);
+}
+
+TEST_F(MainViewTest, RotationTurnsTheJpegLosslessly) {
+  Open(1, 16, 8);
+  std::wstring photo = JoinPath(folder, L"p0.jpg");
+  Command(ID_VIEW_ROTATE_RIGHT);
+  CImg img;
+  SIZE size = {0, 0};
+  ASSERT_TRUE(LoadImageFileGetSize(photo, &img, &size));
+  EXPECT_EQ(size.cx, 8);
+  EXPECT_EQ(size.cy, 16);
+  Command(ID_VIEW_ROTATE_LEFT);
+  ASSERT_TRUE(LoadImageFileGetSize(photo, &img, &size));
+  EXPECT_EQ(size.cx, 16);
+  EXPECT_EQ(size.cy, 8);
+  // Nothing left beside the photo.
+  int copies = 0;
+  for (const std::wstring& name : bwtest::FilesIn(folder))
+    if (name.rfind(L"p0", 0) == 0) ++copies;
+  EXPECT_EQ(copies, 1);
+}
+
+TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
+  Open(2);
+  std::wstring path = dir / L"out.q7folio";
+  ASSERT_TRUE(view().WriteBookFileTo(path));
+  std::string bytes = bwtest::ReadBytes(path);
+  EXPECT_NE(bytes.find("DoduvFileE"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainViewTest, DraggingTheRightEdgeStopsAtTheSmallestWidth) {
+  Open(2);
+  RECT before;
+  GetWindowRect(frame->hwnd(), &before);
+  const int y = (before.top + before.bottom) / 2;
+  SetForegroundWindow(frame->hwnd());
+  std::thread drag = bwtest::DragOnThread({before.right - 4, y}, {before.right - 4 - 150, y}, 10, 30);
+  bwtest::PumpMessagesFor(1500);
+  drag.join();
+  bwtest::PumpMessagesFor(200);
+  RECT after;
+  GetWindowRect(frame->hwnd(), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right - after.left, 975);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  // The children follow the new width.
+  RECT close;
+  GetWindowRect(GetDlgItem(view().hwnd(), ID_VIEW_CLOSE), &close);
+  EXPECT_EQ(close.left - after.left, 975 - 25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainViewTest, ImportCopiesBesideTheBookUnderFreeNamesAtTheChosenPlace) {
+  Open(5);
+  WriteProfileIntEx(L"app", L"import", 0, false);  // as given
+  CBookWnd* book = TheBookWnd();
+  std::wstring outside = dir / L"outside";
+  CreateFolderPath(outside);
+  FileList files;
+  for (const wchar_t* name : {L"a.jpg", L"p1.jpg", L"c.jpg"}) {
+    std::wstring path = JoinPath(outside, name);
+    ASSERT_TRUE(SaveJpeg(path, 32, 24, RGB(200, 10, 10)));
+    files.push_back(path);
+  }
+  std::wstring infoExt;
+  GetTextFileExt(TheApp()->m_nEdition, infoExt);
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(outside, L"a" + infoExt), "info"));
+  files.push_back(JoinPath(folder, L"p0.jpg"));  // already the book's own
+  view().ImportFiles(files, 2);
+  ASSERT_EQ(book->GetImageCount(), 9);
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 9; ++i) {
+    std::wstring p;
+    book->GetImageInfo(i, &p, nullptr, nullptr);
+    paths.push_back(p);
+  }
+  EXPECT_EQ(paths[2], JoinPath(folder, L"a.jpg"));
+  // The book's p1.jpg keeps its name; the new one gets a free one beside it.
+  EXPECT_NE(paths[3], JoinPath(folder, L"p1.jpg"));
+  EXPECT_EQ(paths[3].rfind(JoinPath(folder, L"p1_"), 0), 0u);
+  EXPECT_EQ(PathExists(paths[3]), kPathFile);
+  EXPECT_EQ(paths[4], JoinPath(folder, L"c.jpg"));
+  EXPECT_EQ(paths[5], JoinPath(folder, L"p0.jpg"));
+  EXPECT_EQ(PathExists(JoinPath(folder, L"a" + infoExt)), kPathFile);
+  EXPECT_EQ(PathExists(JoinPath(outside, L"a.jpg")), kPathFile);  // copied, not moved
+  EXPECT_EQ(view().Selection(), 2);
+  EXPECT_EQ(SendMessageW(view().List(), LB_GETCOUNT, 0, 0), 9);
+  CBook reread;
+  ASSERT_EQ(LoadBookData(&reread, folder, nullptr, FALSE), 1);
+  EXPECT_EQ(reread.GetImageCount(), 9);
+  WriteProfileIntEx(L"app", L"import", 1, false);
+}
+
+TEST_F(MainViewTest, PhotosDroppedOnTheHintFillAnEmptyBook) {
+  Open(0);
+  std::wstring outside = dir / L"drop";
+  CreateFolderPath(outside);
+  ASSERT_TRUE(SaveJpeg(JoinPath(outside, L"d.jpg"), 32, 24, RGB(10, 200, 10)));
+  auto list = std::make_unique<FileList>(FileList{JoinPath(outside, L"d.jpg")});
+  ASSERT_TRUE(PostFileList(view().hwnd(), std::move(list)));
+  ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd()->GetImageCount() == 1; }));
+  bwtest::PumpMessagesFor(300);
+  EXPECT_FALSE(IsWindowVisible(view().HelpWnd().hwnd()));
+  EXPECT_TRUE(IsWindowVisible(view().BookFrame()));
+  EXPECT_EQ(PathExists(JoinPath(folder, L"d.jpg")), kPathFile);
+}
+
+}  // namespace
+
+namespace {
+
+// Cancels the first dialog that becomes active, remembering it.
+HWND g_cancelledDialog = nullptr;
+void CALLBACK CancelActiveDialog(HWND, UINT, UINT_PTR, DWORD) noexcept {
+  HWND active = GetActiveWindow();
+  wchar_t cls[16] = {};
+  if (g_cancelledDialog || !active || !GetClassNameW(active, cls, 16) || wcscmp(cls, L"#32770") != 0) return;
+  g_cancelledDialog = active;
+  PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(MainViewTest, ThePrintCommandOpensTheWizardAndACancelKeepsTheStoredRequest) {
+  Open(2);
+  auto stored = [] {
+    BYTE* data = nullptr;
+    UINT size = 0;
+    GetAppProfileBinary(L"app", L"print", data, size);
+    std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+    delete[] data;
+    return bytes;
+  };
+  const std::string before = stored();
+  g_cancelledDialog = nullptr;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, CancelActiveDialog);
+  Command(ID_VIEW_PRINT);
+  KillTimer(nullptr, timer);
+  ASSERT_NE(g_cancelledDialog, nullptr);
+  EXPECT_EQ(stored(), before);  // nothing printed, nothing kept
+}
+
+}  // namespace
