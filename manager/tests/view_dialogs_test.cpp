@@ -1,13 +1,15 @@
-// The book operations under Xvfb with real clicks: the chooser, the separate
-// dialog's steppers and preview, and separating and combining from the main
-// view (command 229) against a real data root.
+// The main view's dialogs under Xvfb with real clicks, against a real data
+// root: the book operations (the chooser, the separate dialog's steppers and
+// preview, separating and combining through command 229) and the settings
+// dialog's data-folder move (command 227).
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bookmodel/book_data.h"
@@ -16,16 +18,25 @@
 #include "foundation/paths.h"
 #include "foundation/testing/gui_support.h"
 #include "manager/dialogs/book_operations.h"
+#include "manager/dialogs/settings_dialog.h"
+#include "manager/storage/storage_env.h"
 #include "manager/shell/child_view.h"
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shelfwright_app.h"
+#include "manager/tests/dialog_player.h"
 #include "manager/tests/storage_fixture.h"
 #include "resources/manager_operations_ids.h"
+#include "resources/manager_settings_ids.h"
 #include "resources/manager_shell_ids.h"
 
 namespace {
 
+using mtest::Answers;
+using mtest::Centre;
+using mtest::DialogPlayer;
+using mtest::DialogStep;
 using mtest::Numbered;
+using mtest::TextOf;
 
 std::wstring Suffix() { return IsJapaneseSystem() ? L"_ja" : L"_en"; }
 std::wstring ChooserCaption() { return IsJapaneseSystem() ? L"操作の選択" : L"Select Operation"; }
@@ -33,103 +44,6 @@ std::wstring SeparateCaption() { return IsJapaneseSystem() ? L"１冊を２冊�
 std::wstring PageLabel(int first) {
   return std::to_wstring(first) + L"," + std::to_wstring(first + 1) + (IsJapaneseSystem() ? L" ページ" : L" page");
 }
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, int(std::size(text)));
-  return text;
-}
-
-POINT Centre(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-void RealClick(POINT at) {
-  bwtest::MouseMoveTo(at);
-  Sleep(60);
-  bwtest::MouseButton(true);
-  Sleep(60);
-  bwtest::MouseButton(false);
-  Sleep(150);
-}
-
-// Plays the user's part in the modal dialogs that a call opens: each step
-// waits until the active window has its caption (and `ready` holds), then
-// acts; clicks run on a thread of their own while the dialog's loop runs.
-struct DialogStep {
-  std::wstring caption;
-  std::function<bool(HWND)> ready;
-  std::function<void(HWND)> act;
-};
-
-class DialogPlayer {
- public:
-  explicit DialogPlayer(std::vector<DialogStep> steps) : steps_(std::move(steps)) {
-    current_ = this;
-    timer_ = SetTimer(nullptr, 0, 150, OnTimer);
-  }
-  ~DialogPlayer() {
-    KillTimer(nullptr, timer_);
-    Join();
-    current_ = nullptr;
-  }
-  size_t done() const { return next_; }
-  // Clicks the controls' centres (or points) one after another.
-  void Click(std::vector<POINT> points) {
-    Join();
-    busy_ = true;
-    thread_ = std::thread([this, points] {
-      for (POINT p : points) RealClick(p);
-      busy_ = false;
-    });
-  }
-  void ClickItems(HWND dlg, std::initializer_list<int> ids) {
-    std::vector<POINT> points;
-    for (int id : ids) points.push_back(Centre(GetDlgItem(dlg, id)));
-    Click(points);
-  }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
-    DialogPlayer* self = current_;
-    if (!self || self->busy_ || self->next_ >= self->steps_.size()) return;
-    HWND active = GetActiveWindow();
-    const DialogStep& step = self->steps_[self->next_];
-    if (!active || TextOf(active) != step.caption || (step.ready && !step.ready(active))) return;
-    ++self->next_;
-    UpdateWindow(active);
-    step.act(active);
-  }
-
-  static DialogPlayer* current_;
-  std::vector<DialogStep> steps_;
-  size_t next_ = 0;
-  UINT_PTR timer_ = 0;
-  std::atomic<bool> busy_{false};
-  std::thread thread_;
-};
-DialogPlayer* DialogPlayer::current_ = nullptr;
-
-// Message boxes answered without showing them: Yes to questions, OK or
-// Cancel to the rest.
-class Answers {
- public:
-  explicit Answers(int yesNo = IDYES, int okCancel = IDOK) {
-    SetMessageBoxHook([this, yesNo, okCancel](HWND, const std::wstring& text, const std::wstring&, UINT type) {
-      texts.push_back(text);
-      if ((type & MB_TYPEMASK) == MB_YESNO) return yesNo;
-      if ((type & MB_TYPEMASK) == MB_OKCANCEL) return okCancel;
-      return IDOK;
-    });
-  }
-  ~Answers() { SetMessageBoxHook(nullptr); }
-  std::vector<std::wstring> texts;
-};
 
 // "path=size:hash" of every file under `folder`, sorted: short enough to
 // show when it differs. Thumbnail caches, which drawing a book's pages
@@ -420,6 +334,131 @@ TEST_F(BookOperationsView, NothingChangesWithoutAChoice) {
   }
   EXPECT_EQ(view->Store().books().size(), 2u);
   EXPECT_EQ(Snapshot(Shelf()), before);
+}
+
+// The settings dialog, a child of the view: its controls lie on the pages.
+BOOL CALLBACK FindControl(HWND child, LPARAM param) noexcept {
+  auto* found = reinterpret_cast<std::pair<int, HWND>*>(param);
+  if (GetDlgCtrlID(child) != found->first || !IsWindowVisible(child)) return TRUE;
+  found->second = child;
+  return FALSE;
+}
+HWND VisibleControl(HWND dlg, int id) {
+  std::pair<int, HWND> found = {id, nullptr};
+  EnumChildWindows(dlg, FindControl, reinterpret_cast<LPARAM>(&found));
+  return found.second;
+}
+POINT TabCentre(HWND dlg, int tab) {
+  HWND tabs = GetDlgItem(dlg, IDC_SETTINGS_TAB);
+  RECT r = {};
+  SendMessageW(tabs, TCM_GETITEMRECT, WPARAM(tab), reinterpret_cast<LPARAM>(&r));
+  POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tabs, &p);
+  return p;
+}
+
+class SettingsDialogView : public BookOperationsView {
+ protected:
+  SettingsDialogView() {
+    CreateFolderPath(Numbered(Root(), 1));
+    MakePhotoBook(Book(0), "a", 2, 2);
+    for (int s = 0; s < 2; ++s) {
+      CBks shelf;
+      shelf.Load(Numbered(Root(), s));
+      shelf.SetTitle(s == 0 ? L"Family" : L"Travel");
+      shelf.Save(Numbered(Root(), s));
+    }
+  }
+  std::vector<std::wstring> Titles() {
+    std::vector<std::wstring> titles;
+    for (const auto& shelf : view->Store().shelves()) {
+      std::wstring t;
+      shelf->GetTitle(t);
+      titles.push_back(t);
+    }
+    return titles;
+  }
+  // Runs the settings command: the data-folder tab, `folder` typed into its
+  // edit, OK.
+  void MoveDataFolderTo(const std::wstring& folder, const std::wstring& shot) {
+    player = std::make_unique<DialogPlayer>(std::vector<DialogStep>{
+        {L"設定", nullptr,
+         [this, shot](HWND dlg) {
+           if (!shot.empty()) {
+             EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, shot + L"_backup" + Suffix()));
+           }
+           player->Click({TabCentre(dlg, 3)});
+         }},
+        {L"設定", [](HWND dlg) { return VisibleControl(dlg, IDC_DATADIR_PATH) != nullptr; },
+         [this, folder, shot](HWND dlg) {
+           HWND edit = VisibleControl(dlg, IDC_DATADIR_PATH);
+           path = TextOf(edit);
+           SetWindowTextW(edit, folder.c_str());
+           UpdateWindow(dlg);
+           if (!shot.empty()) {
+             EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, shot + L"_datadir" + Suffix()));
+           }
+           player->ClickItems(dlg, {IDOK});
+         }}});
+    SendMessageW(view->hwnd(), WM_COMMAND, IDC_SETTINGS, 0);
+    bwtest::PumpMessagesFor(50);
+    EXPECT_EQ(player->done(), 2u);
+    player.reset();
+  }
+  std::wstring path;  // the data-folder edit as the dialog opened
+};
+
+TEST_F(SettingsDialogView, AFolderInsideTheDataRootIsRefused) {
+  Open();
+  const auto before = Snapshot(Root());
+  for (const std::wstring& inside : {Root() + L"\\sub", Root() + L"\\00000001"}) {
+    CreateFolderPath(inside);
+    Answers answers;
+    MoveDataFolderTo(inside, inside == Root() + L"\\sub" ? L"manager_settings" : L"");
+    EXPECT_EQ(path, Root());
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], IsJapaneseSystem() ? L"ルートフォルダは設定できません。" : L"Error in invalid folder path.");
+    EXPECT_EQ(app->m_strDataRoot, Root());
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), L"");
+  }
+  RemoveDirectoryW((Root() + L"\\sub").c_str());
+  EXPECT_EQ(Snapshot(Root()), before);
+  EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Family", L"Travel"}));
+  // The same root written otherwise is no change at all.
+  Answers none;
+  MoveDataFolderTo(Root() + L"\\", L"");
+  std::wstring upper = Root();
+  CharUpperW(upper.data());
+  MoveDataFolderTo(upper, L"");
+  EXPECT_TRUE(none.texts.empty());
+  EXPECT_EQ(app->m_strDataRoot, Root());
+}
+
+TEST_F(SettingsDialogView, AMoveIntoAnEmptySiblingCopiesTheDataAndReloads) {
+  Open();
+  const std::wstring moved = dir.path() + L"\\moved";
+  // A 0-byte file only: still an empty folder.
+  ASSERT_TRUE(mtest::Put(moved + L"\\note.txt", ""));
+  std::vector<std::string> before;
+  for (const std::string& entry : Snapshot(Root())) before.push_back(entry.substr(Root().size()));
+  Answers answers;
+  MoveDataFolderTo(moved, L"");
+  ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_EQ(answers.texts[0], L"本当にデータフォルダを移動しますか?");
+  EXPECT_EQ(app->m_strDataRoot, moved);
+  EXPECT_EQ(PathExists(Root()), kPathMissing);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), moved);
+  std::vector<std::string> after;
+  for (const std::string& entry : Snapshot(moved))
+    if (entry.rfind("\\note.txt=", moved.size()) != moved.size()) after.push_back(entry.substr(moved.size()));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(PathExists(moved + L"\\note.txt"), kPathFile);
+  // The lists show the same shelves, read from the new root.
+  EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Family", L"Travel"}));
+  EXPECT_EQ(view->Store().ShelfFolder(0), Numbered(moved, 0));
+  EXPECT_EQ(SendMessageW(GetDlgItem(view->hwnd(), IDC_SHELF_LIST), LB_GETCOUNT, 0, 0), 2);
+  ASSERT_EQ(view->Store().books().size(), 1u);
+  EXPECT_EQ(view->Store().books()[0]->m_pBook->m_strBookDir, Numbered(Numbered(moved, 0), 0));
 }
 
 }  // namespace
