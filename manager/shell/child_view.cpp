@@ -826,7 +826,7 @@ bool CChildView::OnListCommand(UINT id, UINT code) {
       if (m_bPickingPartner) {
         m_bPickingPartner = 0;
         ClipCursor(nullptr);
-        // The partner pick belongs to the book operations (combine).
+        CombineBooks(SelectedBook(), -1);
       }
       return true;
     }

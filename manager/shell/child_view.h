@@ -58,6 +58,13 @@ class CChildView : public CWindow, public EditorFrame {
   bool ImportIfBookFile(const std::wstring& path);
   void ImportShelfFile(const std::wstring& path);
 
+  // Book operations (the chooser of command 229). SeparateBook asks for the
+  // spread; CombineBooks(-1, b) starts the pick of the partner for book b,
+  // CombineBooks(a, -1) combines the remembered first book with book a.
+  void SeparateBook(int book);
+  void CombineBooks(int a, int b);
+  void DuplicateBook(int book);
+
   // Test seams: the name asked for a new or renamed shelf (false: cancelled)
   // and the file chosen in an open or save dialog.
   using NameAsker = std::function<bool(std::wstring& name)>;

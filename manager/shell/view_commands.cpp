@@ -306,8 +306,7 @@ void CChildView::OnManual() {
 }
 
 // Commands whose windows other parts of the program bring (the update
-// download, the settings dialog, the book operations chooser, the shelf
-// disc): until they are there, these do nothing.
+// download, the shelf disc): until they are there, these do nothing.
 void CChildView::OnOnlineUpdate() {
   CShelfwrightApp* app = TheApp();
   std::wstring folder;
@@ -315,8 +314,6 @@ void CChildView::OnOnlineUpdate() {
   // Closes the frame itself when a package is ready for Rozizu.
   RunOnlineUpdate(FrameHwnd(), folder, app->m_strWebFolder, app->m_nEdition, app->m_bUseRegIni != 0);
 }
-void CChildView::OnSettings() {}
-void CChildView::OnBookOperations() {}
 void CChildView::OnShelfDisc() {}
 
 void CChildView::OnTrashFolder() {

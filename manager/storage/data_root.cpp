@@ -114,6 +114,13 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out) {
   return 1;
 }
 
+std::wstring DefaultDataFolder(const DataRootOptions& app) {
+  if (app.portable) return app.programFolder + L"_data";
+  std::wstring root;
+  if (!GetLocalAppDataFolder(root)) return {};
+  return root + L"\\Brambleworx" + EditionFolderName(app.edition);
+}
+
 bool ApplyDataFolderOverride(std::wstring& root, bool portable) {
   if (portable) return false;
   std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);

@@ -24,6 +24,9 @@ bool GetDocumentsFolder(std::wstring& out);
 // The data root, carrying an older one over. 1, or 0 after the folder-error
 // message.
 int ResolveDataFolder(const DataRootOptions& app, std::wstring& out);
+// Where ResolveDataFolder puts the data root when nothing is carried over or
+// chosen, computed without touching folders or settings.
+std::wstring DefaultDataFolder(const DataRootOptions& app);
 // The user's "datadir" choice over the resolved root (never in portable
 // mode): an existing folder, or one that can be created. True when applied.
 bool ApplyDataFolderOverride(std::wstring& root, bool portable);

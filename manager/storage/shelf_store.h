@@ -58,6 +58,8 @@ class CShelfStore {
   void SetUpdateFlag(bool set) { m_bUpdateFlag = set; }
 
   const ShelfStoreSettings& settings() const { return m_settings; }
+  // After the data root moved: the next LoadShelves reads the new one.
+  void SetDataRoot(const std::wstring& root) { m_settings.dataRoot = root; }
   const std::vector<std::unique_ptr<CBks>>& shelves() const { return m_arrShelves; }
   const std::vector<std::unique_ptr<CBok>>& books() const { return m_arrBooks; }
   int CurrentShelf() const { return m_nCurShelf; }

@@ -189,6 +189,9 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     if (c.datadir) WriteAppProfileString(L"app", L"datadir", datadirFor(c.datadir).c_str());
 
     DataRootOptions app;
+    // The default the settings dialog shows, computed without moving anything.
+    EXPECT_EQ(DefaultDataFolder(app), newRoot);
+    EXPECT_EQ(TagsIn(oldRoot).size(), c.oldShelves ? 2u : 0u);
     std::wstring out;
     ASSERT_EQ(ResolveDataFolder(app, out), 1);
     EXPECT_EQ(out, newRoot);
@@ -236,6 +239,7 @@ TEST_F(DataRoot, PortableRootIsBesideTheProgram) {
   app.portable = true;
   app.programFolder = dir.path() + L"\\program\\";
   env.folders = {{CSIDL_PERSONAL, dir.path() + L"\\docs"}, {CSIDL_LOCAL_APPDATA, dir.path() + L"\\local"}};
+  EXPECT_EQ(DefaultDataFolder(app), dir.path() + L"\\program\\_data");
   std::wstring out;
   ASSERT_EQ(ResolveDataFolder(app, out), 1);
   EXPECT_EQ(out, dir.path() + L"\\program\\_data");

@@ -1,0 +1,238 @@
+#include "manager/dialogs/settings_dialog.h"
+
+#include <commctrl.h>
+
+#include <cwctype>
+#include <memory>
+
+#include "bookmodel/recycle_folder.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "manager/shell/shelfwright_app.h"
+#include "manager/storage/data_root.h"
+#include "manager/storage/storage_env.h"
+#include "resources/manager_settings_ids.h"
+
+namespace {
+
+constexpr int kTabs = 4;  // backup, import, trash, data folder
+const wchar_t* const kTabNames[kTabs] = {L"バックアップ", L"取り込み", L"ゴミ箱フォルダ", L"データフォルダ"};
+const wchar_t* const kTrashSizes[] = {L"10 MB", L"100 MB", L"500 MB", L"1 GB", L"10 GB"};
+
+// A full path without trailing separators, in upper case, for comparing
+// folders the way the file system does.
+std::wstring FolderKey(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 4] = {};
+  DWORD n = GetFullPathNameW(path.c_str(), DWORD(std::size(full)), full, nullptr);
+  std::wstring key = n > 0 && n < std::size(full) ? std::wstring(full, n) : path;
+  while (key.size() > 3 && (key.back() == L'\\' || key.back() == L'/')) key.pop_back();
+  for (wchar_t& c : key) c = c == L'/' ? L'\\' : wchar_t(towupper(c));
+  return key;
+}
+
+// True when `inner` lies inside `outer` (not the same folder).
+bool IsInside(const std::wstring& innerKey, const std::wstring& outerKey) {
+  std::wstring prefix = outerKey;
+  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
+  return innerKey.size() > prefix.size() && innerKey.compare(0, prefix.size(), prefix) == 0;
+}
+
+int Notice(HWND owner, const std::wstring& text) { return ShowMessageBox(owner, text, MB_OK | MB_ICONINFORMATION); }
+bool Ask(HWND owner, const std::wstring& text) {
+  return ShowMessageBox(owner, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void FillCombo(HWND combo, int from, int to) {
+  for (int i = from; i <= to; ++i) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(i).c_str()));
+}
+
+}  // namespace
+
+std::wstring DefaultDataFolderText() {
+  return IsJapaneseSystem() ? L"［既定のデータフォルダ］" : L"[default data folder]";
+}
+
+// ---------------------------------------------------------------------------
+// Data-folder page
+
+CSettingDataDirTab::CSettingDataDirTab() : CSettingPage(IDD_SETTINGS_DATADIR) {}
+
+bool CSettingDataDirTab::OnCommand(UINT id, UINT code, HWND) {
+  if (code != BN_CLICKED) return false;
+  if (id == IDC_DATADIR_BROWSE) {
+    OnBrowse();
+    return true;
+  }
+  if (id == IDC_DATADIR_DEFAULT) {
+    OnDefault();
+    return true;
+  }
+  return false;
+}
+
+void CSettingDataDirTab::OnBrowse() {
+  std::wstring folder;
+  if (BrowseForFolder(folder, LoadResourceString(IDS_CHOOSE_DATADIR))) SetItemText(IDC_DATADIR_PATH, folder);
+}
+
+void CSettingDataDirTab::OnDefault() { SetItemText(IDC_DATADIR_PATH, DefaultDataFolderText()); }
+
+// ---------------------------------------------------------------------------
+// Settings dialog
+
+CSettingDlg::CSettingDlg(CShelfwrightApp& app)
+    : CDialog(DialogTemplate(IDD_SETTINGS)),
+      m_app(app),
+      m_pageBackup(IDD_SETTINGS_BACKUP),
+      m_pageTrash(IDD_SETTINGS_TRASH),
+      m_pageImport(IDD_SETTINGS_IMPORT) {
+  DataRootOptions options;
+  options.edition = app.m_nEdition;
+  options.portable = app.m_bUseRegIni != 0;
+  options.programFolder = app.ProgramFolder();
+  m_strDefaultDataDir = DefaultDataFolder(options);
+}
+
+CSettingPage* CSettingDlg::PageOfTab(int tab) {
+  switch (tab) {
+    case 0: return &m_pageBackup;
+    case 1: return &m_pageImport;
+    case 2: return &m_pageTrash;
+    case 3: return m_app.m_bUseRegIni ? nullptr : &m_pageDataDir;
+  }
+  return nullptr;
+}
+
+bool CSettingDlg::OnInitDialog() {
+  m_tab = Item(IDC_SETTINGS_TAB);
+  const bool portable = m_app.m_bUseRegIni != 0;
+  for (CSettingPage* page : {static_cast<CSettingPage*>(&m_pageBackup), &m_pageTrash, &m_pageImport})
+    if (!page->CreateModeless(hwnd())) return false;
+  if (!portable && !m_pageDataDir.CreateModeless(hwnd())) return false;
+
+  // Every page in the backup page's size, 20 right and 40 down.
+  RECT client;
+  GetClientRect(m_pageBackup.hwnd(), &client);
+  for (int t = 0; t < kTabs; ++t)
+    if (CSettingPage* page = PageOfTab(t))
+      SetWindowPos(page->hwnd(), HWND_TOP, 20, 40, client.right, client.bottom, SWP_NOACTIVATE);
+
+  for (int t = 0; t < (portable ? 3 : kTabs); ++t) {
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(kTabNames[t]);
+    SendMessageW(m_tab, TCM_INSERTITEMW, WPARAM(t), reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageW(m_tab, TCM_SETCURSEL, 0, 0);
+
+  if (!portable) {
+    m_pageDataDir.SetItemText(IDC_DATADIR_PATH, m_app.m_strDataRoot != m_strDefaultDataDir ? m_app.m_strDataRoot
+                                                                                           : DefaultDataFolderText());
+    m_pageDataDir.SetChecked(IDC_DATADIR_MOVE, true);
+  }
+
+  m_pageBackup.SetChecked(IDC_BACKUP_ON, m_app.m_nBackupSpan > 0);
+  HWND days = m_pageBackup.Item(IDC_BACKUP_DAYS);
+  FillCombo(days, 1, 100);
+  if (m_app.m_nBackupSpan > 0) SendMessageW(days, CB_SETCURSEL, WPARAM(m_app.m_nBackupSpan - 1), 0);
+
+  m_pageTrash.SetChecked(IDC_TRASH_NOTICE_ON, m_app.m_nRecycleNotice >= 0);
+  HWND sizes = m_pageTrash.Item(IDC_TRASH_NOTICE_SIZE);
+  for (const wchar_t* size : kTrashSizes) SendMessageW(sizes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
+  SendMessageW(sizes, CB_SETCURSEL, WPARAM(m_app.m_nRecycleNotice), 0);
+
+  if (m_app.m_nImportOrder >= 0 && m_app.m_nImportOrder <= 2)
+    m_pageImport.SetRadioIndex(IDC_IMPORT_KEEP, IDC_IMPORT_BY_NAME, m_app.m_nImportOrder);
+  ShowPage(0);
+  return true;
+}
+
+bool CSettingDlg::OnNotify(NMHDR& header, LRESULT& result) {
+  if (header.idFrom != IDC_SETTINGS_TAB || header.code != TCN_SELCHANGE) return false;
+  ShowPage(int(SendMessageW(m_tab, TCM_GETCURSEL, 0, 0)));
+  result = 0;
+  return true;
+}
+
+void CSettingDlg::ShowPage(int tab) {
+  CSettingPage* shown = PageOfTab(tab);
+  for (int t = 0; t < kTabs; ++t)
+    if (CSettingPage* page = PageOfTab(t)) ShowWindow(page->hwnd(), page == shown ? SW_SHOW : SW_HIDE);
+}
+
+void CSettingDlg::OnOK() {
+  if (!m_app.m_bUseRegIni) ApplyDataFolder();
+
+  const int day = int(SendMessageW(m_pageBackup.Item(IDC_BACKUP_DAYS), CB_GETCURSEL, 0, 0));
+  m_app.m_nBackupSpan = m_pageBackup.IsChecked(IDC_BACKUP_ON) && day >= 0 ? day + 1 : -1;
+  const int size = int(SendMessageW(m_pageTrash.Item(IDC_TRASH_NOTICE_SIZE), CB_GETCURSEL, 0, 0));
+  m_app.m_nRecycleNotice = m_pageTrash.IsChecked(IDC_TRASH_NOTICE_ON) && size >= 0 ? size : -1;
+  const int order = m_pageImport.RadioIndex(IDC_IMPORT_KEEP, IDC_IMPORT_BY_NAME);
+  if (order >= 0) m_app.m_nImportOrder = order;
+
+  if (m_bRestart) {
+    Notice(hwnd(), LoadStringPair(IDS_RESTART_JA, IDS_RESTART_EN));
+    if (HWND parent = GetParent(hwnd())) PostMessageW(parent, WM_CLOSE, 0, 0);
+  }
+  EndDialog(IDOK);
+}
+
+int CSettingDlg::ApplyDataFolder() {
+  std::wstring chosen = m_pageDataDir.ItemText(IDC_DATADIR_PATH);
+  if (chosen == DefaultDataFolderText()) chosen = m_strDefaultDataDir;
+  const std::wstring chosenKey = FolderKey(chosen), rootKey = FolderKey(m_app.m_strDataRoot);
+  // The same folder however it is written (case, trailing separator).
+  if (chosenKey == rootKey) return 1;
+
+  const int kind = PathExists(chosen);
+  if (kind == kPathFile) {
+    Notice(hwnd(), LoadResourceString(IDS_NOT_A_FOLDER));
+    return 0;
+  }
+  if (kind != kPathFolder) {
+    Notice(hwnd(), LoadResourceString(IDS_NO_SUCH_FOLDER));
+    return 0;
+  }
+  // A drive root, or a folder inside the data root or holding it: the copy
+  // would run into its own output, and deleting the old root would take the
+  // new one with it.
+  if (IsDriveRoot(chosen) || IsInside(chosenKey, rootKey) || IsInside(rootKey, chosenKey)) {
+    Notice(hwnd(), LoadStringPair(IDS_ROOT_FOLDER_JA, IDS_ROOT_FOLDER_EN));
+    return 0;
+  }
+  if (!Ask(hwnd(), LoadResourceString(IDS_ASK_MOVE_DATADIR))) return 1;
+
+  const bool move = m_pageDataDir.IsChecked(IDC_DATADIR_MOVE);
+  uint64_t bytes = 0;
+  CountFolderFiles(chosen, bytes, nullptr, true);
+  if (bytes != 0) {
+    if (move) {
+      Notice(hwnd(), IsJapaneseSystem() ? L"指定したフォルダにファイルまたはフォルダが存在します。\n"
+                                          L"何も入っていないフォルダを指定してください。"
+                                        : L"Select an empty folder.");
+      return 0;
+    }
+    if (!Ask(hwnd(), LoadStringPair(IDS_ASK_USE_NONEMPTY_JA, IDS_ASK_USE_NONEMPTY_EN))) return 0;
+  }
+
+  if (move) {
+    HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    int copied;
+    {
+      std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
+      uint64_t total = 0, done = 0;
+      copied = CopyFolderWithProgress(m_app.m_strDataRoot, chosen, false, progress.get(), total, done, false);
+    }
+    SetCursor(old);
+    if (copied != 1) {
+      Notice(hwnd(), LoadResourceString(IDS_COPY_ERROR));
+      return 0;
+    }
+    DeleteFolder(m_app.m_strDataRoot);
+    m_app.m_strDataRoot = chosen;
+    if (m_app.m_pRecycle) m_app.m_pRecycle->SetRoot(chosen);
+  }
+  WriteProfileStringEx(L"app", L"datadir", chosen.c_str(), false);
+  if (!move) m_bRestart = 1;
+  return 1;
+}

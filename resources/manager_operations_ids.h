@@ -1,0 +1,27 @@
+// Resource ids of the manager's book operations: the operation chooser and
+// the separate dialog, with their questions.
+#pragma once
+
+#define IDD_FUNCTION_SEL_JA 1524
+#define IDD_FUNCTION_SEL_EN 1525
+#define IDC_FUNCTION_SEPARATE 1141
+#define IDC_FUNCTION_COMBINE 1142
+#define IDC_FUNCTION_DUPLICATE 1143
+
+#define IDD_SEPARATE_JA 1507
+#define IDD_SEPARATE_EN 1508
+#define IDC_SEPARATE_PREVIEW 1538
+#define IDC_SEPARATE_LABEL 1539
+#define IDC_SEPARATE_NEXT 1540
+#define IDC_SEPARATE_NEXT10 1541
+#define IDC_SEPARATE_PREV10 1542
+#define IDC_SEPARATE_PREV 1543
+
+#define IDS_ASK_DUPLICATE_BOOK_JA 867
+#define IDS_ASK_DUPLICATE_BOOK_EN 868
+#define IDS_ASK_COMBINE_JA 882
+#define IDS_ASK_COMBINE_EN 883
+#define IDS_ASK_SEPARATE_JA 887
+#define IDS_ASK_SEPARATE_EN 888
+#define IDS_PICK_PARTNER_JA 892
+#define IDS_PICK_PARTNER_EN 893
