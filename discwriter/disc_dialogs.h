@@ -1,5 +1,4 @@
-// Discscribe's own windows: the recorder choice and the wait window shown
-// while the folder is added to the disc image.
+// Discscribe's own window: the recorder choice.
 #pragma once
 
 #include <string>
@@ -19,14 +18,4 @@ class CSelectDriveDlg : public CDialog {
  private:
   int* chosen_;
   const std::vector<std::wstring>* recorders_;
-};
-
-// "Please wait ..." for as long as the object lives.
-class CWaitDlg : public CDialog {
- public:
-  CWaitDlg();
-  ~CWaitDlg() override;
-
- protected:
-  bool OnInitDialog() override;
 };

@@ -10,6 +10,7 @@
 #include "discwriter/progress_sinks.h"
 #include "foundation/messages.h"
 #include "foundation/ui/progress_dlg.h"
+#include "foundation/ui/wait_dlg.h"
 #include "resources/discwriter_ids.h"
 
 namespace {

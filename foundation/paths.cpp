@@ -459,9 +459,17 @@ HWND MainWindowOfThisThread() {
   EnumThreadWindows(GetCurrentThreadId(), FindMainWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
+
+BrowseForFolderHook& BrowseHook() {
+  static BrowseForFolderHook hook;
+  return hook;
+}
 }  // namespace
 
+void SetBrowseForFolderHookForTesting(BrowseForFolderHook hook) { BrowseHook() = std::move(hook); }
+
 bool BrowseForFolder(std::wstring& out, const std::wstring& title) {
+  if (BrowseHook()) return BrowseHook()(out, title);
   wchar_t display[MAX_PATH] = {};
   BROWSEINFOW bi = {};
   bi.hwndOwner = MainWindowOfThisThread();

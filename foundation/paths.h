@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,3 +78,7 @@ void* ResizeBuffer(size_t size, size_t blockSize, void* buf);
 // Test seam: the write call used by WriteFileData.
 using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 void SetWriteFileFunctionForTesting(WriteFileFunction fn);  // nullptr restores WriteFile
+// Test seam: answers BrowseForFolder in place of the folder dialog (an empty
+// hook restores the dialog).
+using BrowseForFolderHook = std::function<bool(std::wstring& out, const std::wstring& title)>;
+void SetBrowseForFolderHookForTesting(BrowseForFolderHook hook);

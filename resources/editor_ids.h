@@ -23,6 +23,12 @@
 #define IDS_ACTUAL_SIZE_JA 910
 #define IDS_ACTUAL_SIZE_EN 911
 #define IDS_BOOK_FILE_NOTE_JA 948
+// The question before a disc or folder copy, by edition (Japanese) or in English.
+#define IDS_ASK_DISC_JA 899
+#define IDS_ASK_DISC_OZK_JA 900
+#define IDS_ASK_DISC_STEWARD_JA 901
+#define IDS_ASK_DISC_EN 902
+#define IDS_ASK_DISC_LEDGER_JA 909
 
 // The delete choice.
 #define IDD_SEL_DEL_JA 648

@@ -21,3 +21,7 @@
 #define IDC_SAVE_TO_DISK 11716
 #define IDC_FOLDER_PICTURE 1119
 #define IDB_FOLDER_STRUCTURE 1120
+
+// The modeless "Please wait ..." window (disc writing, disc and folder copies).
+#define IDD_WAIT_JA 11719
+#define IDD_WAIT_EN 11720

@@ -23,6 +23,7 @@
 #include "framework/window.h"
 
 class CBookWnd;
+class CCopyTarget;
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
 // Messages of the view (WM_USER + n).
@@ -96,6 +97,15 @@ class CChildView : public CWindow {
   void DeleteAllPhotos();
   // The editable book file (behind its progress window); true when written.
   bool WriteBookFileTo(const std::wstring& path);
+  // Command 425: the book as a copy that runs on its own, in an empty folder
+  // the user picks or burnt to a disc by Discscribe.
+  void OnDiscOutput();
+  // Fills the target with the copy: the book folder as "data" with the book
+  // data file written anew and the spreads pre-rendered into "data\scache",
+  // the program as "Pagewright.exe", "ijl15.dll", "d3dx9_32.dll" (when
+  // present) and "q7data" from beside the program. A failure discards what
+  // the copy made.
+  bool PrepareBookCopy(CCopyTarget& target, HWND parent);
   // Not built yet: the lead wires them to their own work.
   void OnSort() {}
   void OnSearch() {}
@@ -104,7 +114,6 @@ class CChildView : public CWindow {
   void OnSaveImages() {}
   void OnBookSettings() {}
   void OnWebBook() {}
-  void OnDiscOutput() {}
   void OnSlideshow() {}
   void OnSelectAndDelete() {}
   // Runs the print wizard on the request; true when it ended normally.
@@ -172,5 +181,8 @@ void PreparePrintJob(uint8_t* job, const uint8_t* stored, size_t storedSize, boo
 std::wstring NextBlankPath(const std::wstring& bookFolder, const std::vector<std::wstring>& entries);
 // The second editor of the view at actual size.
 std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std::wstring& dataPath, int startSpread);
+// The question before a disc or folder copy: by edition on a Japanese
+// system (editions 2 and 9 by the book's ledger variant).
+UINT DiscQuestionId(bool japanese, int edition, uint8_t ledgerVariant);
 // Wheel steps: the deltas summed, one step per full 120 (positive: up).
 int TakeWheelSteps(int& sum, int delta);

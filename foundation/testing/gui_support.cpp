@@ -70,6 +70,33 @@ std::thread DragOnThread(POINT from, POINT to, int steps, DWORD pauseMillisecond
   });
 }
 
+namespace {
+CommandToDialog* g_commandToDialog = nullptr;
+}  // namespace
+
+CommandToDialog::CommandToDialog(int marker, UINT command, std::function<void(HWND)> seen)
+    : marker_(marker), command_(command), seen_(std::move(seen)) {
+  g_commandToDialog = this;
+  timer_ = SetTimer(nullptr, 0, 50, OnTimer);
+}
+
+CommandToDialog::~CommandToDialog() {
+  KillTimer(nullptr, timer_);
+  g_commandToDialog = nullptr;
+}
+
+void CALLBACK CommandToDialog::OnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
+  CommandToDialog* self = g_commandToDialog;
+  HWND active = GetActiveWindow();
+  if (!self || self->done_ || !active || !GetDlgItem(active, self->marker_)) return;
+  self->done_ = true;
+  try {
+    if (self->seen_) self->seen_(active);
+  } catch (...) {
+  }
+  PostMessageW(active, WM_COMMAND, self->command_, 0);
+}
+
 bool SaveScreenPng(const RECT& r, const std::wstring& path) {
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;

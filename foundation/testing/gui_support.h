@@ -26,6 +26,26 @@ void PressKey(WORD virtualKey);
 // releases it, with a pause after each event; join the thread after pumping.
 std::thread DragOnThread(POINT from, POINT to, int steps = 8, DWORD pauseMilliseconds = 20);
 
+// While it lives, the first active window of this thread that has a child
+// with id `marker` (a modal dialog the code under test opens) gets
+// WM_COMMAND `command` posted, after `seen` has looked at it.
+class CommandToDialog {
+ public:
+  CommandToDialog(int marker, UINT command, std::function<void(HWND)> seen = nullptr);
+  ~CommandToDialog();
+  CommandToDialog(const CommandToDialog&) = delete;
+  CommandToDialog& operator=(const CommandToDialog&) = delete;
+  bool done() const { return done_; }
+
+ private:
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept;
+  int marker_;
+  UINT command_;
+  std::function<void(HWND)> seen_;
+  bool done_ = false;
+  UINT_PTR timer_ = 0;
+};
+
 // Saves the screen area as a PNG file (GDI+ encoder).
 bool SaveScreenPng(const RECT& screenRect, const std::wstring& path);
 

@@ -60,7 +60,21 @@ MessageRecorder::MessageRecorder(int answer) {
   });
 }
 
+MessageRecorder::MessageRecorder(int yesNo, int okCancel) {
+  SetMessageBoxHook([this, yesNo, okCancel](HWND, const std::wstring& text, const std::wstring&, UINT type) {
+    messages_.push_back({text, type});
+    if ((type & MB_TYPEMASK) == MB_YESNO) return yesNo;
+    return (type & MB_TYPEMASK) == MB_OKCANCEL ? okCancel : IDOK;
+  });
+}
+
 MessageRecorder::~MessageRecorder() { SetMessageBoxHook(nullptr); }
+
+std::vector<std::wstring> MessageRecorder::texts() const {
+  std::vector<std::wstring> out;
+  for (const Message& m : messages_) out.push_back(m.text);
+  return out;
+}
 
 std::wstring ScreenshotDir() {
   wchar_t buf[MAX_PATH] = {};

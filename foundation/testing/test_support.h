@@ -35,8 +35,12 @@ class MessageRecorder {
     UINT type;
   };
   explicit MessageRecorder(int answer = IDOK);
+  // Answers by kind: `yesNo` to Yes/No boxes, `okCancel` to OK/Cancel ones,
+  // OK to the rest.
+  MessageRecorder(int yesNo, int okCancel);
   ~MessageRecorder();
   const std::vector<Message>& messages() const { return messages_; }
+  std::vector<std::wstring> texts() const;
 
  private:
   std::vector<Message> messages_;

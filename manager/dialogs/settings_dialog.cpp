@@ -11,6 +11,7 @@
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/storage_env.h"
+#include "resources/disc_output_ids.h"
 #include "resources/manager_settings_ids.h"
 
 namespace {
@@ -207,9 +208,7 @@ int CSettingDlg::ApplyDataFolder() {
   CountFolderFiles(chosen, bytes, nullptr, true);
   if (bytes != 0) {
     if (move) {
-      Notice(hwnd(), IsJapaneseSystem() ? L"指定したフォルダにファイルまたはフォルダが存在します。\n"
-                                          L"何も入っていないフォルダを指定してください。"
-                                        : L"Select an empty folder.");
+      Notice(hwnd(), LoadStringPair(IDS_SELECT_EMPTY_FOLDER_JA, IDS_SELECT_EMPTY_FOLDER_EN));
       return 0;
     }
     if (!Ask(hwnd(), LoadStringPair(IDS_ASK_USE_NONEMPTY_JA, IDS_ASK_USE_NONEMPTY_EN))) return 0;

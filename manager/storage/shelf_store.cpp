@@ -19,6 +19,7 @@
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/storage/recycle_ops.h"
 #include "manager/storage/storage_env.h"
+#include "resources/disc_output_ids.h"
 #include "resources/manager_ids.h"
 
 namespace {
