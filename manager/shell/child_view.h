@@ -18,6 +18,8 @@
 #include "manager/shell/shelf_lists.h"
 #include "manager/storage/shelf_store.h"
 
+class CChildView;
+
 constexpr UINT WM_VIEW_STARTUP = WM_USER + 600;
 constexpr UINT kManagerViewId = 0xE900;  // the frame's first pane
 
@@ -165,3 +167,10 @@ class CChildView : public CWindow, public EditorFrame {
   NameAsker m_askName;
   FileChooser m_chooseFile;
 };
+
+// Stages the current shelf with the manager and editor programs: into an
+// empty folder the user picks (toFolder = 1) or into a temporary folder that
+// Discscribe burns and that goes afterwards (toFolder = 0). 1 done, 0 not.
+int BuildShelfDisc(CChildView& view, int toFolder);
+// The folder that makes a copy's manager use the data beside it, by edition.
+std::wstring ShelfDiscMarker(int edition);

@@ -305,8 +305,6 @@ void CChildView::OnManual() {
   OpenWebPage(hwnd(), page);
 }
 
-// Commands whose windows other parts of the program bring (the update
-// download, the shelf disc): until they are there, these do nothing.
 void CChildView::OnOnlineUpdate() {
   CShelfwrightApp* app = TheApp();
   std::wstring folder;
@@ -314,7 +312,6 @@ void CChildView::OnOnlineUpdate() {
   // Closes the frame itself when a package is ready for Rozizu.
   RunOnlineUpdate(FrameHwnd(), folder, app->m_strWebFolder, app->m_nEdition, app->m_bUseRegIni != 0);
 }
-void CChildView::OnShelfDisc() {}
 
 void CChildView::OnTrashFolder() {
   CShelfwrightApp* app = TheApp();

@@ -15,6 +15,7 @@
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/tests/storage_fixture.h"
+#include "manager/tests/view_fixture.h"
 #include "resources/manager_shell_ids.h"
 
 namespace {
@@ -96,18 +97,11 @@ class MainView : public ::testing::Test, public mtest::StorageTest {
   // The frame as the program makes it, with the view's client 1004 x 700.
   void Open(int edition = 3) {
     app = std::make_unique<CShelfwrightApp>();
-    app->SetEdition(edition);
-    app->m_strDataRoot = Root();
-    app->SetProgramFolder(programFolder.empty() ? programs : programFolder);
     app->m_bSampleOffer = sampleOffer;
     app->m_strStartFile = startFile;
-    app->m_rcWindow = {20, 20, 20 + 1006, 20 + 702};
-    ASSERT_TRUE(app->CreateMainFrame());
-    frame = app->Frame();
-    view = frame->View();
+    view = mtest::OpenMainFrame(*app, edition, Root(), programFolder.empty() ? programs : programFolder);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return IsWindowVisible(frame->hwnd()) != 0; }));
-    bwtest::PumpMessagesFor(200);
+    frame = app->Frame();
     view->SetNameAsker([this](std::wstring& name) {
       name = nextName;
       return true;

@@ -25,6 +25,7 @@
 #include "manager/shell/shelfwright_app.h"
 #include "manager/tests/dialog_player.h"
 #include "manager/tests/storage_fixture.h"
+#include "manager/tests/view_fixture.h"
 #include "resources/manager_operations_ids.h"
 #include "resources/manager_settings_ids.h"
 #include "resources/manager_shell_ids.h"
@@ -156,17 +157,10 @@ class BookOperationsView : public ::testing::Test, public mtest::StorageTest {
 
   void Open() {
     app = std::make_unique<CShelfwrightApp>();
-    app->SetEdition(3);
-    app->m_strDataRoot = Root();
     std::wstring programs;
     GetModuleFolder(programs);
-    app->SetProgramFolder(programs + L"manager_test_programs\\");
-    app->m_rcWindow = {20, 20, 20 + 1006, 20 + 702};
-    ASSERT_TRUE(app->CreateMainFrame());
-    view = app->Frame()->View();
+    view = mtest::OpenMainFrame(*app, 3, Root(), programs + L"manager_test_programs\\");
     ASSERT_TRUE(view);
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return IsWindowVisible(app->Frame()->hwnd()) != 0; }));
-    bwtest::PumpMessagesFor(200);
     view->SetSelectedBook(0);
   }
   void BookOperations() {
