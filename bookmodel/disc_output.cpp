@@ -196,7 +196,8 @@ bool ChooseEmptyFolder(HWND owner, std::wstring& folder) {
                      MB_OK | MB_ICONINFORMATION);
       continue;
     }
-    while (chosen.size() > 1 && chosen.back() == L'\\') chosen.pop_back();
+    // A drive root keeps its backslash: "D:" alone names the drive's current folder.
+    while (!IsDriveRoot(chosen) && chosen.size() > 1 && chosen.back() == L'\\') chosen.pop_back();
     folder = chosen;
     return true;
   }

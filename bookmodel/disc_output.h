@@ -35,7 +35,7 @@ bool AskDiscSize(HWND owner, const std::wstring& folder);
 bool FolderHoldsFiles(const std::wstring& folder);
 // Asks for the destination folder until the user picks one without files
 // (each refusal says so) or cancels. The folder comes without a trailing
-// backslash.
+// backslash (a drive root keeps it).
 bool ChooseEmptyFolder(HWND owner, std::wstring& folder);
 // A new empty folder under the system's temporary folder.
 bool MakeTempFolder(std::wstring& folder);
