@@ -102,11 +102,12 @@ class CChildView : public CWindow {
   void OnDiscOutput();
   // Fills the target with the copy: the book folder as "data" with the book
   // data file written anew and the spreads pre-rendered into "data\scache",
-  // the program as "Pagewright.exe", "ijl15.dll", "d3dx9_32.dll" (when
-  // present) and "q7data" from beside the program. A failure discards what
-  // the copy made.
+  // the program as "Pagewright.exe", and "ijl15.dll", "d3dx9_32.dll" and
+  // "q7data" when they are beside the program (the program decodes JPEG
+  // itself and runs without an edition file). A failure discards what the
+  // copy made.
   bool PrepareBookCopy(CCopyTarget& target, HWND parent);
-  // Not built yet: the lead wires them to their own work.
+  // Commands still to come.
   void OnSort() {}
   void OnSearch() {}
   void OnExifInfo() {}

@@ -87,9 +87,9 @@ bool CChildView::PrepareBookCopy(CCopyTarget& target, HWND parent) {
     std::wstring programFolder;
     GetPathFolder(TheApp()->m_strProgramPath, programFolder);
     ok = target.CopyIn(TheApp()->m_strProgramPath, L"Pagewright.exe") &&
-         target.CopyIn(JoinPath(programFolder, L"ijl15.dll"), L"ijl15.dll") &&
+         target.CopyIn(JoinPath(programFolder, L"ijl15.dll"), L"ijl15.dll", true) &&
          target.CopyIn(JoinPath(programFolder, L"d3dx9_32.dll"), L"d3dx9_32.dll", true) &&
-         target.CopyIn(JoinPath(programFolder, L"q7data"), L"q7data");
+         target.CopyIn(JoinPath(programFolder, L"q7data"), L"q7data", true);
   }
   if (!ok) target.Discard();
   return ok;

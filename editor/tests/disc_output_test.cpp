@@ -174,8 +174,8 @@ TEST_F(DiscOutputTest, AFolderWithFilesIsRefusedAndAskedForAgain) {
   EXPECT_EQ(again.texts().size(), 1u);  // the question only
 }
 
-TEST_F(DiscOutputTest, AMissingRequiredFileTakesAwayOnlyWhatTheCopyMade) {
-  ASSERT_TRUE(DeleteFileW(JoinPath(programs, L"q7data").c_str()));
+TEST_F(DiscOutputTest, AFailedCopyTakesAwayOnlyWhatTheCopyMade) {
+  ASSERT_TRUE(DeleteFileW(JoinPath(programs, L"Pagewright.bin").c_str()));
   // A chosen folder that holds nothing but a folder of the user's: the copy
   // goes, the user's folder stays.
   const std::wstring kept = dir / L"kept";
@@ -198,13 +198,17 @@ TEST_F(DiscOutputTest, AMissingRequiredFileTakesAwayOnlyWhatTheCopyMade) {
   }
   EXPECT_EQ(PathExists(out), kPathMissing);
 
-  // The same without "ijl15.dll".
-  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(programs, L"q7data"), std::string(257, '\4')));
+  // Our programs decode JPEG themselves and run without an edition file, so
+  // a program folder without "ijl15.dll" and "q7data" still gives a copy.
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(programs, L"Pagewright.bin"), "the program"));
   ASSERT_TRUE(DeleteFileW(JoinPath(programs, L"ijl15.dll").c_str()));
+  ASSERT_TRUE(DeleteFileW(JoinPath(programs, L"q7data").c_str()));
   CreateFolderPath(out);
   CCopyTarget target(out, false);
-  EXPECT_FALSE(view().PrepareBookCopy(target, view().hwnd()));
-  EXPECT_EQ(PathExists(out), kPathMissing);
+  EXPECT_TRUE(view().PrepareBookCopy(target, view().hwnd()));
+  EXPECT_EQ(bwtest::ReadBytes(out + L"\\Pagewright.exe"), "the program");
+  EXPECT_EQ(PathExists(out + L"\\ijl15.dll"), kPathMissing);
+  EXPECT_EQ(PathExists(out + L"\\q7data"), kPathMissing);
 }
 
 TEST_F(DiscOutputTest, DiscOutputRunsDiscscribeOnACompleteTemporaryCopyAndRemovesIt) {

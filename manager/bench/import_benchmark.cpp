@@ -96,6 +96,10 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE out = CreateFileW(bookFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   std::string header = "Brambleworx DoduvFileE V2.0";
   header.resize(27 + 65536, '\0');
+  // Every book file the editor writes carries a fresh identifier; without one
+  // the import would have to make one and save the data file again.
+  const char id[] = "BenchBook0123456789Z";
+  for (size_t c = 0; c + 1 < sizeof(id); ++c) header[27 + 2 * c] = id[c];
   Append(out, header.data(), header.size());
   for (int i = 0; i < photos; ++i) {
     for (size_t k = 0; k + 8 <= buffer.size(); k += 8) *reinterpret_cast<uint64_t*>(&buffer[k]) = random.Next();

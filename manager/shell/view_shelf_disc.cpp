@@ -116,7 +116,7 @@ int BuildShelfDisc(CChildView& view, int toFolder) {
       bool optional;
     } files[] = {{L"shelfwright.bin", L"shelfwright.exe", false},
                  {L"pagewright.bin", L"pagewright.bin", false},
-                 {L"ijl15.dll", L"ijl15.dll", false},
+                 {L"ijl15.dll", L"ijl15.dll", true},
                  {L"d3dx9_32.dll", L"d3dx9_32.dll", true}};
     for (const auto& file : files) {
       if (target.CopyIn(JoinPath(programs, file.from), file.to, file.optional)) continue;

@@ -139,14 +139,14 @@ TEST_F(ShelfDisc, TheDiscCopyIsBurntByDiscscribeAndGoesAfterwards) {
   EXPECT_EQ(text.substr(second + 1), L"complete\n");
   EXPECT_EQ(PathExists(folder), kPathMissing);
 
-  // A failed staging (no "ijl15.dll") says so and leaves nothing behind.
-  DeleteFileW((programs + L"ijl15.dll").c_str());
+  // A failed staging (no editor program) says so and leaves nothing behind.
+  DeleteFileW((programs + L"pagewright.bin").c_str());
   DeleteFileW(log.c_str());
   {
     bwtest::MessageRecorder answers(IDYES, IDOK);
     ShelfDiscCommand(IDC_WRITE_TO_DISC);
     ASSERT_EQ(answers.texts().size(), 2u);
-    EXPECT_NE(answers.texts()[1].find(L"ijl15.dll"), std::wstring::npos);
+    EXPECT_NE(answers.texts()[1].find(L"pagewright.bin"), std::wstring::npos);
   }
   EXPECT_EQ(PathExists(log), kPathMissing);
   SetEnvironmentVariableW(L"BW_FAKE_DISCSCRIBE_LOG", nullptr);
