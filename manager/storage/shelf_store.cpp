@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr size_t kShelfCopyPiece = 10485760;
+// Small enough to stay in the processor's cache between the read and the
+// write: with pieces of several megabytes a copy ran at a third of the speed.
+constexpr size_t kShelfCopyPiece = 256 << 10;
 
 bool IsFolder(const std::wstring& path) { return PathExists(path) == kPathFolder; }
 

@@ -113,7 +113,8 @@ struct ExtractedBook {
 };
 
 // Reads a whole editable book file of `length` bytes from its magic on.
-// Bodies are passed on in pieces of at most `chunk` bytes. Anything but kDone
+// Bodies are passed on in pieces of at most `chunk` bytes (small pieces stay
+// in the processor's cache between read and write). Anything but kDone
 // means the stream is not a whole book.
 ExtractResult ReadEditableStream(ByteSource& source, uint64_t length, int edition, ExtractTarget& target,
-                                 ExtractedBook& out, size_t chunk = 4 << 20);
+                                 ExtractedBook& out, size_t chunk = 256 << 10);
