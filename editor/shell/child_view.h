@@ -96,6 +96,13 @@ class CChildView : public CWindow {
   void DeleteAllPhotos();
   // The editable book file (behind its progress window); true when written.
   bool WriteBookFileTo(const std::wstring& path);
+  // The web book (422): publish the book on the maker's web service, or open
+  // the service's page of the user's web books.
+  void OnWebBook();
+  void OpenWebBookManagement();
+  // Writes the web variant of the book file, uploads it and opens the page
+  // the service answers with.
+  void UploadWebBook(HWND parent);
   // Not built yet: the lead wires them to their own work.
   void OnSort() {}
   void OnSearch() {}
@@ -103,7 +110,6 @@ class CChildView : public CWindow {
   void OnImageClipboard() {}
   void OnSaveImages() {}
   void OnBookSettings() {}
-  void OnWebBook() {}
   void OnDiscOutput() {}
   void OnSlideshow() {}
   void OnSelectAndDelete() {}
@@ -172,5 +178,10 @@ void PreparePrintJob(uint8_t* job, const uint8_t* stored, size_t storedSize, boo
 std::wstring NextBlankPath(const std::wstring& bookFolder, const std::vector<std::wstring>& entries);
 // The second editor of the view at actual size.
 std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std::wstring& dataPath, int startSpread);
+// The page of a published web book: the plain web scheme, `host`, "/" and the
+// service's reply (ANSI) as the path. False, with `out` empty, for a reply
+// that is no plain path on that host (empty, a scheme, "//", a backslash,
+// control bytes) and for an address that does not fit 260 bytes.
+bool WebBookPageAddress(const char* reply, const std::wstring& host, std::wstring& out);
 // Wheel steps: the deltas summed, one step per full 120 (positive: up).
 int TakeWheelSteps(int& sum, int delta);
