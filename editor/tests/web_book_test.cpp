@@ -67,12 +67,18 @@ class WebBookCommand : public ::testing::Test {
       opened.push_back(url);
       openedAt = GetTickCount();
     });
-    // Small plain pages keep the files small and the writing quick.
-    SetBookPageRenderer([](CBook&, const _BOOKPROFILE&, int index, std::vector<RenderedMedia>&) {
+    // Small plain pages keep the files small and the writing quick; noise
+    // pages make a large file.
+    SetBookPageRenderer([this](CBook&, const _BOOKPROFILE&, int index, std::vector<RenderedMedia>&) {
       auto image = std::make_unique<CImg>();
-      const int w = index >= 0 ? 32 : 16;
-      if (!image->Create(w, 24, 24) || !FillImage(image.get(), w, 24, RGB(30, 90 + index % 100, 160)))
+      const int w = noisePages ? 2400 : index >= 0 ? 32 : 16, h = noisePages ? 768 : 24;
+      if (!image->Create(w, h, 24) || !FillImage(image.get(), w, h, RGB(30, 90 + index % 100, 160)))
         return std::unique_ptr<CImg>();
+      uint32_t seed = 12345u + uint32_t(index);
+      for (int y = 0; noisePages && y < h; ++y) {
+        auto* row = static_cast<uint8_t*>(image->GetPixelAddress(0, y));
+        for (int x = 0; x < 3 * w; ++x) row[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+      }
       return image;
     });
     SetMessageBoxHook([this](HWND, const std::wstring& text, const std::wstring&, UINT type) {
@@ -135,6 +141,7 @@ class WebBookCommand : public ::testing::Test {
   bwtest::LocalHttpServer::Response answer;
   std::vector<std::wstring> opened, messages, tempBefore;
   std::wstring refuse;  // the question answered No
+  bool noisePages = false;
   DWORD openedAt = 0;
   std::wstring folder;
   std::unique_ptr<TestApp> app;
@@ -165,7 +172,7 @@ TEST_F(WebBookCommand, UploadsTheWebBookWithTheUserAndOpensThePageOfTheReply) {
   EXPECT_EQ(TempFiles(), tempBefore);
 }
 
-TEST_F(WebBookCommand, MoreThanAHundredSpreadsAreAskedAndTheFirstHundredGo) {
+TEST_F(WebBookCommand, MoreThanAHundredSpreadsAndHighPagesAreAskedAndLimited) {
   while (book().GetSpreadCount() < 101) book().m_arrSpreadPages.push_back(std::make_unique<CSpreadPage>());
   answer.body = "webbook/b0002.html";
   const std::wstring limit = Text(IDS_WEB_SPREAD_LIMIT_JA, IDS_WEB_SPREAD_LIMIT_EN);
@@ -187,6 +194,21 @@ TEST_F(WebBookCommand, MoreThanAHundredSpreadsAreAskedAndTheFirstHundredGo) {
   std::memcpy(&imageCount, body.data() + kMagicSize + 1408, 4);
   EXPECT_EQ(imageCount, 200);  // two pages for each of 100 spreads
   EXPECT_EQ(opened.size(), 1u);
+
+  // Pages higher than 768 are asked too; the file carries them lowered.
+  book().m_profile.SetPageSize(512, 1024);
+  const std::wstring height = Text(IDS_WEB_HEIGHT_LIMIT_JA, IDS_WEB_HEIGHT_LIMIT_EN);
+  refuse = height;
+  messages.clear();
+  view().UploadWebBook(view().hwnd());
+  EXPECT_EQ(server.Log().size(), 1u);
+  EXPECT_EQ(messages.back(), height);
+  refuse.clear();
+  view().UploadWebBook(view().hwnd());
+  ASSERT_EQ(server.Log().size(), 2u);
+  uint16_t pageHeight = 0;
+  std::memcpy(&pageHeight, Uploaded().data() + kMagicSize + 1404, 2);
+  EXPECT_EQ(pageHeight, 768);
 }
 
 TEST_F(WebBookCommand, MusicUpToFiveMegabytesGoesAndOneByteMoreIsRefused) {
@@ -213,6 +235,20 @@ TEST_F(WebBookCommand, MusicUpToFiveMegabytesGoesAndOneByteMoreIsRefused) {
     }
     EXPECT_EQ(TempFiles(), tempBefore);
   }
+}
+
+TEST_F(WebBookCommand, ABookFileOverTwentyMegabytesIsNotSent) {
+  noisePages = true;
+  book().m_profile.bytes[1817] = 1;  // lossless pages: noise keeps its size
+  view().UploadWebBook(view().hwnd());
+  EXPECT_TRUE(server.Log().empty());
+  EXPECT_TRUE(opened.empty());
+  ASSERT_FALSE(messages.empty());
+  const std::wstring& told = messages.back();
+  const std::wstring format = Text(IDS_WEB_FILE_LIMIT_JA, IDS_WEB_FILE_LIMIT_EN);
+  EXPECT_EQ(told.substr(0, format.find(L"%.1f")), format.substr(0, format.find(L"%.1f")));
+  EXPECT_NE(told.find(L"20 MB"), std::wstring::npos);
+  EXPECT_EQ(TempFiles(), tempBefore);
 }
 
 TEST_F(WebBookCommand, AFailedTransferOrAReplyThatIsNoPageOpensNothing) {
