@@ -1,5 +1,7 @@
 #include "foundation/internet.h"
 
+#include <shellapi.h>
+
 #include <vector>
 
 namespace {
@@ -17,6 +19,32 @@ std::wstring InternetErrorText(DWORD error) {
 }
 
 [[noreturn]] void ThrowLastError() { throw CInternetException(GetLastError()); }
+
+std::wstring g_makerWebHost;
+NetworkAliveCheck g_networkCheck = nullptr;
+
+std::function<void(const std::wstring&)>& WebAddressOpener() {
+  static std::function<void(const std::wstring&)> open;
+  return open;
+}
+
+using IsNetworkAliveFunction = BOOL(WINAPI*)(LPDWORD);
+
+// sensapi has no MinGW import library; a system without it is taken as online
+// and the request itself reports a missing connection.
+bool SystemNetworkAlive() {
+  HMODULE sensapi = LoadLibraryW(L"sensapi.dll");
+  if (!sensapi) return true;
+  auto isAlive = reinterpret_cast<IsNetworkAliveFunction>(
+      reinterpret_cast<void*>(GetProcAddress(sensapi, "IsNetworkAlive")));
+  bool alive = true;
+  if (isAlive) {
+    DWORD flags = 0;
+    alive = isAlive(&flags) != FALSE;
+  }
+  FreeLibrary(sensapi);
+  return alive;
+}
 
 }  // namespace
 
@@ -140,4 +168,23 @@ bool SplitUrl(const std::wstring& url, UrlParts& parts) {
   if (parts.object.empty() || parts.object[0] != L'/') parts.object.insert(0, L"/");
   parts.port = c.nPort;
   return true;
+}
+
+std::wstring MakerWebHost() { return g_makerWebHost.empty() ? std::wstring(kMakerWebHost) : g_makerWebHost; }
+void SetMakerWebHostForTesting(const std::wstring& host) { g_makerWebHost = host; }
+std::wstring MakerWebUrl(const std::wstring& path) { return L"http://" + MakerWebHost() + L"/" + path; }
+
+bool NetworkAlive() { return g_networkCheck ? g_networkCheck() : SystemNetworkAlive(); }
+void SetNetworkCheckForTesting(NetworkAliveCheck check) { g_networkCheck = check; }
+
+void OpenWebAddress(HWND owner, const std::wstring& url) {
+  if (WebAddressOpener()) {
+    WebAddressOpener()(url);
+    return;
+  }
+  ShellExecuteW(owner, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void SetWebAddressOpenerForTesting(std::function<void(const std::wstring&)> open) {
+  WebAddressOpener() = std::move(open);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -111,3 +112,22 @@ bool SplitUrl(const std::wstring& url, UrlParts& parts);
 
 // Applies the five time-outs to one handle (no error when WinINet refuses).
 void SetInternetTimeouts(HINTERNET handle, DWORD milliseconds);
+
+// The maker's web service, the one peer of the web pages the programs open and
+// of their requests. The host may carry ":port".
+constexpr wchar_t kMakerWebHost[] = L"www.brambleworx.com";
+// kMakerWebHost, or the host a test set (its local server).
+std::wstring MakerWebHost();
+void SetMakerWebHostForTesting(const std::wstring& host);  // empty restores kMakerWebHost
+// "http://<host>/<path>" on the maker's host.
+std::wstring MakerWebUrl(const std::wstring& path);
+
+// Whether the system reports a network connection (IsNetworkAlive of sensapi).
+bool NetworkAlive();
+using NetworkAliveCheck = bool (*)();
+void SetNetworkCheckForTesting(NetworkAliveCheck check);  // nullptr restores the system's
+
+// Opens a web address in the user's browser (ShellExecute "open").
+void OpenWebAddress(HWND owner, const std::wstring& url);
+// Tests receive the address instead of a browser; an empty function restores it.
+void SetWebAddressOpenerForTesting(std::function<void(const std::wstring&)> open);

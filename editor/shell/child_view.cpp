@@ -13,6 +13,7 @@
 #include "foundation/drawing.h"
 #include "foundation/image.h"
 #include "foundation/img.h"
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -28,8 +29,6 @@ constexpr COLORREF kHeaderText = RGB(88, 122, 194);
 constexpr COLORREF kDisabledText = RGB(192, 192, 192);
 constexpr COLORREF kListColour = RGB(229, 234, 238);
 constexpr int kMinWidth = 975, kMinHeight = 480;
-// The maker's web host; the page paths depend on the edition.
-constexpr const wchar_t* kMakerWebHost = L"www.brambleworx.com";
 
 std::wstring FaceName() { return IsJapaneseSystem() ? L"ＭＳ ゴシック" : L"Arial"; }
 
@@ -713,10 +712,8 @@ LRESULT CChildView::OnListDrag(WPARAM wParam, LPARAM lParam) {
 
 // Window buttons, home page and manual.
 
-void CChildView::OpenWebPage(const std::wstring& path) {
-  std::wstring url = FormatText(L"http://%s/%s", kMakerWebHost, path.c_str());
-  ShellExecuteW(hwnd(), L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+// The page paths depend on the edition.
+void CChildView::OpenWebPage(const std::wstring& path) { OpenWebAddress(hwnd(), MakerWebUrl(path)); }
 
 void CChildView::OnHomePage() { OpenWebPage(HomePagePath(m_nEdition, IsJapaneseSystem())); }
 

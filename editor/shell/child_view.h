@@ -107,6 +107,13 @@ class CChildView : public CWindow {
   // itself and runs without an edition file). A failure discards what the
   // copy made.
   bool PrepareBookCopy(CCopyTarget& target, HWND parent);
+  // The web book (422): publish the book on the maker's web service, or open
+  // the service's page of the user's web books.
+  void OnWebBook();
+  void OpenWebBookManagement();
+  // Writes the web variant of the book file, uploads it and opens the page
+  // the service answers with.
+  void UploadWebBook(HWND parent);
   // Commands still to come.
   void OnSort() {}
   void OnSearch() {}
@@ -114,7 +121,6 @@ class CChildView : public CWindow {
   void OnImageClipboard() {}
   void OnSaveImages() {}
   void OnBookSettings() {}
-  void OnWebBook() {}
   void OnSlideshow() {}
   void OnSelectAndDelete() {}
   // Runs the print wizard on the request; true when it ended normally.
@@ -185,5 +191,10 @@ std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std:
 // The question before a disc or folder copy: by edition on a Japanese
 // system (editions 2 and 9 by the book's ledger variant).
 UINT DiscQuestionId(bool japanese, int edition, uint8_t ledgerVariant);
+// The page of a published web book: the plain web scheme, `host`, "/" and the
+// service's reply (ANSI) as the path. False, with `out` empty, for a reply
+// that is no plain path on that host (empty, a scheme, "//", a backslash,
+// control bytes) and for an address that does not fit 260 bytes.
+bool WebBookPageAddress(const char* reply, const std::wstring& host, std::wstring& out);
 // Wheel steps: the deltas summed, one step per full 120 (positive: up).
 int TakeWheelSteps(int& sum, int delta);

@@ -9,6 +9,7 @@
 #include "bookmodel/recycle_folder.h"
 #include "editor/dialogs/print_wizard.h"
 #include "editor/shell/child_view.h"
+#include "editor/shell/choice_dlg.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
@@ -17,7 +18,6 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
-#include "framework/dialog.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -47,21 +47,9 @@ void MoveListEntry(HWND list, int from, int to) {
 
 // The choice of what to delete: one photo (0), some photos chosen in the
 // thumbnail browser (1) or all of them (2).
-class CSelDelDlg : public CDialog {
+class CSelDelDlg : public CChoiceDlg {
  public:
-  CSelDelDlg() : CDialog(DialogTemplate(IDD_SEL_DEL_JA, IDD_SEL_DEL_EN)) {}
-  int m_nChoice = 0;
-
- protected:
-  bool OnInitDialog() override {
-    SetChecked(IDC_DELETE_SELECTED, true);
-    CenterOnOwner();
-    return true;
-  }
-  void OnOK() override {
-    m_nChoice = IsChecked(IDC_DELETE_SELECTED) ? 0 : IsChecked(IDC_DELETE_CHOSEN) ? 1 : 2;
-    EndDialog(IDOK);
-  }
+  CSelDelDlg() : CChoiceDlg(IDD_SEL_DEL_JA, IDD_SEL_DEL_EN, {IDC_DELETE_SELECTED, IDC_DELETE_CHOSEN, IDC_DELETE_ALL}) {}
 };
 
 // A file name made from a book title: characters Windows refuses in names become "_".

@@ -10,6 +10,7 @@
 
 #include "bookmodel/recycle_folder.h"
 #include "editor/shell/child_view.h"
+#include "editor/shell/choice_dlg.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/viewers/book_wnd.h"
 #include "foundation/exif_info.h"
@@ -19,7 +20,6 @@
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/ui/progress_dlg.h"
-#include "framework/dialog.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -203,21 +203,9 @@ void CChildView::OnDropFiles(HDROP drop) {
 namespace {
 
 // Where the added photos go: before the selected entry (0) or at the end (1).
-class CSelPosDlg : public CDialog {
+class CSelPosDlg : public CChoiceDlg {
  public:
-  CSelPosDlg() : CDialog(DialogTemplate(IDD_SEL_POS_JA, IDD_SEL_POS_EN)) {}
-  int m_nChoice = 0;
-
- protected:
-  bool OnInitDialog() override {
-    SetChecked(IDC_INSERT_AT_FOCUS, true);
-    CenterOnOwner();
-    return true;
-  }
-  void OnOK() override {
-    m_nChoice = IsChecked(IDC_ADD_AT_END) ? 1 : 0;
-    EndDialog(IDOK);
-  }
+  CSelPosDlg() : CChoiceDlg(IDD_SEL_POS_JA, IDD_SEL_POS_EN, {IDC_INSERT_AT_FOCUS, IDC_ADD_AT_END}) {}
 };
 
 }  // namespace

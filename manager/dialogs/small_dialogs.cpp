@@ -1,25 +1,16 @@
 #include "manager/dialogs/small_dialogs.h"
 
-#include <shellapi.h>
-
 #include <climits>
 #include <cstdlib>
 
 #include "foundation/img.h"
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "resources/manager_dialogs_ids.h"
 
 namespace {
-
-// The maker's web service; the backup page lies in the edition's folder.
-constexpr wchar_t kServiceAddress[] = L"http://www.brambleworx.example/";
-
-std::function<void(const std::wstring&)>& OpenPageHook() {
-  static std::function<void(const std::wstring&)> hook;
-  return hook;
-}
 
 // A lone LF or CR ends a line too: the edit control breaks lines at CR LF only.
 std::wstring WithCrLf(const std::wstring& text) {
@@ -114,11 +105,8 @@ std::wstring CBackupDlg::MethodAddress(int edition) {
     case 7: folder = L"q7ozk"; break;
     default: return {};
   }
-  return std::wstring(kServiceAddress) + folder + L"/photo.html";
-}
-
-void CBackupDlg::SetOpenPageForTesting(std::function<void(const std::wstring&)> open) {
-  OpenPageHook() = std::move(open);
+  // The backup page lies in the edition's folder of the maker's web service.
+  return MakerWebUrl(std::wstring(folder) + L"/photo.html");
 }
 
 bool CBackupDlg::OnInitDialog() {
@@ -133,14 +121,9 @@ bool CBackupDlg::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 void CBackupDlg::OnShowMethod() {
-  std::wstring address = MethodAddress(m_nEdition);
-  if (OpenPageHook()) {
-    OpenPageHook()(address);
-    return;
-  }
   // Nothing to open for editions without a page.
-  if (address.empty()) return;
-  ShellExecuteW(hwnd(), L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  std::wstring address = MethodAddress(m_nEdition);
+  if (!address.empty()) OpenWebAddress(hwnd(), address);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,8 +50,6 @@ class CBackupDlg : public CDialog {
 
   // The page the method button opens; empty for editions without one.
   static std::wstring MethodAddress(int edition);
-  // Replaces the shell's "open" of the page (an empty function restores it).
-  static void SetOpenPageForTesting(std::function<void(const std::wstring& address)> open);
 
  protected:
   bool OnInitDialog() override;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "manager/dialogs/small_dialogs.h"
 #include "foundation/paths.h"
@@ -18,14 +19,9 @@
 
 namespace {
 
-constexpr wchar_t kMakerWebHost[] = L"www.brambleworx.com";
-
 bool Japanese() { return IsJapaneseSystem(); }
 
-void OpenWebPage(HWND owner, const std::wstring& page) {
-  const std::wstring address = FormatText(L"http://%s/%s", kMakerWebHost, page.c_str());
-  ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+void OpenWebPage(HWND owner, const std::wstring& page) { OpenWebAddress(owner, MakerWebUrl(page)); }
 
 // "name (*.EXT)|*.EXT||" as the file dialog wants it: parts separated by NULs.
 std::wstring DialogFilter(const std::wstring& bars) {

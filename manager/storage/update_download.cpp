@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/http.h"
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
@@ -13,32 +14,12 @@
 
 namespace {
 
-constexpr wchar_t kServiceUrl[] = L"https://update.brambleworx.com/";
 constexpr int kRequestTimeoutSeconds = 20;
 constexpr DWORD kAfterDownloadMs = 5000;
 constexpr DWORD kWaitCursorMs = 3000;
 
 std::wstring g_serviceUrl;
-NetworkAliveCheck g_networkCheck = nullptr;
 UpdatePause g_pause = nullptr;
-
-using IsNetworkAliveFunction = BOOL(WINAPI*)(LPDWORD);
-
-// sensapi has no MinGW import library; a system without it is taken as online
-// and the request itself reports a missing connection.
-bool SystemNetworkAlive() {
-  HMODULE sensapi = LoadLibraryW(L"sensapi.dll");
-  if (!sensapi) return true;
-  auto isAlive = reinterpret_cast<IsNetworkAliveFunction>(
-      reinterpret_cast<void*>(GetProcAddress(sensapi, "IsNetworkAlive")));
-  bool alive = true;
-  if (isAlive) {
-    DWORD flags = 0;
-    alive = isAlive(&flags) != FALSE;
-  }
-  FreeLibrary(sensapi);
-  return alive;
-}
 
 void Pause(DWORD ms) {
   if (g_pause) {
@@ -70,9 +51,8 @@ void Notice(HWND owner, UINT japaneseId, UINT englishId) {
 
 }  // namespace
 
-std::wstring UpdateServiceUrl() { return g_serviceUrl.empty() ? kServiceUrl : g_serviceUrl; }
+std::wstring UpdateServiceUrl() { return g_serviceUrl.empty() ? L"https://" + MakerWebHost() + L"/" : g_serviceUrl; }
 void SetUpdateServiceUrlForTesting(const std::wstring& url) { g_serviceUrl = url; }
-void SetNetworkCheckForTesting(NetworkAliveCheck check) { g_networkCheck = check; }
 void SetUpdatePauseForTesting(UpdatePause pause) { g_pause = pause; }
 
 int QueryLatestVersion(const std::wstring& programFile, const std::wstring& product, int hddmode) {
@@ -118,7 +98,7 @@ int DownloadLatestSetup(const std::wstring& product, const std::wstring& destina
 
 UpdateOutcome RunOnlineUpdate(HWND frame, const std::wstring& programFolder, const std::wstring& webFolder,
                               int edition, bool portable) {
-  if (!(g_networkCheck ? g_networkCheck() : SystemNetworkAlive())) {
+  if (!NetworkAlive()) {
     Notice(frame, IDS_UPDATE_NO_NETWORK_JA, IDS_UPDATE_NO_NETWORK_EN);
     return UpdateOutcome::kNoNetwork;
   }

@@ -9,13 +9,10 @@
 
 #include <string>
 
-// The service address every request is relative to (ends in "/").
+// The service address every request is relative to (ends in "/"): the
+// maker's host over https (form requests fall back to http).
 std::wstring UpdateServiceUrl();
 void SetUpdateServiceUrlForTesting(const std::wstring& url);  // empty restores the maker's
-
-// Whether the system reports a network connection (IsNetworkAlive).
-using NetworkAliveCheck = bool (*)();
-void SetNetworkCheckForTesting(NetworkAliveCheck check);  // nullptr restores the system's
 
 // The pauses of the command (after the download, before the progress closes).
 using UpdatePause = void (*)(DWORD milliseconds);

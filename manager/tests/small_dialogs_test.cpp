@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/img.h"
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
@@ -191,7 +192,7 @@ TEST(SmallDialogs, OverviewPictureSizesTheDialogAndAClickCloses) {
 
 TEST(SmallDialogs, BackupReminderOkGoesOnAnyOtherCloseEndsTheStart) {
   std::wstring opened = L"-";
-  CBackupDlg::SetOpenPageForTesting([&](const std::wstring& address) { opened = address; });
+  SetWebAddressOpenerForTesting([&](const std::wstring& address) { opened = address; });
   const uint64_t now = 200 * kFileTimeDay;
 
   // Due: the time is stored before the dialog; the method button opens the
@@ -211,7 +212,7 @@ TEST(SmallDialogs, BackupReminderOkGoesOnAnyOtherCloseEndsTheStart) {
   });
   EXPECT_EQ(goOn, 1);
   EXPECT_EQ(last, now);
-  EXPECT_EQ(opened, L"http://www.brambleworx.example/q7lumen/photo.html");
+  EXPECT_EQ(opened, MakerWebUrl(L"q7lumen/photo.html"));
   EXPECT_EQ(message.rfind(L"前回のバックアップのお知らせから 7 日以上が経過しました。", 0), 0u);
 
   // Escape (or the close box) ends the start.
@@ -221,7 +222,7 @@ TEST(SmallDialogs, BackupReminderOkGoesOnAnyOtherCloseEndsTheStart) {
   });
   EXPECT_EQ(goOn, 0);
   EXPECT_EQ(last, now);
-  CBackupDlg::SetOpenPageForTesting(nullptr);
+  SetWebAddressOpenerForTesting(nullptr);
 }
 
 TEST(SmallDialogs, BackupReminderWithoutDialog) {
@@ -259,8 +260,8 @@ TEST(SmallDialogs, BackupDueRule) {
     EXPECT_EQ(IsBackupDue(c.days, last, now), c.due) << c.days << " " << c.last;
     EXPECT_EQ(last, c.lastAfter);
   }
-  EXPECT_EQ(CBackupDlg::MethodAddress(9), L"http://www.brambleworx.example/q7rampart/photo.html");
-  EXPECT_EQ(CBackupDlg::MethodAddress(7), L"http://www.brambleworx.example/q7ozk/photo.html");
+  EXPECT_EQ(CBackupDlg::MethodAddress(9), L"http://www.brambleworx.com/q7rampart/photo.html");
+  EXPECT_EQ(CBackupDlg::MethodAddress(7), MakerWebUrl(L"q7ozk/photo.html"));
   EXPECT_EQ(CBackupDlg::MethodAddress(4), L"");
 }
 

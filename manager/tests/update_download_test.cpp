@@ -5,6 +5,7 @@
 #include <algorithm>
 
 
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/testing/gui_support.h"
