@@ -78,6 +78,19 @@ TEST(FlipWindow, KeyTurnShowsTheTurnWindowAndLands) {
   EXPECT_GE(watch.shaped, watch.frames - 1) << "shaped to the book and the lifted page";
   EXPECT_EQ(watch.captured, watch.frames) << "holds the mouse during the turn";
   EXPECT_TRUE(savedLeaving && savedArriving);
+
+  // End from spread 2 of 5: three pages, the back cover last, bunched.
+  bool savedBlock = false;
+  FrameWatch many(v.book.get(), [&](CFlipAnimation& a) {
+    if (savedBlock || a.Entries().size() != 3 || a.Entries()[2].progress < 0.15) return;
+    RECT r;
+    GetWindowRect(v.book->FlipWnd()->hwnd(), &r);
+    savedBlock = bwtest::SaveScreenPng(r, JoinPath(bwtest::ScreenshotDir(), L"page_turn_three_pages.png"));
+  });
+  bwtest::PressKey(VK_END);
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return many.frames > 0 && Idle(v); }, 5000));
+  EXPECT_EQ(v.book->m_bBackCover, 1);
+  EXPECT_TRUE(savedBlock);
 }
 
 TEST(FlipWindow, InputDuringTheTurn) {
@@ -168,5 +181,27 @@ TEST(FlipWindow, TurnsWithoutAnimationAndCleansUp) {
       v.book->GoToSpread(3, FALSE);
       EXPECT_EQ(v.book->m_nCurSpread, 3) << c.what;
     }
+  }
+}
+
+TEST(FlipWindow, TheBookChoosesTheKind) {
+  ViewerBook v;
+  ASSERT_TRUE(v.Open(5));
+  // The second kind turns as the first for now; an unknown kind not at all.
+  struct Case {
+    int kind;
+    bool animated;
+  } cases[] = {{1, true}, {0, true}, {7, false}};
+  int target = 0;
+  for (const Case& c : cases) {
+    v.book->SetFlipType(c.kind);
+    EXPECT_EQ(v.book->m_profile.PageTurnType(), c.kind);
+    EXPECT_EQ(v.book->FlipAnimation() != nullptr, c.animated) << c.kind;
+    FrameWatch watch(v.book.get());
+    v.book->GoToSpread(target, FALSE);
+    EXPECT_EQ(v.book->m_nCurSpread, target) << c.kind;
+    EXPECT_EQ(watch.frames > 0, c.animated) << c.kind;
+    EXPECT_TRUE(Idle(v)) << c.kind;
+    ++target;
   }
 }

@@ -90,6 +90,7 @@ CBookWnd::CBookWnd() : m_pPageWnd(new CPageWnd(this)), m_pControl(new CControl(t
 CBookWnd::~CBookWnd() {
   Destroy();
   delete m_pFlipWnd;
+  m_pFlipWnd = nullptr;  // the animation's clean-up asks for it
   delete m_pControl;
   delete m_pPageWnd;
   delete m_pFlipAnim;
@@ -284,11 +285,10 @@ void CBookWnd::UpdateWindowRgn(HRGN add) {
   BookPosition p = GetPosition();
   HRGN region;
   if (add) {
+    // The turn's shape already holds the book where it lies; the rest of the
+    // spread is left to what lies behind, as the page viewer paints nothing
+    // while pages turn (a closed book covers only its cover's half).
     region = add;
-    RECT spread = PageRect();
-    HRGN piece = CreateRectRgnIndirect(&spread);
-    CombineRgn(region, region, piece, RGN_OR);
-    DeleteObject(piece);
   } else {
     RECT visible = VisiblePageRect();
     region = CreateRectRgnIndirect(&visible);

@@ -50,7 +50,7 @@ class CBookWnd : public CWindow, public CBook {
   void GoToSpread(int target, BOOL byMouse);
   void Redraw(HDC dc);
   // Without an argument the spread and stacks; with one, that region (the
-  // page turn's shape, which the window takes over) with the spread and stacks.
+  // page turn's shape, which the window takes over) with the stacks.
   void UpdateWindowRgn(HRGN add);
   // The spread a click at the cursor turns to (0: none) and its cursor.
   int GetSpreadAtCursor(int* target, HCURSOR* cursor);
