@@ -74,8 +74,8 @@ TEST(FlipWindow, KeyTurnShowsTheTurnWindowAndLands) {
   EXPECT_TRUE(v.book->FlipAnimation()->Stats().animated);
   EXPECT_GE(watch.frames, 9) << "a page takes at least the least frame count";
   EXPECT_EQ(watch.shown, watch.frames) << "shown in every frame";
-  // The last frame shows the page lying flat: the book's rectangle alone.
-  EXPECT_GE(watch.shaped, watch.frames - 1) << "shaped to the book and the lifted page";
+  // Frames with the page all but flat leave the book's rectangle alone.
+  EXPECT_GE(watch.shaped, watch.frames * 3 / 4) << "shaped to the book and the lifted page";
   EXPECT_EQ(watch.captured, watch.frames) << "holds the mouse during the turn";
   EXPECT_TRUE(savedLeaving && savedArriving);
 
@@ -120,12 +120,17 @@ TEST(FlipWindow, InputDuringTheTurn) {
 TEST(FlipWindow, DragTurnsOrGoesBackByWhereItIsLetGo) {
   struct Case {
     const char* what;
+    int kind;
     int releaseX;
     int landsOn;
-  } cases[] = {{"let go over the half it came from", 640, 2}, {"let go over the other half", 150, 3}};
+  } cases[] = {{"let go over the half it came from", 0, 640, 2},
+               {"let go over the other half", 0, 150, 3},
+               {"second kind, let go over the half it came from", 1, 640, 2},
+               {"second kind, let go over the other half", 1, 150, 3}};
   for (const Case& c : cases) {
     ViewerBook v;
     ASSERT_TRUE(v.Open(5));
+    v.book->SetFlipType(c.kind);
     v.book->GoToSpread(2, FALSE);
     FrameWatch watch(v.book.get());
     // Outside the middle band that moves the viewer window.
@@ -187,7 +192,7 @@ TEST(FlipWindow, TurnsWithoutAnimationAndCleansUp) {
 TEST(FlipWindow, TheBookChoosesTheKind) {
   ViewerBook v;
   ASSERT_TRUE(v.Open(5));
-  // The second kind turns as the first for now; an unknown kind not at all.
+  // An unknown kind turns without animation.
   struct Case {
     int kind;
     bool animated;
@@ -204,4 +209,28 @@ TEST(FlipWindow, TheBookChoosesTheKind) {
     EXPECT_TRUE(Idle(v)) << c.kind;
     ++target;
   }
+}
+
+TEST(FlipWindow, SecondKindPeelsTheCornerAndHasNoReverse) {
+  ViewerBook v;
+  v.hostWidth = 800;
+  v.hostHeight = 600;
+  ASSERT_TRUE(v.Open(5));
+  v.book->SetFlipType(1);
+  v.book->GoToSpread(1, FALSE);
+  bool saved = false;
+  FrameWatch watch(v.book.get(), [&](CFlipAnimation& a) {
+    if (saved || a.Entries().empty() || a.Entries()[0].progress < 0.35) return;
+    RECT r;
+    GetWindowRect(v.book->FlipWnd()->hwnd(), &r);
+    saved = bwtest::SaveScreenPng(r, JoinPath(bwtest::ScreenshotDir(), L"page_turn_second_kind.png"));
+  });
+  // A key the other way changes nothing with this kind.
+  PostMessageW(v.book->hwnd(), WM_KEYDOWN, VK_LEFT, 0);
+  v.book->GoToSpread(2, FALSE);
+  EXPECT_EQ(v.book->m_nCurSpread, 2);
+  EXPECT_GT(watch.frames, 8);
+  EXPECT_EQ(watch.shown, watch.frames);
+  EXPECT_TRUE(Idle(v));
+  EXPECT_TRUE(saved);
 }

@@ -388,8 +388,8 @@ void CBookWnd::MakeFlipAnimation(int type) {
   delete m_pFlipAnim;
   m_pFlipAnim = nullptr;
   m_nFlipKind = type;
-  // The second kind turns as the first until it has a drawing of its own.
-  if (type == 0 || type == 1) m_pFlipAnim = new CFlipType1(this);
+  if (type == 0) m_pFlipAnim = new CFlipType1(this);
+  if (type == 1) m_pFlipAnim = new CFlipType2(this);
 }
 
 void CBookWnd::SetFlipType(int type) {
@@ -437,8 +437,13 @@ void CBookWnd::GoToSpread(int target, BOOL byMouse) {
   if (!GetPosition().CoverShows() && m_pPageWnd->hwnd()) PostMessageW(m_pPageWnd->hwnd(), WM_PAGE_CREATE_CONTROLS, 0, 0);
   m_bBusy = false;
   m_pPageWnd->Reposition();
-  // Hidden only now that the new spread is painted under it.
-  if (m_pFlipWnd->hwnd()) ShowWindow(m_pFlipWnd->hwnd(), SW_HIDE);
+  // Hidden only now that the new spread is painted under it; the book is
+  // painted again at once so that a turn straight after this one finds it on
+  // the screen, not the last frame (the system may not have redrawn yet).
+  if (m_pFlipWnd->hwnd() && IsWindowVisible(m_pFlipWnd->hwnd())) {
+    ShowWindow(m_pFlipWnd->hwnd(), SW_HIDE);
+    if (hwnd()) RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
   if (HWND parent = hwnd() ? GetParent(hwnd()) : nullptr) InvalidateRect(parent, nullptr, FALSE);
 }
 

@@ -9,24 +9,9 @@
 void CFlipType1::DrawPages() {
   if (m_queue.dragState == 1) m_queue.PlaceForDrag(GetDragProgress());
   flipcurl::Scene s;
-  s.w = m_nSpreadWidth;
-  s.h = m_nSpreadHeight;
-  s.lift = m_nLift;
-  s.W = m_nWndWidth;
-  s.H = m_nWndHeight;
-  s.screenDirection = GetScreenDirection();
-  s.basePageId = m_queue.basePageId;
-  const auto& entries = m_queue.Entries();
-  // Views of the page images; reserved so the pointers stay put.
   std::vector<BgrPixels> views;
-  views.reserve(entries.size() + 1);
-  auto view = [&views](const CImg* img) -> const BgrPixels* {
-    if (!img) return nullptr;
-    views.push_back(img->Pixels());
-    return views.back().row0 ? &views.back() : nullptr;
-  };
-  s.baseImage = view(m_pBaseImage);
-  for (const flipturn::FlipEntry& e : entries) s.entries.push_back({e.progress, e.pageId, view(e.image)});
+  DescribeFrame(s, views);
+  s.basePageId = m_queue.basePageId;
   s.rectLeft = [this](int pageId) { return int(SpreadRectOf(pageId).left); };
   s.pageColour = [this](int pageId) {
     COLORREF c = m_pOwner->GetSpreadColor(pageId);
@@ -56,15 +41,8 @@ double CFlipType1::GetDragProgress() {
 void CFlipType1::Reverse() { ReverseQueue(); }
 
 void CFlipType1::OnDragEnd() {
-  HWND flip = m_pOwner->FlipWnd() ? m_pOwner->FlipWnd()->hwnd() : nullptr;
-  if (!flip) return;
-  POINT c;
-  GetCursorPos(&c);
-  ScreenToClient(flip, &c);
-  double W = m_nWndWidth;
-  double x = std::clamp(GetScreenDirection() > 0 ? double(c.x) : W - c.x, 0.0, W);
   // Let go over the half it came from: the page goes back.
-  if (x - W / 2 > 0) {
+  if (CursorOverOrigin()) {
     Reverse();
     m_queue.reversed = true;
   }

@@ -101,6 +101,26 @@ BgrPixels CFlipAnimation::CaptureRows() const {
   return {top.Row(top.height - 1), -top.pitch, top.width, top.height};
 }
 
+void CFlipAnimation::DescribeFrame(FrameGeometry& f, std::vector<BgrPixels>& views) const {
+  f.w = m_nSpreadWidth;
+  f.h = m_nSpreadHeight;
+  f.lift = m_nLift;
+  f.W = m_nWndWidth;
+  f.H = m_nWndHeight;
+  f.screenDirection = GetScreenDirection();
+  const auto& entries = m_queue.Entries();
+  views.clear();
+  views.reserve(entries.size() + 1);  // the pointers below stay put
+  auto view = [&views](const CImg* img) -> const BgrPixels* {
+    if (!img) return nullptr;
+    views.push_back(img->Pixels());
+    return views.back().row0 ? &views.back() : nullptr;
+  };
+  f.baseImage = view(m_pBaseImage);
+  f.entries.clear();
+  for (const FlipEntry& e : entries) f.entries.push_back({e.progress, e.pageId, view(e.image)});
+}
+
 CImg* CFlipAnimation::RenderPage(int pageId) const {
   std::unique_ptr<CImg> img(RenderTurnPage(*m_pOwner, pageId));
   if (!img || img->IsNull()) return nullptr;
@@ -277,6 +297,16 @@ void CFlipAnimation::AddToFrameRegion(const std::vector<geometry::Rect>& rects) 
   DeleteObject(piece);
 }
 
+void CFlipAnimation::AddPolygonToFrameRegion(const std::vector<geometry::Point>& points) {
+  if (points.size() < 3 || !m_hFrameRgn) return;
+  std::vector<POINT> corners;
+  for (const geometry::Point& p : points) corners.push_back({p.x, p.y});
+  HRGN piece = CreatePolygonRgn(corners.data(), int(corners.size()), WINDING);
+  if (!piece) return;
+  CombineRgn(m_hFrameRgn, m_hFrameRgn, piece, RGN_OR);
+  DeleteObject(piece);
+}
+
 void CFlipAnimation::DrawFrame() {
   bookview::BookPosition p = m_pOwner->GetPosition();
   int count = m_queue.Count(), dir = m_queue.direction, n = p.spreads;
@@ -369,6 +399,17 @@ bool CFlipAnimation::QueueOneMore() {
   m_queue.Entries().back().image = RenderPage(m_queue.Entries().back().pageId);
   m_pOwner->Redraw(nullptr);
   return true;
+}
+
+bool CFlipAnimation::CursorOverOrigin() const {
+  HWND flip = FlipHwnd();
+  if (!flip) return false;
+  POINT c;
+  GetCursorPos(&c);
+  ScreenToClient(flip, &c);
+  double W = m_nWndWidth;
+  double x = std::clamp(GetScreenDirection() > 0 ? double(c.x) : W - c.x, 0.0, W);
+  return x - W / 2 > 0;
 }
 
 void CFlipAnimation::ReverseQueue() {

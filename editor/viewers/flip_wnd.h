@@ -77,10 +77,17 @@ class CFlipAnimation {
   // Unites rectangles (flip-window coordinates) that do not overlap each
   // other into the frame region.
   void AddToFrameRegion(const std::vector<geometry::Rect>& rects);
+  // Unites a polygon (flip-window coordinates, winding fill).
+  void AddPolygonToFrameRegion(const std::vector<geometry::Point>& points);
+  // Sizes, direction and pages of this frame for the kinds' drawing; `views`
+  // holds the pixel views the description points into.
+  void DescribeFrame(flipturn::FrameGeometry& frame, std::vector<BgrPixels>& views) const;
   // The capture with row r counted from the bottom of the flip window.
   BgrPixels CaptureRows() const;
   // Spread rectangle of a page id in flip-window coordinates.
   RECT SpreadRectOf(int pageId) const;
+  // The cursor lies over the half the pages came from.
+  bool CursorOverOrigin() const;
   // Turns the queue about and moves the book back with it.
   void ReverseQueue();
 
@@ -121,5 +128,17 @@ class CFlipType1 : public CFlipAnimation {
   void DrawPages() override;
   double GetDragProgress() override;
   void Reverse() override;
+  void OnDragEnd() override;
+};
+
+// The second kind: a flat page peeled from its outer bottom corner. It has no
+// reverse of its own: a key the other way during a turn changes nothing.
+class CFlipType2 : public CFlipAnimation {
+ public:
+  explicit CFlipType2(CBookWnd* owner) : CFlipAnimation(owner) {}
+
+ protected:
+  void DrawPages() override;
+  void GetFoldPosition(double progress, int32_t* out) override;
   void OnDragEnd() override;
 };

@@ -1,15 +1,15 @@
 #include "editor/viewers/portable/flip_curl.h"
 
+#include "editor/tests/portable/flip_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace flipcurl;
+using namespace fliptest;
 
 namespace {
-
-// A 200 x 140 spread in a 240-wide flip window: lift 32, H 172.
-constexpr int kW = 200, kH = 140, kLift = 32, kWndW = 240, kWndH = 172, kLeft = 20;
 
 struct Pixels {
   std::vector<uint8_t> bytes;
@@ -32,12 +32,7 @@ constexpr Bgr kDesk{1, 2, 3}, kBase{10, 20, 30}, kNext{200, 100, 50}, kEdge{90, 
 
 Scene MakeScene(int direction) {
   Scene s;
-  s.w = kW;
-  s.h = kH;
-  s.lift = kLift;
-  s.W = kWndW;
-  s.H = kWndH;
-  s.screenDirection = direction;
+  SetSmallFrame(s, direction);
   s.rectLeft = [](int) { return kLeft; };
   s.pageColour = [](int) { return kEdge; };
   return s;

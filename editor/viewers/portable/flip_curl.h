@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "editor/viewers/portable/flip_turn.h"
 #include "foundation/portable/bgr_pixels.h"
 #include "foundation/portable/geometry.h"
 
@@ -47,20 +48,10 @@ int SourceColumn(const Curl& curl, int index, int srcWidth);
 // The column's pixel colour after lighting (right half) or shading (left).
 Bgr Shade(const Curl& curl, int index, Bgr c);
 
-// One queued page as the drawing sees it.
-struct Sheet {
-  double progress = 0;
-  int pageId = 0;
-  const BgrPixels* image = nullptr;  // top row first; null draws white
-};
+using flipturn::Sheet;
 
-struct Scene {
-  int w = 0, h = 0, lift = 0;  // spread and lift band
-  int W = 0, H = 0;            // flip window (H = h + lift)
-  int screenDirection = 1;
+struct Scene : flipturn::FrameGeometry {
   int basePageId = 0;
-  const BgrPixels* baseImage = nullptr;
-  std::vector<Sheet> entries;
   std::function<int(int pageId)> rectLeft;   // spread rectangle's left edge in the flip window
   std::function<Bgr(int pageId)> pageColour;  // page edge colour
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/viewers/portable/book_geometry.h"
+#include "foundation/portable/bgr_pixels.h"
 
 class CImg;  // carried along with its page, never looked into here
 
@@ -30,6 +31,22 @@ struct FlipEntry {
   double progress = 0;
   CImg* image = nullptr;  // owned by the animation; null draws white
   int32_t pageId = 0;     // spread index, -2 front cover, -1 back cover
+};
+
+// What the kinds draw a frame from: the sizes of the spread (w x h), the
+// lift band and the flip window (W x H = h + lift), the screen direction (+1:
+// pages travel right to left) and the queued pages.
+struct Sheet {
+  double progress = 0;
+  int pageId = 0;
+  const BgrPixels* image = nullptr;  // top row first; null draws white
+};
+struct FrameGeometry {
+  int w = 0, h = 0, lift = 0;
+  int W = 0, H = 0;
+  int screenDirection = 1;
+  const BgrPixels* baseImage = nullptr;
+  std::vector<Sheet> entries;
 };
 
 // The page id the position shows: -2, -1 or the current spread.
