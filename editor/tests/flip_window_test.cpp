@@ -101,15 +101,24 @@ TEST(FlipWindow, InputDuringTheTurn) {
     int minFrames, maxFrames;
   } cases[] = {{"Right queues the next spread", VK_RIGHT, 4, 9, 1000},
                {"Left turns the page back", VK_LEFT, 2, 2, 1000},
-               {"another key ends the turn at its destination", 'A', 3, 1, 1}};
+               {"another key ends the turn at its destination", 'A', 3, 1, 1},
+               {"the right button over the book ends the turn", 0, 3, 1, 1}};
   for (const Case& c : cases) {
     ViewerBook v;
     ASSERT_TRUE(v.Open(6));
     v.book->GoToSpread(2, FALSE);
     FrameWatch watch(v.book.get());
+    bwtest::MouseMoveTo(v.ScreenPoint(500, 300));
     // Waiting when the turn starts: the loop reads it on its first pass.
-    PostMessageW(v.book->hwnd(), WM_KEYDOWN, c.key, 0);
+    if (c.key)
+      PostMessageW(v.book->hwnd(), WM_KEYDOWN, c.key, 0);
+    else
+      PostMessageW(v.book->hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(500, 300));
     v.book->GoToSpread(3, FALSE);
+    if (!c.key) {
+      MSG msg;
+      EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_RBUTTONDOWN, WM_RBUTTONDOWN, PM_REMOVE)) << "left for the menu";
+    }
     EXPECT_EQ(v.book->m_nCurSpread, c.landsOn) << c.what;
     EXPECT_TRUE(Idle(v)) << c.what;
     EXPECT_GE(watch.frames, c.minFrames) << c.what;
@@ -233,4 +242,30 @@ TEST(FlipWindow, SecondKindPeelsTheCornerAndHasNoReverse) {
   EXPECT_EQ(watch.shown, watch.frames);
   EXPECT_TRUE(Idle(v));
   EXPECT_TRUE(saved);
+}
+
+TEST(FlipWindow, TurnToTheFrontCoverShapesToItsHalf) {
+  ViewerBook v;
+  ASSERT_TRUE(v.Open(5));
+  v.book->GoToSpread(0, FALSE);
+  int checked = 0;
+  bool leftOut = true, rightIn = true;
+  FrameWatch watch(v.book.get(), [&](CFlipAnimation& a) {
+    // Once the page is over the right half, the left half is not the book's.
+    if (a.Entries().empty() || a.Entries()[0].progress < 0.7) return;
+    HWND flip = v.book->FlipWnd()->hwnd();
+    RECT r;
+    GetClientRect(flip, &r);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    GetWindowRgn(flip, region);
+    leftOut = leftOut && !PtInRegion(region, 100, r.bottom - 10);
+    rightIn = rightIn && PtInRegion(region, 900, r.bottom - 10);
+    DeleteObject(region);
+    ++checked;
+  });
+  v.book->GoToSpread(bookview::kFrontCover, FALSE);
+  EXPECT_EQ(v.book->m_bFrontCover, 1);
+  EXPECT_GT(checked, 0);
+  EXPECT_TRUE(leftOut);
+  EXPECT_TRUE(rightIn);
 }
