@@ -306,23 +306,18 @@ bool CaptureScreenRect(CImg* img, const RECT& rect) {
   const int cx = rect.right - rect.left;
   const int cy = rect.bottom - rect.top;
   if (cx <= 0 || cy <= 0) return false;
+  // Straight into a 24-bit DIB section: converting a screen-compatible
+  // bitmap afterwards costs ten times the copy.
+  CImg shot;
+  if (!shot.Create(cx, cy, 24)) return false;
   HDC screen = ::GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, cx, cy);
-  bool ok = memory && bitmap;
-  if (ok) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    ok = StretchBlt(memory, 0, 0, cx, cy, screen, rect.left, rect.top, cx, cy, SRCCOPY) != FALSE;
-    SelectObject(memory, old);
-  }
-  if (memory) DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  if (!ok) {
-    if (bitmap) DeleteObject(bitmap);
-    return false;
-  }
-  img->Attach(bitmap);
-  return ConvertTo24Bit(img) && ConvertToDibSection(img);
+  HDC dc = shot.GetDC();
+  bool ok = screen && dc && ::BitBlt(dc, 0, 0, cx, cy, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+  if (dc) shot.ReleaseDC();
+  if (screen) ::ReleaseDC(nullptr, screen);
+  if (!ok) return false;
+  img->Swap(shot);
+  return true;
 }
 
 bool FillImage(CImg* img, int cx, int cy, COLORREF colour) {

@@ -16,6 +16,7 @@
 
 #include "bookmodel/book.h"
 #include "editor/viewers/book_wnd.h"
+#include "editor/viewers/flip_wnd.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "framework/window.h"
@@ -111,14 +112,29 @@ int wmain(int argc, wchar_t** argv) {
   SendMessageW(book.hwnd(), WM_KEYDOWN, VK_NEXT, 0);
   Pump();
 
-  std::vector<double> turnTimes, repaintTimes;
+  std::vector<double> turnTimes, repaintTimes, passTimes, passCounts, firstFrames;
+  LARGE_INTEGER lastFrame = {};
+  bool timing = false;
+  CFlipAnimation::SetFrameObserver([&](CFlipAnimation&) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (timing && lastFrame.QuadPart) passTimes.push_back(Millis(lastFrame, now));
+    lastFrame = now;
+  });
   bool forward = true;
   for (int i = 0; i < turns; ++i) {
     if (book.m_nCurSpread >= spreads - 1) forward = false;
     if (book.m_nCurSpread <= 0) forward = true;
     LARGE_INTEGER a, b;
     QueryPerformanceCounter(&a);
+    timing = true;
+    lastFrame.QuadPart = 0;
     SendMessageW(book.hwnd(), WM_KEYDOWN, forward ? VK_NEXT : VK_PRIOR, 0);
+    timing = false;
+    if (CFlipAnimation* anim = book.FlipAnimation()) {
+      passCounts.push_back(anim->Stats().passes);
+      firstFrames.push_back(anim->Stats().firstFrameMs);
+    }
     UpdateWindow(host.hwnd());
     Pump();
     GdiFlush();
@@ -136,6 +152,9 @@ int wmain(int argc, wchar_t** argv) {
   printf("key to painted spread: median %.1f ms\n", turn);
   printf("repaint of the cached spread (reference): median %.1f ms\n", repaint);
   printf("ratio: %.2f\n", repaint > 0 ? turn / repaint : 0.0);
+  printf("page turn: median %.1f ms a frame, %.0f frames a turn, first frame after %.1f ms\n", Median(passTimes),
+         Median(passCounts), Median(firstFrames));
+  CFlipAnimation::SetFrameObserver(nullptr);
   book.Destroy();
   host.Destroy();
   DeleteFolder(folder);

@@ -132,7 +132,7 @@ bool ViewerBook::Open(int spreads, bool rightToLeft, int photos) {
   UseTestRenderer();
   MakeBook(*book, spreads, rightToLeft, photos);
   book->m_nViewMode = 101;
-  if (!host.Open(1064, 788)) return false;
+  if (!host.Open(hostWidth, hostHeight)) return false;
   if (!book->CreateIn(host.hwnd())) return false;
   book->FitToParent();
   book->Refresh(TRUE);

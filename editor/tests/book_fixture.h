@@ -40,9 +40,11 @@ std::wstring WriteBookFolder(const std::wstring& folder, int spreads, bool right
 void UseTestRenderer();
 CImg* RenderTestSpread(CBook& book, int index);
 
-// Opens a viewer-mode book window of `spreads` in a 1064 x 788 host.
+// Opens a viewer-mode book window of `spreads` in a host of hostWidth x
+// hostHeight (1064 x 788: the spread at 100 %).
 struct ViewerBook {
   ViewerHost host;
+  int hostWidth = 1064, hostHeight = 788;
   std::unique_ptr<CBookWnd> book = std::make_unique<CBookWnd>();
   bool Open(int spreads, bool rightToLeft = false, int photos = 10);
   HWND Bar() const;

@@ -326,9 +326,9 @@ TEST_F(PagewrightRun, ViewerReadsAFiveSpreadBook) {
   std::wstring frame = std::wstring(L" ") + kFrame;
   DriverRun run = RunDriver(
       StartEditor(QuotedArg(book + L"\\data") + L" nobanner") + frame + L" sleep 700 window-info text" + kBar +
-      L" window-info" + kSliderPos + kBar + L" item 3684 post 245 0 0 sleep 400" + kBar + kSliderPos + frame +
-      L" post 256 35 0 sleep 400" + kBar + kSliderPos + frame + L" screenshot " + Shot(L"pagewright_back_cover") +
-      L" post 256 36 0 sleep 400" + kBar + kSliderPos + frame + L" wheel -120 2 5 sleep 600" + kBar + kSliderPos +
+      L" window-info" + kSliderPos + kBar + L" item 3684 post 245 0 0 sleep 2000" + kBar + kSliderPos + frame +
+      L" post 256 35 0 sleep 2500" + kBar + kSliderPos + frame + L" screenshot " + Shot(L"pagewright_back_cover") +
+      L" post 256 36 0 sleep 2500" + kBar + kSliderPos + frame + L" wheel -120 2 5 sleep 2000" + kBar + kSliderPos +
       frame + L" screenshot " + Shot(L"pagewright_spread") + kEscape + L" expect-exit 0 10000");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   // The frame: the viewer's size, centred, shaped like the open book.

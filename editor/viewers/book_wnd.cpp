@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editor/viewers/flip_wnd.h"
 #include "editor/viewers/navigation_bar.h"
 #include "editor/viewers/page_wnd.h"
 #include "editor/viewers/paint_scope.h"
@@ -17,6 +18,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/portable/geometry.h"
+#include "framework/callback_guard.h"
 #include "framework/mouse_loop.h"
 
 using namespace bookview;
@@ -80,15 +82,18 @@ HCURSOR TurnCursor(bool left) {
 
 }  // namespace
 
-CBookWnd::CBookWnd() : m_pPageWnd(new CPageWnd(this)), m_pControl(new CControl(this)) {
+CBookWnd::CBookWnd() : m_pPageWnd(new CPageWnd(this)), m_pControl(new CControl(this)), m_pFlipWnd(new CFlipWnd) {
   if (!g_bookWnd) g_bookWnd = this;
   m_cfObjects = RegisterClipboardFormatW(L"Q7CBDATA");
 }
 
 CBookWnd::~CBookWnd() {
   Destroy();
+  delete m_pFlipWnd;
+  m_pFlipWnd = nullptr;  // the animation's clean-up asks for it
   delete m_pControl;
   delete m_pPageWnd;
+  delete m_pFlipAnim;
   if (m_hRgn) DeleteObject(m_hRgn);
   if (g_bookWnd == this) g_bookWnd = nullptr;
 }
@@ -134,15 +139,16 @@ bool CBookWnd::OnCreate() {
   SendMessageW(m_hToolTip, TTM_SETDELAYTIME, TTDT_INITIAL, 50);
   SendMessageW(m_hToolTip, TTM_SETMAXTIPWIDTH, 0, 300);
   m_strTip = L"BookWnd";
-  // Page turns run without animation until the page-turn window exists; the
-  // book changes spread all the same.
-  if (!g_slideshow) m_pControl->CreateBar(hwnd(), IsViewerMode());
+  // Without the page-turn window pages turn without animation.
+  if (m_pFlipWnd->CreateHidden() && !g_slideshow) m_pControl->CreateBar(hwnd(), IsViewerMode());
   return true;
 }
 
 void CBookWnd::OnDestroy() {
   if (m_hToolTip) DestroyWindow(m_hToolTip);
   m_hToolTip = nullptr;
+  // A turn running in a loop below sees the window gone and ends.
+  m_pFlipWnd->Destroy();
   m_pControl->Destroy();
   m_pPageWnd->Destroy();
   StopBgm();
@@ -255,8 +261,15 @@ void CBookWnd::FitToParent() {
   m_dZoom = fit.zoom;
 }
 
+StackCounts CBookWnd::CurrentStackCounts() const {
+  bool animated = m_pFlipAnim != nullptr;
+  int carried = animated ? m_pFlipAnim->GetCount() : 0;
+  bool forward = animated && m_pFlipAnim->GetDirection() > 0;
+  return ComputeStackCounts(GetPosition(), animated, m_nTurnState, carried, forward);
+}
+
 void CBookWnd::UpdateStackCounts() {
-  StackCounts c = ComputeStackCounts(GetPosition(), false, m_nTurnState, m_nTurnCarry, m_bTurnForward);
+  StackCounts c = CurrentStackCounts();
   m_nLeftStack = c.left;
   m_nRightStack = c.right;
   m_nPagesInFlight = c.inFlight;
@@ -265,15 +278,17 @@ void CBookWnd::UpdateStackCounts() {
 void CBookWnd::UpdateWindowRgn(HRGN add) {
   UpdateStackCounts();
   Layout l = GetLayout();
-  if (!hwnd() || !CanDraw(l)) return;
+  if (!hwnd() || !CanDraw(l)) {
+    if (add) DeleteObject(add);
+    return;
+  }
   BookPosition p = GetPosition();
   HRGN region;
   if (add) {
+    // The turn's shape already holds the book where it lies; the rest of the
+    // spread is left to what lies behind, as the page viewer paints nothing
+    // while pages turn (a closed book covers only its cover's half).
     region = add;
-    RECT spread = PageRect();
-    HRGN piece = CreateRectRgnIndirect(&spread);
-    CombineRgn(region, region, piece, RGN_OR);
-    DeleteObject(piece);
   } else {
     RECT visible = VisiblePageRect();
     region = CreateRectRgnIndirect(&visible);
@@ -287,7 +302,6 @@ void CBookWnd::UpdateWindowRgn(HRGN add) {
     CombineRgn(region, region, piece, RGN_OR);
     DeleteObject(piece);
   }
-  if (add) return;
   // The book window keeps its region: the frame (viewer mode) and the system
   // (edit mode) get copies.
   if (m_hRgn) DeleteObject(m_hRgn);
@@ -370,29 +384,67 @@ void CBookWnd::UpdateCaption() {
 
 // Turning.
 
+void CBookWnd::MakeFlipAnimation(int type) {
+  delete m_pFlipAnim;
+  m_pFlipAnim = nullptr;
+  m_nFlipKind = type;
+  if (type == 0) m_pFlipAnim = new CFlipType1(this);
+  if (type == 1) m_pFlipAnim = new CFlipType2(this);
+}
+
+void CBookWnd::SetFlipType(int type) {
+  m_profile.SetPageTurnType(uint8_t(type));
+  // A running turn keeps its animation; the next turn makes the new one.
+  if (!m_bBusy) MakeFlipAnimation(type);
+}
+
 void CBookWnd::GoToSpread(int target, BOOL byMouse) {
   if (GetSpreadCount() == 0 || m_bBusy) return;
   m_bBusy = true;
+  int kind = m_profile.PageTurnType();
+  if (!m_pFlipAnim || m_nFlipKind != kind) MakeFlipAnimation(kind);
+  BookPosition before = GetPosition();
   m_pPageWnd->DestroyControls();
-  TurnPlan plan = PlanTurn(GetPosition(), target);
+  if (m_pFlipAnim) m_pFlipAnim->TakeReversed();
+  TurnPlan plan = PlanTurn(before, target);
   if (!plan.turn) {
     m_bBusy = false;
     return;
   }
   SetPosition(plan.after);
-  m_nTurnCarry = plan.carry;
-  m_bTurnForward = plan.forward;
   m_nTurnState = kTurnRunning;
   m_pPageWnd->DiscardImage();
+  bool cancelled = false;
+  if (m_pFlipAnim) {
+    try {
+      m_pFlipAnim->Run(plan.carry, plan.forward ? 1 : -1, before.Shown(), byMouse);
+    } catch (const std::exception& e) {
+      // The animation has cleaned up after itself; the book shows its
+      // destination as if it had turned without one.
+      ReportCallbackException("page turn", e.what());
+    } catch (...) {
+      ReportCallbackException("page turn", "unknown exception");
+    }
+    cancelled = m_pFlipAnim->TakeReversed() != FALSE;
+  }
   if (m_profile.PageTurnSound())
     PlaySoundW(L"FLIPSOUND", GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
   m_nTurnState = kTurnFinished;
-  Refresh(plan.after.CoverShows());
+  // The user let the dragged page go back: the book shows what it showed.
+  if (cancelled) SetPosition(before);
+  Refresh(cancelled || GetPosition().CoverShows());
   m_nTurnState = kTurnIdle;
-  if (!plan.after.CoverShows()) PostMessageW(m_pPageWnd->hwnd(), WM_PAGE_CREATE_CONTROLS, 0, 0);
+  if (!GetPosition().CoverShows() && m_pPageWnd->hwnd()) PostMessageW(m_pPageWnd->hwnd(), WM_PAGE_CREATE_CONTROLS, 0, 0);
   m_bBusy = false;
   m_pPageWnd->Reposition();
-  if (HWND parent = GetParent(hwnd())) InvalidateRect(parent, nullptr, FALSE);
+  // Hidden only now that the new spread is painted under it; the book is
+  // painted again at once so that a turn straight after this one finds it on
+  // the screen, not the last frame (the system may not have redrawn yet).
+  if (m_pFlipWnd->hwnd() && IsWindowVisible(m_pFlipWnd->hwnd())) {
+    ShowWindow(m_pFlipWnd->hwnd(), SW_HIDE);
+    if (hwnd()) RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  if (HWND parent = hwnd() ? GetParent(hwnd()) : nullptr) InvalidateRect(parent, nullptr, FALSE);
 }
 
 void CBookWnd::Refresh(BOOL discardImage) {
@@ -410,7 +462,7 @@ void CBookWnd::Refresh(BOOL discardImage) {
 
 ClickTarget CBookWnd::SpreadAt(POINT client) const {
   BookPosition p = GetPosition();
-  StackCounts counts = ComputeStackCounts(p, false, m_nTurnState, m_nTurnCarry, m_bTurnForward);
+  StackCounts counts = CurrentStackCounts();
   return SpreadAtPoint(GetLayout(), p, counts, {client.x, client.y}, IsOverNavBar());
 }
 

@@ -17,6 +17,8 @@
 
 class CPageWnd;
 class CControl;
+class CFlipWnd;
+class CFlipAnimation;
 
 // Messages the book window answers (WM_USER+101 is WM_BOOK_GRAPH_EVENT).
 constexpr UINT WM_BOOK_REFRESH = WM_USER + 102;      // refresh, dropping the rendered spread
@@ -47,6 +49,8 @@ class CBookWnd : public CWindow, public CBook {
   void Refresh(BOOL discardImage);
   void GoToSpread(int target, BOOL byMouse);
   void Redraw(HDC dc);
+  // Without an argument the spread and stacks; with one, that region (the
+  // page turn's shape, which the window takes over) with the stacks.
   void UpdateWindowRgn(HRGN add);
   // The spread a click at the cursor turns to (0: none) and its cursor.
   int GetSpreadAtCursor(int* target, HCURSOR* cursor);
@@ -55,6 +59,9 @@ class CBookWnd : public CWindow, public CBook {
   // Over a media control that takes the mouse itself.
   bool IsOverControl() const;
   void UpdateStackCounts();
+  // Replaces the page-turn animation: 0 the first kind, 1 the second; any
+  // other kind leaves none (pages then turn without animation).
+  void SetFlipType(int type);
   int PlayBgm();
   void StopBgm();
 
@@ -68,6 +75,9 @@ class CBookWnd : public CWindow, public CBook {
   void SetPosition(const bookview::BookPosition& position);
   CPageWnd* PageWnd() const { return m_pPageWnd; }
   CControl* NavigationBar() const { return m_pControl; }
+  CFlipWnd* FlipWnd() const { return m_pFlipWnd; }
+  CFlipAnimation* FlipAnimation() const { return m_pFlipAnim; }
+  bookview::WheelFilter& Wheel() { return m_wheel; }
   HWND ToolTip() const { return m_hToolTip; }
   // Times the music was (re)started; for the tests of the loop.
   int MusicStarts() const { return m_nMusicStarts; }
@@ -105,8 +115,14 @@ class CBookWnd : public CWindow, public CBook {
   bool ViewerWindowDrag(POINT client);
   bool IsViewerMode() const { return m_nViewMode == 101; }
 
+  bookview::StackCounts CurrentStackCounts() const;
+  void MakeFlipAnimation(int type);
+
   CPageWnd* m_pPageWnd;
   CControl* m_pControl;
+  CFlipAnimation* m_pFlipAnim = nullptr;  // made on first use
+  CFlipWnd* m_pFlipWnd;
+  int m_nFlipKind = -1;  // the kind m_pFlipAnim was made for
   HWND m_hToolTip = nullptr;
   CBackgroundMusic m_music;
   bookview::WheelFilter m_wheel;
@@ -116,8 +132,6 @@ class CBookWnd : public CWindow, public CBook {
   bool m_bPainting = false;
   bool m_bStartMusic = true;
   int m_nMusicStarts = 0;
-  int m_nTurnCarry = 0;
-  bool m_bTurnForward = false;
 };
 
 // How a clicked web or mail address is opened: the shell's "open" verb; tests

@@ -25,12 +25,25 @@ SpreadRenderer& Renderer() {
   return renderer;
 }
 
+bool g_ownRenderer = false;  // a renderer other than the page renderer is in
+
 constexpr COLORREF kPlaceholderColour = RGB(98, 0, 255);
 constexpr COLORREF kPlaceholderText = RGB(224, 224, 224);
 
 }  // namespace
 
-void SetSpreadRenderer(SpreadRenderer renderer) { Renderer() = std::move(renderer); }
+void SetSpreadRenderer(SpreadRenderer renderer) {
+  g_ownRenderer = true;
+  Renderer() = std::move(renderer);
+}
+
+CImg* RenderTurnPage(CBook& book, int pageId) {
+  if (g_ownRenderer) return Renderer() ? Renderer()(book, pageId) : nullptr;
+  _RENDERINFO info;
+  info.profile = &book.m_profile;
+  info.index = pageId;
+  return RenderPageImage(&info, &book);
+}
 
 CPageWnd::~CPageWnd() {
   Destroy();

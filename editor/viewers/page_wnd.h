@@ -19,6 +19,9 @@ constexpr UINT WM_PAGE_CREATE_CONTROLS = WM_USER + 400;
 // new image, or null. The page renderer by default; tests put in their own.
 using SpreadRenderer = std::function<CImg*(CBook& book, int index)>;
 void SetSpreadRenderer(SpreadRenderer renderer);
+// A page of a page turn (-2 front cover, -1 back cover): the page renderer
+// with the plain request, or the renderer the tests put in.
+CImg* RenderTurnPage(CBook& book, int pageId);
 
 class CPageWnd : public CWindow {
  public:

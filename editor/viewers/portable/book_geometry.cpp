@@ -270,6 +270,22 @@ int WheelFilter::Feed(uint32_t tick, int delta) {
   return steps;
 }
 
+int WheelFilter::FeedDuringTurn(uint32_t tick, int delta) {
+  if (any_ && tick - lastTick_ <= 9) return 0;
+  any_ = true;
+  lastTick_ = tick;
+  sum_ += delta;
+  if (sum_ >= 120) {
+    sum_ = 119;
+    return -1;
+  }
+  if (sum_ <= -120) {
+    sum_ = -119;
+    return 1;
+  }
+  return 0;
+}
+
 int SliderPosition(const BookPosition& p) {
   int n = p.spreads;
   int pos = p.frontCover ? 0 : p.backCover ? n + 1 : p.current + 1;

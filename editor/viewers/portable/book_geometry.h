@@ -130,6 +130,10 @@ class WheelFilter {
  public:
   // The number of steps (+ up, - down) this message makes.
   int Feed(uint32_t tick, int delta);
+  // During a page turn: one turn per notch, -1 towards the front (+delta),
+  // +1 towards the back; after a turn the sum stays one short of a notch so
+  // the next notch the same way turns again.
+  int FeedDuringTurn(uint32_t tick, int delta);
 
  private:
   bool any_ = false;
