@@ -69,6 +69,12 @@
 #define IDC_INSERT_AT_FOCUS 646
 #define IDC_ADD_AT_END 647
 
+// The photo information dialog.
+#define IDD_EXIF 174
+#define IDC_EXIF_LIST 486
+#define IDC_EXIF_COPY 1284
+#define IDB_EXIF_ICONS 606
+
 // Commands of the main view.
 #define ID_VIEW_DELETE 302
 #define ID_VIEW_MOVE_TOP 304

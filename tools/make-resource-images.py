@@ -162,3 +162,39 @@ for kind, name in enumerate(("solid", "gradation", "fibre", "canvas")):
     (out / f"paper_{name}.bmp").write_bytes(paper(kind))
 for i, (name, items, w, h) in enumerate(CLIP_ART):
     (out / f"clipart_{name}.bmp").write_bytes(clip_art(items, w, h, i))
+
+
+def exif_icons():
+    """The photo information list's 16 x 16 icons, white as mask: 0 a dot, 1 a
+    picture (file and main image), 2 a camera (shooting data), 3 an "i"
+    (section headers and thumbnail rows)."""
+    def pixel(x, y):
+        cell, cx, cy = x // 16, x % 16, y
+        if cell == 0:
+            return (128, 128, 128) if (cx - 7.5) ** 2 + (cy - 7.5) ** 2 <= 9 else (255, 255, 255)
+        if cell == 1:
+            if not (2 <= cx <= 13 and 2 <= cy <= 13):
+                return (255, 255, 255)
+            if cx in (2, 13) or cy in (2, 13):
+                return (0, 0, 0)
+            if cy >= 9 and abs(cx - 6) <= cy - 9:
+                return (40, 140, 40)
+            return (150, 200, 255)
+        if cell == 2:
+            if (cx - 7.5) ** 2 + (cy - 8.5) ** 2 <= 6:
+                return (150, 200, 255)
+            if (cx - 7.5) ** 2 + (cy - 8.5) ** 2 <= 12:
+                return (0, 0, 0)
+            if 1 <= cx <= 14 and 4 <= cy <= 13 or 5 <= cx <= 10 and cy == 3:
+                return (70, 70, 70)
+            return (255, 255, 255)
+        d = (cx - 7.5) ** 2 + (cy - 7.5) ** 2
+        if d > 49:
+            return (255, 255, 255)
+        if 7 <= cx <= 8 and (cy in (3, 4) or 6 <= cy <= 12):
+            return (254, 254, 254)
+        return (30, 90, 200)
+    return bmp24(64, 16, pixel)
+
+
+(out / "exif_icons.bmp").write_bytes(exif_icons())

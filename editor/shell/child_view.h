@@ -107,6 +107,8 @@ class CChildView : public CWindow {
   // itself and runs without an edition file). A failure discards what the
   // copy made.
   bool PrepareBookCopy(CCopyTarget& target, HWND parent);
+  // Command 317: the selected photo's EXIF rows in the information dialog.
+  void OnExifInfo();
   // The web book (422): publish the book on the maker's web service, or open
   // the service's page of the user's web books.
   void OnWebBook();
@@ -117,7 +119,6 @@ class CChildView : public CWindow {
   // Commands still to come.
   void OnSort() {}
   void OnSearch() {}
-  void OnExifInfo() {}
   void OnImageClipboard() {}
   void OnSaveImages() {}
   void OnBookSettings() {}

@@ -10,6 +10,7 @@
 #include "editor/dialogs/print_wizard.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/choice_dlg.h"
+#include "editor/shell/exif_dlg.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
@@ -303,6 +304,14 @@ void CChildView::OnCoverPhoto() {
   RepaintList();
   RefreshBook();
   UpdateControls();
+}
+
+void CChildView::OnExifInfo() {
+  CBookWnd* book = TheBookWnd();
+  if (!book || SendMessageW(List(), LB_GETCOUNT, 0, 0) <= 0 || !NeedSelection()) return;
+  const std::vector<_EXIFINFO*>* rows = book->GetImageExif(Selection());
+  CExifDlg dialog(rows ? *rows : std::vector<_EXIFINFO*>());
+  dialog.DoModal(hwnd());
 }
 
 // Turning and scrolling.

@@ -3,6 +3,12 @@
 // the drop hint, commands on the photo list).
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cwchar>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +16,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
 #include "editor/shell/child_view.h"
+#include "editor/shell/exif_dlg.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/shell/view_layout.h"
@@ -23,6 +30,8 @@
 #include "foundation/settings.h"
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/tests/portable/exif_test_builder.h"
+#include "framework/clipboard.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -146,6 +155,43 @@ TEST(MainViewCommands, PrintRequestBlankNamesAndWheelSteps) {
             L"\"C:\\Program Files\\P\\Pagewright.bin\" \"C:\\b\\data\" nobanner sp=-2");
 }
 
+TEST(ExifDialogLines, MainRowsThenTheRestUnderTheThumbnailHeader) {
+  auto row = [](int32_t kind, const wchar_t* label, const wchar_t* value) {
+    _EXIFINFO r = {};
+    r.kind = kind;
+    wcscpy(r.label, label);
+    wcscpy(r.value, value);
+    return r;
+  };
+  _EXIFINFO rows[] = {row(1, L"File", L"a.jpg"), row(2, L"ISO", L"100"), row(1, L"Make", L"M"),
+                      row(3, L"Width", L"160"), row(2, L"Late", L"x")};
+  struct Case {
+    size_t count;
+    bool japanese;
+    std::wstring text;
+  } cases[] = {
+      {5, false, L"<<Image Info>>\nFile\ta.jpg\nISO\t100\nMake\tM\n<<Thumbnail Info>>\nWidth\t160\nLate\tx\n"},
+      {3, true, L"<<画像の情報>>\nFile\ta.jpg\nISO\t100\nMake\tM\n"},
+      {0, false, L"<<Image Info>>\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<_EXIFINFO*> list;
+    for (size_t i = 0; i < c.count; ++i) list.push_back(&rows[i]);
+    const std::vector<ExifLine> lines = ExifDialogLines(list, c.japanese);
+    EXPECT_EQ(ExifCopyText(lines), c.text) << c.count;
+    ASSERT_EQ(lines.size(), c.count + (c.count > 3 ? 2 : 1));
+    std::vector<int> icons;
+    for (const ExifLine& line : lines) icons.push_back(line.icon);
+    if (c.count == 5) {
+      EXPECT_EQ(icons, (std::vector<int>{3, 1, 2, 1, 3, 3, 2}));
+    }
+  }
+  // A label without its terminator stops at the end of its field.
+  _EXIFINFO full = row(1, L"", L"v");
+  std::fill(std::begin(full.label), std::end(full.label), L'L');
+  EXPECT_EQ(ExifDialogLines({&full}, false)[1].label, std::wstring(256, L'L'));
+}
+
 using booktest::TestApp;
 
 std::wstring TitleHere() {
@@ -256,8 +302,8 @@ TEST_F(MainViewTest, ButtonsFollowPhotosAndSelection) {
 
   // Without a selection the commands that need one only say so.
   bwtest::MessageRecorder recorder;
-  for (UINT id : {ID_VIEW_MOVE_UP, ID_VIEW_ROTATE_RIGHT, ID_VIEW_COVER_PHOTO}) Command(id);
-  ASSERT_EQ(recorder.messages().size(), 3u);
+  for (UINT id : {ID_VIEW_MOVE_UP, ID_VIEW_ROTATE_RIGHT, ID_VIEW_COVER_PHOTO, ID_VIEW_EXIF}) Command(id);
+  ASSERT_EQ(recorder.messages().size(), 4u);
   for (const auto& m : recorder.messages())
     EXPECT_EQ(m.text, IsJapaneseSystem() ? L"画像が選択されていません。\n画像をクリックして選択してください。"
                                          : L"Image is not selected.");
@@ -489,6 +535,85 @@ void CALLBACK CancelActiveDialog(HWND, UINT, UINT_PTR, DWORD) noexcept {
   if (g_cancelledDialog || !active || !GetClassNameW(active, cls, 16) || wcscmp(cls, L"#32770") != 0) return;
   g_cancelledDialog = active;
   PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The selected photo's rows in the information dialog, and its copy button.
+TEST_F(MainViewTest, TheExifDialogListsTheSelectedPhotosRowsAndCopiesThemAsText) {
+  Open(2);
+  // The second photo gains EXIF data with a thumbnail directory.
+  const std::wstring photo = JoinPath(folder, L"p1.jpg");
+  std::string jpeg = bwtest::ReadBytes(photo);
+  ASSERT_GT(jpeg.size(), 2u);
+  exiftest::Tiff t(false);
+  const exiftest::Dir exif{{t.Ascii(0x9003, "2009:05:17 10:22:31"), t.Short(0x8827, 200)}};
+  const exiftest::Dir ifd1{{t.Short(0x0103, 6), t.Long(0x011A, 72)}};
+  const exiftest::Bytes tiff =
+      t.Build(exiftest::Dir{{t.Ascii(0x010F, "Maker"), t.Ascii(0x0110, "Model X"), t.ExifPointer(exif)}}, &ifd1,
+              exiftest::Thumbnail(16, 12));
+  std::string app1 = {char(0xFF), char(0xE1), char((tiff.size() + 8) >> 8), char((tiff.size() + 8) & 0xFF)};
+  app1 += std::string("Exif\0\0", 6) + std::string(tiff.begin(), tiff.end());
+  ASSERT_TRUE(bwtest::WriteBytes(photo, jpeg.substr(0, 2) + app1 + jpeg.substr(2)));
+  TheBookWnd()->DiscardImageExif(1);
+  SendMessageW(view().List(), LB_SETCURSEL, 1, 0);
+
+  const std::vector<_EXIFINFO*>* rows = TheBookWnd()->GetImageExif(1);
+  ASSERT_TRUE(rows);
+  const bool japanese = IsJapaneseSystem();
+  // Expected: the header, the leading rows of kinds 1 and 2, the thumbnail header, the rest.
+  std::vector<std::pair<int, std::wstring>> expected = {{3, japanese ? L"<<画像の情報>>" : L"<<Image Info>>"}};
+  std::wstring text = expected[0].second + L"\n";
+  size_t i = 0;
+  for (bool thumb : {false, true}) {
+    if (thumb && i < rows->size()) {
+      expected.push_back({3, japanese ? L"<<縮小画像の情報>>" : L"<<Thumbnail Info>>"});
+      text += expected.back().second + L"\n";
+    }
+    for (; i < rows->size() && (thumb || (*rows)[i]->kind <= 2); ++i) {
+      expected.push_back({(*rows)[i]->kind, std::wstring((*rows)[i]->label) + L"|" + (*rows)[i]->value});
+      text += std::wstring((*rows)[i]->label) + L"\t" + (*rows)[i]->value + L"\n";
+    }
+  }
+  ASSERT_GT(expected.size(), 4u);
+  ASSERT_TRUE(std::any_of(rows->begin(), rows->end(), [](const _EXIFINFO* r) { return r->kind == 3; }));
+
+  std::vector<std::pair<int, std::wstring>> shown;
+  std::wstring title, copied;
+  bwtest::CommandToDialog closer(IDC_EXIF_LIST, IDOK, [&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_EXIF_LIST);
+    const int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int item = 0; item < count; ++item) {
+      wchar_t cells[2][256] = {};
+      for (int column = 0; column < 2; ++column) {
+        LVITEMW cell = {};
+        cell.iSubItem = column;
+        cell.pszText = cells[column];
+        cell.cchTextMax = 256;
+        SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&cell));
+      }
+      LVITEMW icon = {};
+      icon.mask = LVIF_IMAGE;
+      icon.iItem = item;
+      SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&icon));
+      shown.push_back({icon.iImage, cells[1][0] ? std::wstring(cells[0]) + L"|" + cells[1] : cells[0]});
+    }
+    wchar_t caption[64] = {};
+    GetWindowTextW(dialog, caption, 64);
+    title = caption;
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    bwtest::SaveWindowScreenshot(dialog, japanese ? L"exif_dialog_ja" : L"exif_dialog_en");
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_EXIF_COPY, BN_CLICKED), 0);
+    CClipboard clipboard(dialog);
+    std::vector<unsigned char> bytes;
+    if (clipboard.Get(CF_UNICODETEXT, bytes) && bytes.size() >= (text.size() + 1) * sizeof(wchar_t)) {
+      const wchar_t* chars = reinterpret_cast<const wchar_t*>(bytes.data());
+      copied.assign(chars, wcsnlen(chars, bytes.size() / sizeof(wchar_t)));
+    }
+  });
+  Command(ID_VIEW_EXIF);
+  ASSERT_TRUE(closer.done());
+  EXPECT_EQ(title, japanese ? L"画像の情報" : L"Image info");
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(copied, text);
 }
 
 TEST_F(MainViewTest, ThePrintCommandOpensTheWizardAndACancelKeepsTheStoredRequest) {
