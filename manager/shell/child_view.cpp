@@ -255,6 +255,10 @@ bool CChildView::OnMessage(Msg& m) {
     case WM_VIEW_STARTUP:
       OnStartup();
       return true;
+    case WM_TIMER:
+      if (m.wParam != kPreviewTimerId) return false;
+      OnPreviewTimer();
+      return true;
     case WM_BOOK_DRAG:
       m.result = OnBookDragMessage(m.wParam, m.lParam);
       return true;
@@ -603,6 +607,7 @@ bool CChildView::OnNotify(NMHDR& header, LRESULT& result) {
 
 void CChildView::DetachLists() {
   if (!m_lstShelves) return;
+  ResetHover();
   const int book = SelectedBook();
   if (book >= 0) m_store->SelectBook(book);
   m_wndBookList.ResetContent();
@@ -957,8 +962,7 @@ void CChildView::ResizeLoop(int code) {
 }
 
 void CChildView::OnDestroy() {
-  if (m_nPreviewTimer) StopTimer(m_nPreviewTimer);
-  m_nPreviewTimer = 0;
+  StopHoverPreview();
   DetachLists();
   m_store->ClearBooks();
   m_store->SaveShelves();
@@ -974,5 +978,4 @@ void CChildView::OnDestroy() {
   m_font = nullptr;
   if (m_pBkBrush) DeleteObject(m_pBkBrush);
   m_pBkBrush = nullptr;
-  (void)kPreviewTimerId;
 }

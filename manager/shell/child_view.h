@@ -15,6 +15,7 @@
 #include "foundation/ui/help_wnd.h"
 #include "framework/controls.h"
 #include "framework/window.h"
+#include "manager/shell/image_cycler.h"
 #include "manager/shell/shelf_lists.h"
 #include "manager/storage/shelf_store.h"
 
@@ -86,6 +87,13 @@ class CChildView : public CWindow, public EditorFrame {
   HBRUSH m_pBkBrush = nullptr;
   CHelpWnd m_wndEmptyShelfHint;
   CHelpWnd m_wndNoShelfHint;
+  // The hover preview: the cycler loads the photos of the book under the
+  // cursor; the 250 ms timer shows its current picture. The picture shown is
+  // held here (before the window, so it outlives it) while the window paints it.
+  CImageCycler m_cycler;
+  POINT m_ptHoverCursor = {-1, -1};
+  std::shared_ptr<const CImg> m_pPreviewImage;
+  bool m_bHoverFocused = false;
   CHelpWnd m_wndPreview;
   UINT_PTR m_nPreviewTimer = 0;
   int m_nCombineFirst = -1;
@@ -118,6 +126,13 @@ class CChildView : public CWindow, public EditorFrame {
   void MoveListSelection(HWND list, int step);
   void OnLButtonDown(POINT pt);
   void OnMouseMove(POINT pt);
+  // Hover preview.
+  void StartHoverPreview();
+  void StopHoverPreview();
+  void OnPreviewTimer();
+  CBok* BookUnderCover(POINT screen);
+  void FadePreview(bool in);
+  void ResetHover();
   void ResizeLoop(int code);
   void MoveLoop();
   HWND MakeButton(int id);

@@ -336,7 +336,8 @@ void CChildView::OnStartup() {
   LoadShelves();
 
   const RECT none = {0, 0, 0, 0};
-  m_wndPreview.Create(hwnd(), L"", WS_POPUP | WS_VISIBLE, 0, none);
+  m_wndPreview.Create(hwnd(), L"", WS_POPUP, WS_EX_LAYERED | WS_EX_TOPMOST, none);
+  StartHoverPreview();
   m_wndNoShelfHint.Create(hwnd(), L"", WS_POPUP, 0, none);
   m_wndEmptyShelfHint.Create(hwnd(), L"", WS_POPUP, 0, none);
   Invalidate(false);
