@@ -1,4 +1,5 @@
 #include "foundation/http.h"
+#include "foundation/wait_cursor.h"
 
 #include <algorithm>
 #include <climits>
@@ -50,17 +51,6 @@ bool IsConnectionError(DWORD error) {
 }
 
 int KilobytesOf(size_t bytes) { return int(std::min<size_t>(bytes / 1024, INT_MAX)); }
-
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
 
 // A reply growing in a malloc block, always followed by a zero byte so the
 // caller may read it as text.

@@ -7,6 +7,7 @@
 #include "foundation/paths.h"
 #include "foundation/ui/cd_or_hdd_dlg.h"
 #include "foundation/ui/wait_dlg.h"
+#include "foundation/wait_cursor.h"
 #include "manager/shell/child_view.h"
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/storage_env.h"
@@ -18,16 +19,6 @@ namespace {
 
 // The copy starts the manager, which finds its data beside itself.
 constexpr char kAutorun[] = "[autorun]\nOPEN=Shelfwright.exe";
-
-// The hourglass while the shelf is copied and rendered.
-class WaitCursor {
- public:
-  WaitCursor() : old_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(old_); }
-
- private:
-  HCURSOR old_;
-};
 
 int Failed(CCopyTarget& target) {
   target.Discard();
