@@ -140,7 +140,8 @@ bool CBookWnd::OnCreate() {
   SendMessageW(m_hToolTip, TTM_SETMAXTIPWIDTH, 0, 300);
   m_strTip = L"BookWnd";
   // Without the page-turn window pages turn without animation.
-  if (m_pFlipWnd->CreateHidden() && !g_slideshow) m_pControl->CreateBar(hwnd(), IsViewerMode());
+  m_pFlipWnd->CreateHidden();
+  if (!g_slideshow) m_pControl->CreateBar(hwnd(), IsViewerMode());
   return true;
 }
 
@@ -416,15 +417,12 @@ void CBookWnd::GoToSpread(int target, BOOL byMouse) {
   m_pPageWnd->DiscardImage();
   bool cancelled = false;
   if (m_pFlipAnim) {
-    try {
+    // On an exception the animation has cleaned up after itself; the book
+    // shows its destination as if it had turned without one.
+    GuardCallback("page turn", false, [&] {
       m_pFlipAnim->Run(plan.carry, plan.forward ? 1 : -1, before.Shown(), byMouse);
-    } catch (const std::exception& e) {
-      // The animation has cleaned up after itself; the book shows its
-      // destination as if it had turned without one.
-      ReportCallbackException("page turn", e.what());
-    } catch (...) {
-      ReportCallbackException("page turn", "unknown exception");
-    }
+      return true;
+    });
     cancelled = m_pFlipAnim->TakeReversed() != FALSE;
   }
   if (m_profile.PageTurnSound())
