@@ -74,8 +74,10 @@ bool CChildView::OnCommand(UINT id, UINT code, HWND control) {
       RepaintList();
       UpdateControls();
     } else if (code == LBN_DBLCLK) {
-      // The frame's text editing comes with the editing of the book window.
       OnGoToSelected();
+      CBookWnd* book = TheBookWnd();
+      const int sel = Selection(), positions = book ? int(book->m_arrFramePos.size()) : 0;
+      if (book && book->hwnd() && sel >= 0 && positions > 0) book->EditFrameText(sel % positions);
     }
     return true;
   }

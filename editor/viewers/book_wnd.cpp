@@ -98,6 +98,8 @@ CBookWnd::~CBookWnd() {
   if (g_bookWnd == this) g_bookWnd = nullptr;
 }
 
+void OpenBookAddress(HWND owner, const std::wstring& address) { Opener()(owner, address); }
+
 void SetAddressOpener(AddressOpener opener) { Opener() = opener ? std::move(opener) : AddressOpener(ShellOpen); }
 
 CBookWnd* TheBookWnd() { return g_bookWnd; }
@@ -188,6 +190,10 @@ bool CBookWnd::OnMessage(Msg& m) {
       if (g_slideshow) return false;
       RelayToToolTip(m.id, m.wParam, m.Point());
       return OnLButtonDown(UINT(m.wParam), m.Point());
+    case WM_RBUTTONDOWN:
+      if (g_slideshow) return false;
+      OnRButtonDown(m.Point());
+      return false;
     case WM_LBUTTONUP:
       if (g_slideshow) return false;
       RelayToToolTip(m.id, m.wParam, m.Point());
@@ -522,6 +528,7 @@ HCURSOR CBookWnd::CursorAt(POINT client) const {
   RECT link;
   POINT inPage = {client.x - page.left, client.y - page.top};
   if (PublisherLinkRect(&link) && Contains(link, inPage)) return LoadCursorW(nullptr, IDC_HAND);
+  if (HCURSOR object = ObjectCursorAt(client)) return object;
   if (IsViewerMode()) {
     int w = page.right - page.left;
     if (Contains(page, client) && client.x >= page.left + w / 6 && client.x < page.left + 5 * w / 6)
@@ -629,6 +636,7 @@ bool CBookWnd::OnLButtonDown(UINT flags, POINT client) {
     Opener()(hwnd(), Wide(m_profile.PublisherAddress()));
     return true;
   }
+  if (ClickObject(WM_LBUTTONDOWN)) return true;
   ClickTarget t = SpreadAt(client);
   if (!t.hit) return false;
   GoToSpread(t.target, TRUE);

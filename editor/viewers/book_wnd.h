@@ -65,6 +65,20 @@ class CBookWnd : public CWindow, public CBook {
   int PlayBgm();
   void StopBgm();
 
+  // Spread objects: the one under the cursor (its kind, 0 for none, the
+  // index in its array or the frame's, and the cursor to show), the left
+  // button's action on it, the drags (see the drag functions' results in
+  // the source), links and frame texts.
+  int HitTestObject(int* index, HCURSOR* cursor);
+  bool ClickObject(UINT message);
+  int DragShape(int index);
+  int DragAddFile(int index);
+  int DragClipArt(int index);
+  void ActivateLink(int index);
+  // `index`: a frame of the shown spread, in its spread's frame order.
+  void EditFrameText(int index);
+  bool HasClipObject();
+
   // Handlers the book frame forwards its clicks and wheel turns to.
   bool OnLButtonDown(UINT flags, POINT client);
   bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
@@ -91,12 +105,17 @@ class CBookWnd : public CWindow, public CBook {
   int m_nTurnState = bookview::kTurnIdle;
   int m_bModalOpen = 0;
   UINT m_cfObjects = 0;  // "Q7CBDATA", the objects' clipboard format
+  // The object the context menu was opened on, for its commands.
+  int m_nMenuKind = 0;
+  int m_nMenuIndex = -1;
+  POINT m_ptMenu = {0, 0};
 
  protected:
   friend class CMainFrame;
   WindowClassSpec WindowClass() const override;
   void PreCreateWindow(CREATESTRUCTW& cs) override;
   bool OnMessage(Msg& m) override;
+  bool OnCommand(UINT id, UINT code, HWND control) override;
 
  private:
   bool OnCreate();
@@ -114,6 +133,24 @@ class CBookWnd : public CWindow, public CBook {
   bool PublisherLinkRect(RECT* inPageWnd) const;
   bool ViewerWindowDrag(POINT client);
   bool IsViewerMode() const { return m_nViewMode == 101; }
+
+  // Spread objects (book_objects.cpp).
+  struct ObjectUnderPoint;
+  ObjectUnderPoint ObjectAt(POINT inPageWnd) const;
+  POINT CursorInPageWnd() const;
+  HCURSOR ObjectCursorAt(POINT client) const;
+  bool WaitForClickRelease();
+  int RunObjectDrag(const RECT& confine, HCURSOR cursor, const std::function<bool(int dx, int dy)>& step,
+                    const std::function<void()>& restore);
+  void ViewFramePhoto(int frameInfo);
+  void EditTextFile(const std::wstring& path);
+  bool OnRButtonDown(POINT client);
+  bool OnObjectCommand(UINT id);
+  void CopyObject();
+  void PasteObject();
+  void EditCoordinates(bool link, int index);
+  void EditAttachedText(int index);
+  void PrintShownSpread();
 
   bookview::StackCounts CurrentStackCounts() const;
   void MakeFlipAnimation(int type);
@@ -138,6 +175,11 @@ class CBookWnd : public CWindow, public CBook {
 // put in a recorder. Only addresses IsOpenableAddress accepts get here.
 using AddressOpener = std::function<void(HWND owner, const std::wstring& address)>;
 void SetAddressOpener(AddressOpener opener);
+
+// How a photo or an attached file is shown when clicked: ViewFile; tests put
+// in a recorder. True when the file changed.
+using FileViewer = std::function<bool(const std::wstring& path, bool openMedia)>;
+void SetFileViewer(FileViewer viewer);
 
 // The process's book window object (null before the start made it).
 CBookWnd* TheBookWnd();

@@ -33,8 +33,8 @@ constexpr COLORREF kPlaceholderText = RGB(224, 224, 224);
 }  // namespace
 
 void SetSpreadRenderer(SpreadRenderer renderer) {
-  g_ownRenderer = true;
-  Renderer() = std::move(renderer);
+  g_ownRenderer = bool(renderer);
+  Renderer() = renderer ? std::move(renderer) : SpreadRenderer(RenderForScreen);
 }
 
 CImg* RenderTurnPage(CBook& book, int pageId) {
@@ -69,6 +69,14 @@ bool CPageWnd::DestroyControls() {
   m_pBook->m_bMediaControls = 0;
   m_arrControlRects.clear();
   return any;
+}
+
+int CPageWnd::CreateMediaControl(const std::wstring& path, const RECT& rect, BOOL showControls) {
+  // No media control can be hosted yet: the spread keeps its placeholder.
+  (void)path;
+  (void)rect;
+  (void)showControls;
+  return 0;
 }
 
 bool CPageWnd::IsOverControl() const {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/window.h"
@@ -16,7 +17,8 @@ class CImg;
 constexpr UINT WM_PAGE_CREATE_CONTROLS = WM_USER + 400;
 
 // Renders spread `index` (-2 front cover, -1 back cover) of the book as a
-// new image, or null. The page renderer by default; tests put in their own.
+// new image, or null. The page renderer by default (and again after an empty
+// renderer is set); tests put in their own.
 using SpreadRenderer = std::function<CImg*(CBook& book, int index)>;
 void SetSpreadRenderer(SpreadRenderer renderer);
 // A page of a page turn (-2 front cover, -1 back cover): the page renderer
@@ -34,6 +36,9 @@ class CPageWnd : public CWindow {
   // Onto the shown spread's rectangle, then paints at once.
   void Reposition();
   bool IsOverControl() const;
+  // Shows the media file (or the address of an Internet shortcut) in place
+  // over `rect` of the client area; 1 on success.
+  int CreateMediaControl(const std::wstring& path, const RECT& rect, BOOL showControls);
   bool HasImage() const { return m_pImage != nullptr; }
 
   CImg* m_pImage = nullptr;  // owned

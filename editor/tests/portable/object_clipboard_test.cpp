@@ -1,0 +1,226 @@
+#include "editor/viewers/portable/object_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace objclip;
+
+namespace {
+
+// The block built field by field, independently of the record writers.
+class Bytes {
+ public:
+  explicit Bytes(size_t size) : b(size, 0) {}
+  explicit Bytes(std::vector<uint8_t> bytes) : b(std::move(bytes)) {}
+  Bytes& I32(size_t at, int64_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint64_t(v) >> (8 * i));
+    return *this;
+  }
+  Bytes& Text(size_t at, const std::u16string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      b[at + 2 * i] = uint8_t(s[i]);
+      b[at + 2 * i + 1] = uint8_t(s[i] >> 8);
+    }
+    return *this;
+  }
+  Bytes& Raw(size_t at, const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) b[at + i] = uint8_t(s[i]);
+    return *this;
+  }
+  std::vector<uint8_t> b;
+};
+
+constexpr size_t R = 4;  // the record's offset in the block
+
+ClipObject ClipArt() {
+  ClipObject o;
+  o.kind = kClipArt;
+  o.clipArt = {3, 30050, 2, 1234, 5678};
+  return o;
+}
+std::vector<uint8_t> ClipArtBytes() {
+  return Bytes(kHeaderSize).I32(0, 0).I32(R, 3).I32(R + 4, 30050).I32(R + 8, 2).I32(R + 12, 1234).I32(R + 16, 5678).b;
+}
+
+ClipObject Link() {
+  ClipObject o;
+  o.kind = kLink;
+  o.link.spread = -5;
+  o.link.rect = {100, 200, 3000, 4000};
+  o.link.target = -1;
+  o.link.address = u"https://example.com/a";
+  return o;
+}
+std::vector<uint8_t> LinkBytes() {
+  return Bytes(kHeaderSize)
+      .I32(0, 1)
+      .I32(R, -5)
+      .I32(R + 4, 100).I32(R + 8, 200).I32(R + 12, 3000).I32(R + 16, 4000)
+      .I32(R + 20, -1)
+      .Text(R + 24, u"https://example.com/a")
+      .b;
+}
+
+ClipObject Attachment(const std::string& content) {
+  ClipObject o;
+  o.kind = kAttachment;
+  o.attachment.spread = 1;
+  o.attachment.rect = {10, 20, 5000, 6000};
+  o.attachment.path = u"C:\\books\\00000001\\add\\movie.wmv";
+  o.attachment.showControls = 1;
+  o.fileBytes.assign(content.begin(), content.end());
+  return o;
+}
+std::vector<uint8_t> AttachmentBytes(const std::string& content) {
+  return Bytes(kHeaderSize + content.size())
+      .I32(0, 2)
+      .I32(R, 1)
+      .I32(R + 4, 10).I32(R + 8, 20).I32(R + 12, 5000).I32(R + 16, 6000)
+      .Text(R + 20, u"C:\\books\\00000001\\add\\movie.wmv")
+      .I32(R + 420, 1)
+      .I32(kLengthOffset, int64_t(content.size()))
+      .Raw(kHeaderSize, content)
+      .b;
+}
+
+ClipObject Shape() {
+  ClipObject o;
+  o.kind = kShape;
+  o.shape.kind = kShapeEllipseCallout;
+  o.shape.spread = 4;
+  o.shape.lineWidth = 3;
+  o.shape.colour = 0x0000FF;
+  o.shape.x1 = 1000, o.shape.y1 = 1100, o.shape.x2 = 9000, o.shape.y2 = 9100;
+  o.shape.headSize = 12;
+  o.shape.box = {2000, 2100, 3000, 3100};
+  return o;
+}
+std::vector<uint8_t> ShapeBytes() {
+  return Bytes(kHeaderSize)
+      .I32(0, 3)
+      .I32(R, 4).I32(R + 4, 4).I32(R + 8, 3).I32(R + 12, 0xFF)
+      .I32(R + 16, 1000).I32(R + 20, 1100).I32(R + 24, 9000).I32(R + 28, 9100)
+      .I32(R + 32, 12)
+      .I32(R + 36, 2000).I32(R + 40, 2100).I32(R + 44, 3000).I32(R + 48, 3100)
+      .b;
+}
+
+struct KindCase {
+  const char* name;
+  ClipObject object;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<KindCase> EveryKind() {
+  return {{"clip art", ClipArt(), ClipArtBytes()},
+          {"link", Link(), LinkBytes()},
+          {"attachment", Attachment("file bytes"), AttachmentBytes("file bytes")},
+          {"empty attachment", Attachment(""), AttachmentBytes("")},
+          {"shape", Shape(), ShapeBytes()}};
+}
+
+bool SameObject(const ClipObject& a, const ClipObject& b) {
+  return a.kind == b.kind && a.clipArt == b.clipArt && a.link == b.link && a.attachment == b.attachment &&
+         a.shape == b.shape && a.fileBytes == b.fileBytes;
+}
+
+}  // namespace
+
+TEST(ObjectClipboard, EachKindWritesTheGoldenBlockAndReadsBack) {
+  for (const KindCase& c : EveryKind()) {
+    EXPECT_EQ(WriteBlock(c.object), c.bytes) << c.name;
+    auto read = ReadBlock(c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(read) << c.name;
+    EXPECT_TRUE(SameObject(*read, c.object)) << c.name;
+    // The system may hand out a larger block than was put there.
+    std::vector<uint8_t> padded = c.bytes;
+    padded.resize(padded.size() + 16, 0xAB);
+    EXPECT_TRUE(ReadBlock(padded.data(), padded.size())) << c.name;
+  }
+}
+
+TEST(ObjectClipboard, EveryTruncationIsRefused) {
+  for (const KindCase& c : EveryKind()) {
+    for (size_t size = 0; size < c.bytes.size(); ++size) {
+      // A copy of exactly `size` bytes, so the sanitizers see any read past it.
+      std::vector<uint8_t> cut(c.bytes.begin(), c.bytes.begin() + ptrdiff_t(size));
+      EXPECT_FALSE(ReadBlock(cut.data(), cut.size())) << c.name << " cut to " << size;
+    }
+  }
+  EXPECT_FALSE(ReadBlock(nullptr, 0));
+}
+
+TEST(ObjectClipboard, BadFieldsAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"kind 7", Bytes(ClipArtBytes()).I32(0, 7).b},
+      {"kind -1", Bytes(ClipArtBytes()).I32(0, -1).b},
+      {"L past the end", Bytes(AttachmentBytes("abc")).I32(kLengthOffset, 4).b},
+      {"L huge", Bytes(AttachmentBytes("abc")).I32(kLengthOffset, 0xFFFFFFFF).b},
+      {"L on a link", Bytes(LinkBytes()).I32(kLengthOffset, 1).b},
+      {"clip art centre below 0", Bytes(ClipArtBytes()).I32(R + 12, -1).b},
+      {"clip art centre past 10000", Bytes(ClipArtBytes()).I32(R + 16, 10001).b},
+      {"link inverted", Bytes(LinkBytes()).I32(R + 4, 5000).b},
+      {"link past the spread", Bytes(LinkBytes()).I32(R + 16, 20000).b},
+      {"link target -2", Bytes(LinkBytes()).I32(R + 20, -2).b},
+      {"attachment inverted", Bytes(AttachmentBytes("x")).I32(R + 8, 7000).b},
+      {"attachment no name", Bytes(AttachmentBytes("x")).Text(R + 20, std::u16string(u"C:\\add\\\0", 8)).b},
+      {"attachment stream", Bytes(AttachmentBytes("x")).Text(R + 20, std::u16string(u"a.txt:hidden\0", 13)).b},
+      {"shape kind 5", Bytes(ShapeBytes()).I32(R, 5).b},
+      {"shape point outside", Bytes(ShapeBytes()).I32(R + 16, -300).b},
+      {"shape box inverted", Bytes(ShapeBytes()).I32(R + 36, 9000).b},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(ReadBlock(c.bytes.data(), c.bytes.size())) << c.name;
+}
+
+// A path that fills its whole field without a terminator still reads as a
+// bounded name.
+TEST(ObjectClipboard, UnterminatedPathStaysInItsField) {
+  Bytes b(AttachmentBytes("x"));
+  b.Text(R + 20, std::u16string(200, u'n'));
+  auto read = ReadBlock(b.b.data(), b.b.size());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->attachment.path.size(), 199u);
+}
+
+TEST(ObjectClipboard, FileNamesAreReducedToPlainNames) {
+  struct Case {
+    std::u16string path;
+    std::u16string name;  // empty: refused
+  } cases[] = {
+      {u"C:\\book\\add\\photo.jpg", u"photo.jpg"},
+      {u"photo.jpg", u"photo.jpg"},
+      {u"..\\..\\Windows\\evil.exe", u"evil.exe"},
+      {u"C:/tmp/a b.rtf", u"a b.rtf"},
+      {u"a:b", u""},
+      {u"C:\\book\\note.txt:stream", u""},
+      {u"..", u""},
+      {u"x\\..", u""},
+      {u".", u""},
+      {u"", u""},
+      {u"C:\\book\\add\\", u""},
+      {u"name.", u""},
+      {u"name ", u""},
+      {u"a\tb", u""},
+      {u"a*b", u""},
+      {u"a?b", u""},
+      {u"a|b", u""},
+      {u"a<b>", u""},
+      {u"CON", u""},
+      {u"nul.txt", u""},
+      {u"com1.wmv", u""},
+      {u"Lpt9", u""},
+      {u"console.txt", u"console.txt"},
+      {u"com10.txt", u"com10.txt"},
+      {std::u16string(255, u'a'), std::u16string(255, u'a')},
+      {std::u16string(256, u'a'), u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainFileName(c.path), c.name) << std::string(c.path.begin(), c.path.end());
+  }
+}

@@ -1,0 +1,102 @@
+#include "editor/viewers/portable/object_clipboard.h"
+
+#include <cstring>
+
+namespace objclip {
+namespace {
+
+constexpr int32_t kUnits = 10000;
+
+bool InSpread(int32_t v) { return v >= 0 && v <= kUnits; }
+
+bool RectInSpread(const SpreadRect& r) {
+  return InSpread(r.left) && InSpread(r.top) && InSpread(r.right) && InSpread(r.bottom) && r.left <= r.right &&
+         r.top <= r.bottom;
+}
+
+bool Valid(const ClipObject& o) {
+  switch (o.kind) {
+    case kClipArt:
+      return InSpread(o.clipArt.centreX) && InSpread(o.clipArt.centreY);
+    case kLink:
+      return RectInSpread(o.link.rect) && o.link.target >= -1;
+    case kAttachment:
+      return RectInSpread(o.attachment.rect) && !PlainFileName(o.attachment.path).empty();
+    case kShape:
+      return o.shape.kind >= kShapeArrow && o.shape.kind <= kShapeEllipseCallout && o.shape.lineWidth >= 0 &&
+             InSpread(o.shape.x1) && InSpread(o.shape.y1) && InSpread(o.shape.x2) && InSpread(o.shape.y2) &&
+             (o.shape.box.IsEmpty() || RectInSpread(o.shape.box));
+  }
+  return false;
+}
+
+// "CON", "nul.txt", "COM1"...: such names open a device, not a file.
+bool IsDeviceName(const std::u16string& name) {
+  std::u16string base = name.substr(0, name.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.pop_back();
+  for (char16_t& c : base) {
+    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+  }
+  if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" ||
+      base == u"CONOUT$")
+    return true;
+  return base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0) &&
+         base[3] >= u'0' && base[3] <= u'9';
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteBlock(const ClipObject& object) {
+  bool file = object.kind == kAttachment;
+  std::vector<uint8_t> block(kHeaderSize + (file ? object.fileBytes.size() : 0), 0);
+  uint8_t* record = block.data() + 4;
+  switch (object.kind) {
+    case kClipArt: object.clipArt.Write(record); break;
+    case kLink: object.link.Write(record); break;
+    case kAttachment: object.attachment.Write(record); break;
+    case kShape: object.shape.Write(record); break;
+    default: return {};
+  }
+  PutLE32(block.data(), uint32_t(object.kind));
+  if (file) {
+    PutLE32(block.data() + kLengthOffset, uint32_t(object.fileBytes.size()));
+    if (!object.fileBytes.empty()) memcpy(block.data() + kHeaderSize, object.fileBytes.data(), object.fileBytes.size());
+  }
+  return block;
+}
+
+std::optional<ClipObject> ReadBlock(const uint8_t* data, size_t size) {
+  if (!data || size < kHeaderSize) return std::nullopt;
+  ClipObject o;
+  o.kind = GetLE32s(data);
+  const uint8_t* record = data + 4;
+  switch (o.kind) {
+    case kClipArt: o.clipArt = _SPCA::Read(record); break;
+    case kLink: o.link = _SPLINK::Read(record); break;
+    case kAttachment: o.attachment = _SPADD::Read(record); break;
+    case kShape: o.shape = _SPSHAPE::Read(record); break;
+    default: return std::nullopt;
+  }
+  uint32_t length = GetLE32(data + kLengthOffset);
+  if (o.kind != kAttachment && length != 0) return std::nullopt;
+  if (length > size - kHeaderSize) return std::nullopt;
+  if (!Valid(o)) return std::nullopt;
+  if (o.kind == kAttachment) o.fileBytes.assign(data + kHeaderSize, data + kHeaderSize + length);
+  return o;
+}
+
+std::u16string PlainFileName(const std::u16string& path) {
+  size_t slash = path.find_last_of(u"\\/");
+  std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name.size() > 255 || name == u"." || name == u"..") return {};
+  for (char16_t c : name) {
+    if (c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|')
+      return {};
+  }
+  // The system drops trailing dots and blanks: "a." would land on "a".
+  if (name.back() == u'.' || name.back() == u' ') return {};
+  if (IsDeviceName(name)) return {};
+  return name;
+}
+
+}  // namespace objclip
