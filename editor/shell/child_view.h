@@ -24,6 +24,7 @@
 #include "framework/window.h"
 
 class CBookWnd;
+struct PhotoQuery;
 class CCopyTarget;
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
@@ -124,7 +125,11 @@ class CChildView : public CWindow {
   // Commands still to come.
   // Command 310: the method choice, then the browser or a sort of the book.
   void OnSort();
-  void OnSearch() {}
+  // Command 311: finds photos and marks them as search hits, or clears the
+  // hits while there are some.
+  void OnSearch();
+  // Marks the photos matching `query`; the number of hits.
+  int ApplySearch(const PhotoQuery& query);
   void OnImageClipboard() {}
   void OnSaveImages() {}
   void OnBookSettings() {}

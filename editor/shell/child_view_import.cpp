@@ -68,6 +68,10 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
   std::vector<std::wstring> files = given;
   OrderForImport(files);
   const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  // The text-entry hint follows the first photos of the editions with
+  // captions, once, on a Japanese system.
+  const bool hint = IsJapaneseSystem() && (m_nEdition == 2 || m_nEdition == 3 || m_nEdition == 7 || m_nEdition == 9) &&
+                    count == 0 && GetAppProfileInt(L"app", L"dntdspittxtmsg", 0) == 0;
   if (insertAt > count) insertAt = -1;
   const int place = insertAt == -1 ? count : insertAt;
   const bool own = TheApp()->HasOwnFolder();
@@ -160,6 +164,7 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
   // The workers walk the folder again, over the new photos, at the next tick.
   if (CTnCreator* creator = TheApp()->ThumbnailCreator()) creator->Stop();
   PostMessageW(hwnd(), WM_VIEW_SHOW_SELECTED, 0, 0);
+  if (hint && now > 0) PostMessageW(hwnd(), WM_VIEW_TEXT_HINT, 0, 0);
   // A close asked for while the photos came in is carried out now.
   if (m_bCloseAfterImport && frame) {
     m_bCloseAfterImport = false;

@@ -4,10 +4,13 @@
 
 #include "editor/shell/child_view.h"
 #include "editor/shell/pagewright_app.h"
+#include "editor/shell/photo_search.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_dlg.h"
 #include "editor/viewers/book_wnd.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/rich_text.h"
 #include "foundation/settings.h"
 #include "framework/dialog.h"
 #include "resources/photo_order_ids.h"
@@ -78,6 +81,48 @@ class CSortInfoDlg : public CDialog {
  private:
   const _BOOKPROFILE& m_profile;
 };
+
+// The search fields; OK only with a field given and the dates readable.
+class CSearchDlg : public CDialog {
+ public:
+  CSearchDlg() : CDialog(DialogTemplate(IDD_SEARCH_JA, IDD_SEARCH_EN)) {}
+  PhotoQuery m_query;
+
+ protected:
+  bool OnInitDialog() override {
+    CenterOnOwner();
+    return true;
+  }
+  void OnOK() override {
+    PhotoQuery q;
+    q.name = ItemText(IDC_SEARCH_NAME);
+    q.caption = ItemText(IDC_SEARCH_CAPTION);
+    for (auto [id, day] : {std::pair{IDC_SEARCH_FROM, &q.from}, std::pair{IDC_SEARCH_TO, &q.to}}) {
+      const std::wstring text = ItemText(id);
+      *day = NormalizeDay(text);
+      if (!text.empty() && day->empty()) {
+        SetFocus(Item(id));
+        SendMessageW(Item(id), EM_SETSEL, 0, -1);
+        MessageBeep(MB_ICONWARNING);
+        return;
+      }
+    }
+    if (q.IsEmpty()) return;
+    m_query = q;
+    EndDialog(IDOK);
+  }
+};
+
+// The caption of a photo: the text of its information file.
+std::wstring CaptionText(const std::wstring& infoPath) {
+  std::wstring text;
+  if (infoPath.empty() || PathExists(infoPath) != kPathFile) return text;
+  RichTextRuns runs;
+  int count = 0;
+  LoadRtfText(infoPath, nullptr, runs, SIZE{100000, 1000000}, count, 0, 0);
+  for (const _ARRICHTXT& run : runs) text += run.text + L" ";
+  return text;
+}
 
 bool AskYes(HWND owner, UINT japaneseId, UINT englishId) {
   return ShowMessageBox(owner, LoadStringPair(japaneseId, englishId), MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -156,4 +201,41 @@ void CChildView::OnSelectAndDelete() {
   // The browser deletes through WM_USER+204 as the user presses its button.
   RunThumbnailBrowser(kTnChooseDelete, Selection(), nullptr);
   AfterDelete();
+}
+
+int CChildView::ApplySearch(const PhotoQuery& query) {
+  CBookWnd* book = TheBookWnd();
+  if (!book) return 0;
+  int hits = 0, first = -1;
+  for (int i = 0; i < book->GetImageCount(); ++i) {
+    CFrame* frame = book->GetImageFrame(i);
+    std::wstring name, date;
+    GetPathFileName(frame->m_strPhotoPath, name);
+    if (!query.from.empty() || !query.to.empty()) frame->GetShootingDate(date);
+    const bool hit = PhotoMatches(query, name, date, [&] { return CaptionText(frame->m_strInfoPath); });
+    book->SetSearchHit(i, hit);
+    if (hit && hits++ == 0) first = i;
+  }
+  UpdateControls();
+  RepaintList();
+  RefreshBook();
+  if (first >= 0) SelectEntry(first);
+  return hits;
+}
+
+void CChildView::OnSearch() {
+  CBookWnd* book = TheBookWnd();
+  if (!book) return;
+  // While hits are shown the button reads "clear search".
+  if (book->HasSearchHits()) {
+    book->ClearSearchHits();
+    UpdateControls();
+    RepaintList();
+    RefreshBook();
+    return;
+  }
+  CSearchDlg dialog;
+  if (dialog.DoModal(hwnd()) != IDOK) return;
+  if (ApplySearch(dialog.m_query) == 0)
+    ShowMessageBox(hwnd(), LoadStringPair(IDS_SEARCH_NONE_JA, IDS_SEARCH_NONE_EN), MB_OK | MB_ICONINFORMATION);
 }

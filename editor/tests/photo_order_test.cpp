@@ -17,6 +17,7 @@
 #include "editor/shell/child_view.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
+#include "editor/shell/photo_search.h"
 #include "editor/shell/portable/startup_rules.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_rules.h"
@@ -359,6 +360,51 @@ TEST_F(PhotoOrderRun, TheBrowsersDeleteModeMovesExactlyTheChosenPhotosToTheTrash
   EXPECT_EQ(bwtest::FilesIn(JoinPath(root, L"recycle")),
             (std::vector<std::wstring>{byName[1], byName[3], byName[4]}));
   for (int i : {1, 3, 4}) EXPECT_EQ(PathExists(JoinPath(book, byName[i])), kPathMissing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoSearch, NameDateRangeAndCaption) {
+  EXPECT_EQ(NormalizeDay(L"2024/5/31"), L"2024-05-31");
+  EXPECT_EQ(NormalizeDay(L"2024:05:31 10:22:31"), L"2024-05-31");
+  for (const wchar_t* bad : {L"", L"31.5.2024", L"2024-13-01", L"24-05-31", L"2024-05", L"x"})
+    EXPECT_EQ(NormalizeDay(bad), L"") << bad;
+  const auto caption = [] { return std::wstring(L"Kitchen Wall, north side"); };
+  struct Case {
+    PhotoQuery q;
+    bool match;
+  } cases[] = {
+      {{L"IMG", L"", L"", L""}, true},
+      {{L"dsc", L"", L"", L""}, false},
+      {{L"", L"2015-03-01", L"2015-03-01", L""}, true},
+      {{L"", L"2015-03-02", L"", L""}, false},
+      {{L"", L"", L"2015-02-28", L""}, false},
+      {{L"", L"", L"", L"WALL"}, true},
+      {{L"img", L"2015-01-01", L"", L"roof"}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PhotoMatches(c.q, L"img_0042.JPG", L"2015-03-01 10:59:00", caption), c.match) << c.q.name;
+}
+
+TEST_F(EditorInProcess, ASearchMarksItsHitsAndAnImportClearsThem) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000003", 6);
+  Open(folder);
+  CBookWnd* book = TheBookWnd();
+  // p00 is the latest (10:59), p05 the earliest (10:54) of 2015-03-01.
+  EXPECT_EQ(view().ApplySearch({L"p0", L"2015-03-01", L"2015-03-01", L""}), 6);
+  EXPECT_EQ(view().ApplySearch({L"P03", L"", L"", L""}), 1);
+  EXPECT_TRUE(book->GetSearchHit(3));
+  EXPECT_FALSE(book->GetSearchHit(2));
+  EXPECT_EQ(view().Selection(), 3);
+  EXPECT_EQ(view().ApplySearch({L"", L"2015-03-02", L"", L""}), 0);
+  EXPECT_FALSE(book->HasSearchHits());
+  view().ApplySearch({L"p01", L"", L"", L""});
+  const std::wstring added = dir / L"added.jpg";
+  ASSERT_TRUE(SavePhoto(added, 64, 48, RGB(1, 2, 3)));
+  view().ImportFiles({added}, -1);
+  EXPECT_FALSE(book->HasSearchHits());
 }
 
 }  // namespace
