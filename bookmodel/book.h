@@ -116,6 +116,13 @@ class CBook {
   void DeleteImage(int index);
   void MoveImage(int from, int to);
   void RemoveAllImages(BOOL deleteFiles);
+  // Rearranges the photos: by photo path (kSortByName) or shooting date
+  // (kSortByDate), equal keys keeping their order; false for other codes.
+  static constexpr int kSortByName = 1, kSortByDate = 2;
+  bool SortImages(int code);
+  // Entry i of `order` names the photo that goes to place i. Anything but a
+  // permutation of all photos changes nothing (false).
+  bool ReorderImages(const std::vector<int32_t>& order);
   // Loads the layout positions (user or predefined) and re-flows the frames.
   void ApplyLayoutToBook();
 

@@ -8,6 +8,7 @@
 
 #include "bookmodel/book_data.h"
 #include "editor/shell/pagewright_app.h"
+#include "editor/shell/tn_creator.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
 #include "foundation/drawing.h"
@@ -22,6 +23,9 @@
 #include "resources/editor_ids.h"
 
 namespace {
+
+// The thumbnail workers wait this long after the last key or mouse input.
+constexpr DWORD kQuietBeforeThumbnailsMs = 5001;
 
 constexpr COLORREF kViewColour = RGB(245, 250, 254);
 constexpr COLORREF kHeaderBand = RGB(207, 211, 215);
@@ -332,6 +336,7 @@ void CChildView::SaveBook() {
 void CChildView::OnDestroy() {
   if (m_nThumbTimer) StopTimer(m_nThumbTimer);
   m_nThumbTimer = 0;
+  TheApp()->EndThumbnailCreator();
   CBookWnd* book = TheBookWnd();
   if (book) book->StopBgm();
   SaveBook();
@@ -617,7 +622,15 @@ void CChildView::OnTimer() {
   CPagewrightApp* app = TheApp();
   // The thumbnail workers pause while the user works; this keeps the clock
   // of the last input running for them.
-  if (app->m_dwLastInputTick == DWORD(-1)) app->m_dwLastInputTick = GetTickCount();
+  const DWORD now = GetTickCount();
+  if (app->m_dwLastInputTick == DWORD(-1)) app->m_dwLastInputTick = now;
+  CTnCreator* creator = app->ThumbnailCreator();
+  if (!creator) return;
+  // The thumbnail browser shows what the workers make: they go on under it.
+  if (now - app->m_dwLastInputTick < kQuietBeforeThumbnailsMs && !app->m_bThumbnailBrowserOpen)
+    creator->Pause();
+  else
+    creator->Resume();
 }
 
 void CChildView::OnMouseMove(POINT client) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/photo_order.h"
 #include "editor/shell/view_layout.h"
 #include "editor/shell/view_sprites.h"
 #include "editor/viewers/book_frame.h"
@@ -23,6 +24,7 @@
 #include "framework/window.h"
 
 class CBookWnd;
+struct PhotoQuery;
 class CCopyTarget;
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
@@ -92,6 +94,10 @@ class CChildView : public CWindow {
   void ImportFiles(const FileList& files, int insertAt);
   void OnDropFiles(HDROP drop);
   void OnAddImages();
+  // An import is running: the frame defers a close (one sent from another
+  // thread still arrives while the loop looks for paints) until it ends.
+  bool IsImporting() const { return m_bImporting; }
+  void CloseAfterImport() { m_bCloseAfterImport = true; }
   // The delete choices after the choice dialog (each asks first).
   void DeleteSelectedPhoto();
   void DeleteAllPhotos();
@@ -117,13 +123,21 @@ class CChildView : public CWindow {
   // the service answers with.
   void UploadWebBook(HWND parent);
   // Commands still to come.
-  void OnSort() {}
-  void OnSearch() {}
+  // Command 310: the method choice, then the browser or a sort of the book.
+  void OnSort();
+  // Command 311: finds photos and marks them as search hits, or clears the
+  // hits while there are some.
+  void OnSearch();
+  // Marks the photos matching `query`; the number of hits.
+  int ApplySearch(const PhotoQuery& query);
   void OnImageClipboard() {}
   void OnSaveImages() {}
   void OnBookSettings() {}
   void OnSlideshow() {}
-  void OnSelectAndDelete() {}
+  // The delete choice's browser (its delete button removes the photos).
+  void OnSelectAndDelete();
+  // The thumbnail browser in `mode` (kTnDragSort...), modal.
+  INT_PTR RunThumbnailBrowser(int mode, int first, PhotoOrder* output);
   // Runs the print wizard on the request; true when it ended normally.
 
  protected:
@@ -151,6 +165,8 @@ class CChildView : public CWindow {
   LRESULT OnListDrag(WPARAM wParam, LPARAM lParam);
   void RefreshBook();
   void AfterDelete();
+  // The photo list, the book window and the data file follow a new order.
+  void AfterReorder();
   void RepaintList();
   void RepaintSummary();
   void SelectEntry(int index);
@@ -178,6 +194,8 @@ class CChildView : public CWindow {
   BookLoadStatus m_loadStatus = BookLoadStatus::kMissing;
   DWORD m_dwLastWheel = 0;
   int m_nWheelSum = 0;
+  bool m_bImporting = false;
+  bool m_bCloseAfterImport = false;
 };
 
 // The print request for the current spread: the stored record when it has

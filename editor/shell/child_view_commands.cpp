@@ -69,6 +69,8 @@ std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std:
 }
 
 bool CChildView::OnCommand(UINT id, UINT code, HWND control) {
+  // Only a command sent from another thread reaches the view during an import.
+  if (m_bImporting) return true;
   if (id == IDC_PHOTO_LIST) {
     if (code == LBN_SELCHANGE) {
       RepaintList();

@@ -12,6 +12,7 @@
 #include "editor/shell/child_view.h"
 #include "editor/shell/choice_dlg.h"
 #include "editor/shell/pagewright_app.h"
+#include "editor/shell/tn_creator.h"
 #include "editor/viewers/book_wnd.h"
 #include "foundation/exif_info.h"
 #include "foundation/img.h"
@@ -67,6 +68,10 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
   std::vector<std::wstring> files = given;
   OrderForImport(files);
   const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  // The text-entry hint follows the first photos of the editions with
+  // captions, once, on a Japanese system.
+  const bool hint = IsJapaneseSystem() && (m_nEdition == 2 || m_nEdition == 3 || m_nEdition == 7 || m_nEdition == 9) &&
+                    count == 0 && GetAppProfileInt(L"app", L"dntdspittxtmsg", 0) == 0;
   if (insertAt > count) insertAt = -1;
   const int place = insertAt == -1 ? count : insertAt;
   const bool own = TheApp()->HasOwnFolder();
@@ -74,6 +79,12 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
   std::wstring infoExt;
   GetTextFileExt(m_nEdition, infoExt);
   CRecycleFolder* trash = book->m_pRecycleFolder;
+  // The loop dispatches nothing but paints: a Close, a command or a move
+  // taken between photos would act on the book under the loop. The frame is
+  // disabled meanwhile; the progress window stays clickable for a cancel.
+  HWND frame = GetParent(hwnd());
+  const bool frameWasEnabled = frame && !EnableWindow(frame, FALSE);
+  m_bImporting = true;
   {
     CProgressDlg progress(hwnd(), int(files.size()), true);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
@@ -120,7 +131,7 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
           SendMessageW(list, LB_INSERTSTRING, insertAt, reinterpret_cast<LPARAM>(last.c_str()));
           ++insertAt;
         }
-        PumpMessages();
+        FlushPaintMessages();
       } else if (broughtIn) {
         for (const std::wstring& copy : {path, infoTarget}) {
           if (copy.empty() || PathExists(copy) != kPathFile) continue;
@@ -130,6 +141,8 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
       }
     }
   }
+  m_bImporting = false;
+  if (frameWasEnabled) EnableWindow(frame, TRUE);
   if (m_nEdition == 2 || m_nEdition == 7 || m_nEdition == 9) {
     book->m_nFolderSize = 0;
     book->UpdateFolderSize();
@@ -148,7 +161,15 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
   UpdateControls();
   PostMessageW(hwnd(), WM_VIEW_REFRESH, 0, 0);
   if (hadNoPhotos) PostMessageW(hwnd(), WM_VIEW_REFIT_BOOK, 0, 0);
+  // The workers walk the folder again, over the new photos, at the next tick.
+  if (CTnCreator* creator = TheApp()->ThumbnailCreator()) creator->Stop();
   PostMessageW(hwnd(), WM_VIEW_SHOW_SELECTED, 0, 0);
+  if (hint && now > 0) PostMessageW(hwnd(), WM_VIEW_TEXT_HINT, 0, 0);
+  // A close asked for while the photos came in is carried out now.
+  if (m_bCloseAfterImport && frame) {
+    m_bCloseAfterImport = false;
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+  }
 }
 
 void CChildView::OnDropFiles(HDROP drop) {

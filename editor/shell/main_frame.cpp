@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "editor/shell/pagewright_app.h"
+#include "editor/shell/tn_creator.h"
 #include "editor/viewers/book_wnd.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
@@ -194,6 +195,10 @@ void CMainFrame::OnViewerStart() {
 
 bool CMainFrame::OnClose() {
   CPagewrightApp* app = TheApp();
+  if (m_wndView.hwnd() && m_wndView.IsImporting()) {
+    m_wndView.CloseAfterImport();
+    return true;
+  }
   if (!app->IsViewerMode() && !app->HasOwnFolder()) {
     int answer = ShowMessageBox(hwnd(), LoadStringPair(IDS_ASK_EXIT_JA, IDS_ASK_EXIT_EN), MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES) return true;
@@ -239,6 +244,7 @@ bool CMainFrame::PreTranslateMessage(MSG& msg) {
   if (!key && !mouse) return false;
   // Every key and mouse message counts as input for the thumbnail workers.
   app->m_dwLastInputTick = GetTickCount();
+  if (CTnCreator* creator = app->ThumbnailCreator(); creator && !app->m_bThumbnailBrowserOpen) creator->Pause();
   CBookWnd* book = TheBookWnd();
   if (key) {
     if (msg.wParam == VK_ESCAPE) {

@@ -8,6 +8,7 @@
 #include "bookmodel/book_data.h"
 #include "bookmodel/recycle_folder.h"
 #include "editor/shell/main_frame.h"
+#include "editor/shell/tn_creator.h"
 #include "editor/viewers/book_wnd.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -115,6 +116,8 @@ bool CPagewrightApp::InitInstance() {
   LoadSettings();
   m_strMutexName = m_strTitle + L" Leafsmith";
   if (!IsViewerMode() && !TakeSingleInstance()) return false;
+  if (!IsViewerMode() && !m_bSlideshow && HasOwnFolder())
+    m_pTnCreator = std::make_unique<CTnCreator>(m_pBook->m_strBookDir, m_nProcessors);
   return ShowMainFrame();
 }
 
@@ -230,7 +233,13 @@ bool CPagewrightApp::ShowMainFrame() {
   return true;
 }
 
+void CPagewrightApp::EndThumbnailCreator() {
+  if (m_pTnCreator) m_pTnCreator->Stop();
+  m_pTnCreator.reset();
+}
+
 int CPagewrightApp::ExitInstance() {
+  EndThumbnailCreator();
   delete m_pRecycleFolder;
   m_pRecycleFolder = nullptr;
   if (m_pBook) m_pBook->m_pRecycleFolder = nullptr;

@@ -15,6 +15,7 @@
 class CBookWnd;
 class CMainFrame;
 class CRecycleFolder;
+class CTnCreator;
 
 class CPagewrightApp : public CApplication {
  public:
@@ -24,6 +25,11 @@ class CPagewrightApp : public CApplication {
   const std::wstring& Title() const { return m_strTitle; }
   bool IsViewerMode() const;
   bool HasOwnFolder() const;
+  // The thumbnail cache workers of the book folder (edit mode with a folder
+  // of its own, not the slideshow); null otherwise or once the view is gone.
+  CTnCreator* ThumbnailCreator() const { return m_pTnCreator.get(); }
+  // Stops the workers for good (the main view's end).
+  void EndThumbnailCreator();
 
   HANDLE m_hMutex = nullptr;
   UserInfo m_userInfo;
@@ -48,6 +54,8 @@ class CPagewrightApp : public CApplication {
   CRecycleFolder* m_pRecycleFolder = nullptr;  // owned
   std::wstring m_strDataRoot;
   DWORD m_dwLastInputTick = DWORD(-1);
+  // While the thumbnail browser is open the workers are not held by input.
+  int m_bThumbnailBrowserOpen = 0;
   // The local link's objects as numbers; never used as addresses.
   int64_t m_nLinkServer = 0, m_nLinkClient = 0;
 
@@ -69,6 +77,7 @@ class CPagewrightApp : public CApplication {
   std::wstring m_strTitle;
   std::unique_ptr<CBookWnd> m_pBook;
   std::unique_ptr<CMainFrame> m_pFrame;
+  std::unique_ptr<CTnCreator> m_pTnCreator;
   bool m_bOleStarted = false;
   // "rect" goes back only when it was read: an early end must not wipe what
   // the manager stored.

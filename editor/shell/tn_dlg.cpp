@@ -1,0 +1,591 @@
+#include "editor/shell/tn_dlg.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "bookmodel/book.h"
+#include "editor/shell/child_view.h"
+#include "foundation/drawing.h"
+#include "foundation/img.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/processes.h"
+#include "foundation/settings.h"
+#include "foundation/ui/mov_wnd.h"
+#include "framework/mouse_loop.h"
+#include "resources/foundation_ids.h"
+#include "resources/photo_order_ids.h"
+
+namespace {
+
+constexpr COLORREF kSelectedCell = RGB(255, 170, 174);
+constexpr COLORREF kNumberColour = RGB(255, 192, 192);
+constexpr int kDragThreshold = 6;
+constexpr DWORD kAutoScrollMs = 250;
+constexpr int kDragAlphaPercent = 75;  // 191 of 255
+constexpr DWORD kWheelGapMs = 10;
+// Thumbnails are read from their cache files for at most this long a paint;
+// the rest follow on the next timer tick.
+constexpr DWORD kPaintLoadBudgetMs = 40;
+constexpr UINT_PTR kPendingTimer = 1;
+constexpr UINT kPendingTimerMs = 150;
+// The drag picture stacks at most this many thumbnails.
+constexpr int kMaxStacked = 8;
+
+struct ModeTexts {
+  const wchar_t* captionJa;
+  const wchar_t* captionEn;
+  const wchar_t* helpJa;
+  const wchar_t* helpEn;
+};
+
+const ModeTexts kModeTexts[] = {
+    {L"並べ替え", L"Sort photos)",
+     L"画像をクリックして選択し、ドラッグアンドドロップで並べ替えてください（ShiftキーやCtrlキーで複数選択可能です）。"
+     L"「選択画像を削除」ボタンで画像の削除もできます。画像をダブルクリックすると、拡大表示します。",
+     L"Drag-and-drop thumbnails to sort photos."},
+    {L"並べ替え", L"Sort photos)",
+     L"並べ替えたい順番に画像をクリックしてください（Shiftキーを押してクリックすると、途中の番号から開始できます）。\n"
+     L"画像をダブルクリックすると、拡大表示します。",
+     L"In the click order, the photos will be sorted."},
+    {L"画像一覧", L"Images",
+     L"コピー対象の画像をクリックして選択してください（ShiftキーやCtrlキーで複数選択可能です）。\n"
+     L"画像をダブルクリックすると、拡大表示します。",
+     nullptr},
+    {L"削除", L"Images",
+     L"削除したい画像をクリックして「選択画像を削除」ボタンを押してください（ShiftキーやCtrlキーで複数選択可能です）。"
+     L"ドラッグアンドドロップで並べ替えもできます。画像をダブルクリックすると、拡大表示します。",
+     L"Select thumbnails to delete photos."},
+    {L"保存", L"Images",
+     L"保存したい画像をクリックして「保存」ボタンを押してください（ShiftキーやCtrlキーで複数選択可能です）。"
+     L"ドラッグアンドドロップで並べ替えもできます。画像をダブルクリックすると、拡大表示します。",
+     L"Select thumbnails to save photos."},
+};
+
+void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
+  SetBkColor(dc, colour);
+  ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+}
+
+bool IsFile(const std::wstring& path) { return !path.empty() && PathExists(path) == kPathFile; }
+
+bool CanDrag(int mode) { return mode == kTnDragSort || mode == kTnChooseDelete || mode == kTnChooseSave; }
+
+HCURSOR DropCursor(bool overTarget) {
+  static HCURSOR target = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_MOVE_HANDLE));
+  static HCURSOR no = LoadCursorW(nullptr, IDC_NO);
+  return overTarget && target ? target : no;
+}
+
+// The picture fitted into the cell's picture box, never enlarged.
+RECT PictureRect(const CImg& picture, const TnGrid& grid) {
+  SIZE size = {picture.GetWidth(), picture.GetHeight()};
+  ScaleToFit(&size, grid.size, grid.pictureHeight, false);
+  const int x = (grid.size - size.cx) / 2 + 2, y = (grid.pictureHeight - size.cy) / 2 + 2;
+  return {x, y, x + size.cx, y + size.cy};
+}
+
+}  // namespace
+
+// The grid.
+
+CTnList::CTnList(CTnDlg& dialog, CBook& book, int mode, int first)
+    : m_dialog(dialog), m_book(book), m_nMode(mode), m_nFirst(first), m_clicks(book.GetImageCount()) {
+  m_selected.assign(size_t(Count()), 0);
+  m_numbers = m_clicks.Numbers();
+  m_numberFont = CreateFontW(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  const bool japanese = IsJapaneseSystem();
+  m_nameFont = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET, 0, 0, 0,
+                           0, japanese ? L"ＭＳ ゴシック" : L"Arial");
+}
+
+CTnList::~CTnList() {
+  Destroy();
+  if (m_numberFont) DeleteObject(m_numberFont);
+  if (m_nameFont) DeleteObject(m_nameFont);
+}
+
+WindowClassSpec CTnList::WindowClass() const {
+  WindowClassSpec spec;
+  spec.name = L"BwTnList";
+  spec.background = nullptr;  // every pixel is painted
+  return spec;
+}
+
+int CTnList::Count() const { return m_book.GetImageCount(); }
+
+int CTnList::Columns() const {
+  RECT client = {};
+  if (hwnd()) GetClientRect(hwnd(), &client);
+  return GridColumns(client.right, m_grid);
+}
+
+RECT CTnList::CellRect(int index) const { return GridCell(index, Columns(), m_nScroll, m_grid); }
+
+std::vector<int32_t> CTnList::SelectedPositions() const {
+  std::vector<int32_t> positions;
+  for (int i = 0; i < int(m_selected.size()); ++i)
+    if (m_selected[i]) positions.push_back(i);
+  return positions;
+}
+
+void CTnList::SetThumbSize(int size) {
+  m_grid = GridForSize(size);
+  Layout();
+}
+
+void CTnList::SyncCount() {
+  m_selected.assign(size_t(Count()), 0);
+  if (m_nMode == kTnClickOrder) {
+    m_clicks = ClickOrder(Count());
+    m_numbers = m_clicks.Numbers();
+  }
+}
+
+void CTnList::Layout() {
+  if (!hwnd()) return;
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int columns = GridColumns(client.right, m_grid);
+  m_nRange = GridScrollRange(Count(), columns, client.bottom, m_grid);
+  if (m_bFirstLayout && m_nFirst >= 0 && m_nFirst < Count() && client.bottom > 0) {
+    m_bFirstLayout = false;
+    m_nScroll = std::min(m_nRange, m_grid.cellHeight * (m_nFirst / columns));
+    m_selected[m_nFirst] = 1;
+  }
+  m_nScroll = std::clamp(m_nScroll, 0, m_nRange);
+  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
+  si.nMin = 0;
+  si.nMax = m_nRange + client.bottom - 1;
+  si.nPage = UINT(std::max<LONG>(client.bottom, 0));
+  si.nPos = m_nScroll;
+  SetScrollInfo(hwnd(), SB_VERT, &si, TRUE);
+  Invalidate(false);
+}
+
+void CTnList::ScrollTo(int pos) {
+  pos = std::clamp(pos, 0, m_nRange);
+  if (pos == m_nScroll) return;
+  const int dy = m_nScroll - pos;
+  m_nScroll = pos;
+  SetScrollPos(hwnd(), SB_VERT, pos, TRUE);
+  // The cells still on screen move by blitting; only the uncovered band paints.
+  ScrollWindowEx(hwnd(), 0, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+  UpdateWindow(hwnd());
+}
+
+void CTnList::OnVScroll(int code) {
+  SCROLLINFO si = {sizeof si, SIF_TRACKPOS};
+  GetScrollInfo(hwnd(), SB_VERT, &si);
+  switch (code) {
+    case SB_LINEUP:
+    case SB_PAGEUP: ScrollTo(m_nScroll - m_grid.cellHeight); break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN: ScrollTo(m_nScroll + m_grid.cellHeight); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollTo(si.nTrackPos); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(m_nRange); break;
+  }
+}
+
+void CTnList::OnWheel(int delta) {
+  const DWORD now = GetTickCount();
+  if (m_dwLastWheel && now - m_dwLastWheel < kWheelGapMs) return;
+  m_dwLastWheel = now;
+  const int steps = TakeWheelSteps(m_nWheelSum, delta);
+  if (steps) ScrollTo(m_nScroll - steps * m_grid.cellHeight);
+}
+
+bool CTnList::OnMessage(Msg& m) {
+  switch (m.id) {
+    case WM_PAINT: Paint(); return true;
+    case WM_ERASEBKGND: m.result = 1; return true;
+    case WM_SIZE: Layout(); return true;
+    case WM_VSCROLL: OnVScroll(LOWORD(m.wParam)); return true;
+    case WM_MOUSEWHEEL: OnWheel(GET_WHEEL_DELTA_WPARAM(m.wParam)); return true;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd());
+      OnPress(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)}, m.wParam);
+      return true;
+    case WM_LBUTTONDBLCLK: {
+      RECT client;
+      GetClientRect(hwnd(), &client);
+      const int index = GridHit(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)}, Count(), Columns(), m_nScroll,
+                                m_grid, client.right);
+      std::wstring path;
+      if (index >= 0 && m_book.GetImageInfo(index, &path, nullptr, nullptr)) ViewFile(path, true);
+      return true;
+    }
+    case WM_TIMER:
+      if (m.wParam != kPendingTimer) return false;
+      StopTimer(kPendingTimer);
+      Invalidate(false);
+      return true;
+  }
+  return false;
+}
+
+void CTnList::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd(), &ps);
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int width = std::max<LONG>(client.right, 1), height = std::max<LONG>(client.bottom, 1);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  FillSolid(memory, {0, 0, width, height}, RGB(255, 255, 255));
+  const int columns = GridColumns(client.right, m_grid), count = Count();
+  const int firstRow = std::max(0, (m_nScroll + int(ps.rcPaint.top)) / m_grid.cellHeight);
+  const int lastRow = (m_nScroll + int(ps.rcPaint.bottom)) / m_grid.cellHeight;
+  const DWORD deadline = GetTickCount() + kPaintLoadBudgetMs;
+  m_nPending = 0;
+  for (int row = firstRow; row <= lastRow; ++row)
+    for (int column = 0; column < columns; ++column) {
+      const int index = row * columns + column;
+      if (index >= count) break;
+      DrawCell(memory, index, GridCell(index, columns, m_nScroll, m_grid), deadline);
+    }
+  BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left, ps.rcPaint.bottom - ps.rcPaint.top,
+         memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  EndPaint(hwnd(), &ps);
+  if (m_nPending) StartTimer(kPendingTimer, kPendingTimerMs);
+}
+
+void CTnList::DrawCell(HDC dc, int index, const RECT& cell, DWORD deadline) {
+  const bool selected = size_t(index) < m_selected.size() && m_selected[index];
+  FillSolid(dc, {cell.left, cell.top, cell.left + m_grid.cellWidth, cell.top + m_grid.cellHeight},
+            selected ? kSelectedCell : RGB(255, 255, 255));
+  CFrame* frame = m_book.GetImageFrame(index);
+  if (!frame) return;
+  // A thumbnail is read from its cache file; one not made yet is left to the
+  // background workers (or, without them, made here a few per paint).
+  const bool cached = frame->m_pThumbnail || IsFile(frame->m_strCacheJpg) || IsFile(frame->m_strCacheBmp);
+  const bool mayLoad = frame->m_pThumbnail || (GetTickCount() < deadline && (cached || !m_dialog.WorkersFill()));
+  CImg* picture = mayLoad ? frame->GetThumbnail() : nullptr;
+  if (!mayLoad) ++m_nPending;
+  if (picture && !picture->IsNull() && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
+    RECT r = PictureRect(*picture, m_grid);
+    OffsetRect(&r, cell.left, cell.top);
+    picture->DrawHighQuality(dc, r);
+  }
+  const int number = m_nMode == kTnClickOrder && size_t(index) < m_numbers.size() ? m_numbers[index] : index;
+  HGDIOBJ oldFont = SelectObject(dc, m_numberFont);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, kNumberColour);
+  const std::wstring text = FormatText(L"%d", number + 1);
+  TextOutW(dc, cell.left + 2, cell.top + 2, text.c_str(), int(text.size()));
+  SelectObject(dc, m_nameFont);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  std::wstring name;
+  GetPathFileName(frame->m_strPhotoPath, name);
+  RECT nameRect = {cell.left + 2, cell.top + m_grid.pictureHeight + 4, cell.left + m_grid.size + 2,
+                   cell.top + m_grid.pictureHeight + 17};
+  DrawTextW(dc, name.c_str(), int(name.size()), &nameRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, oldFont);
+}
+
+void CTnList::OnPress(POINT client, WPARAM keys) {
+  RECT rect;
+  GetClientRect(hwnd(), &rect);
+  const int index = GridHit(client, Count(), Columns(), m_nScroll, m_grid, rect.right);
+  if (index < 0) return;
+  const bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
+  POINT start = client;
+  ClientToScreen(hwnd(), &start);
+  bool drag = false;
+  RunMouseLoop(hwnd(), {}, [&](const MSG& msg) {
+    if (msg.message != WM_MOUSEMOVE || shift || ctrl || !CanDrag(m_nMode)) return true;
+    if (std::hypot(double(msg.pt.x - start.x), double(msg.pt.y - start.y)) <= kDragThreshold) return true;
+    drag = true;
+    return false;
+  });
+  if (drag) {
+    Drag(index, start);
+  } else if (m_nMode == kTnClickOrder) {
+    if (!m_clicks.Click(index, shift)) return;
+    m_selected[index] = 1;
+    m_numbers = m_clicks.Numbers();
+    m_dialog.SetOutput(m_clicks.Order());
+  } else {
+    ClickSelect(m_selected, index, shift, ctrl);
+  }
+  Invalidate(false);
+}
+
+void CTnList::Drag(int pressed, POINT start) {
+  if (!m_selected[pressed]) {
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    m_selected[pressed] = 1;
+  }
+  Invalidate(false);
+  UpdateWindow(hwnd());
+  // The drag picture: the selected thumbnails stacked 8 pixels apart on black.
+  const std::vector<int32_t> chosen = SelectedPositions();
+  const int k = std::min<int>(int(chosen.size()), kMaxStacked);
+  CImg picture;
+  std::unique_ptr<CMovWnd> dragWnd;
+  const int cx = m_grid.size + 8 * (k - 1), cy = m_grid.pictureHeight + 8 * (k - 1);
+  if (picture.Create(cx, cy, 24) && FillImage(&picture, cx, cy, RGB(0, 0, 0))) {
+    HDC dc = picture.GetDC();
+    for (int i = 0; i < k; ++i) {
+      CFrame* frame = m_book.GetImageFrame(chosen[i]);
+      CImg* thumb = frame && frame->m_pThumbnail ? frame->m_pThumbnail : nullptr;
+      RECT r;
+      if (thumb && thumb->GetWidth() > 0) {
+        r = PictureRect(*thumb, m_grid);
+        OffsetRect(&r, 8 * i - 2, 8 * i - 2);
+        thumb->DrawHighQuality(dc, r);
+      } else {
+        r = {8 * i, 8 * i, 8 * i + std::min(100, m_grid.size), 8 * i + std::min(100, m_grid.pictureHeight)};
+        FillSolid(dc, r, RGB(255, 255, 255));
+      }
+    }
+    picture.ReleaseDC();
+    dragWnd = std::make_unique<CMovWnd>(&picture);
+    const RECT rect = {start.x - cx / 2, start.y - cy / 2, start.x - cx / 2 + cx, start.y - cy / 2 + cy};
+    if (dragWnd->Create(hwnd(), L"", WS_POPUP, WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, rect)) {
+      SetWindowAlpha(dragWnd->hwnd(), kDragAlphaPercent);
+      ShowWindow(dragWnd->hwnd(), SW_SHOWNOACTIVATE);
+    }
+  }
+  int target = -1;
+  bool left = false;
+  DWORD lastScroll = 0;
+  MouseLoopOptions options;
+  options.idle = [&] {
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(hwnd(), &p);
+    RECT client;
+    GetClientRect(hwnd(), &client);
+    const int topBand = GetSystemMetrics(SM_CYCAPTION) + 30;
+    const int step = p.y < topBand ? -1 : p.y >= client.bottom - 30 ? 1 : 0;
+    const DWORD now = GetTickCount();
+    if (step == 0 || now - lastScroll < kAutoScrollMs) return;
+    lastScroll = now;
+    ScrollTo(m_nScroll + step * m_grid.cellHeight);
+  };
+  RunMouseLoop(hwnd(), options, [&](const MSG& msg) {
+    if (msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP) return true;
+    RECT bounds;
+    GetWindowRect(hwnd(), &bounds);
+    if (!PtInRect(&bounds, msg.pt)) {
+      left = msg.message == WM_MOUSEMOVE;
+      target = -1;
+      return false;
+    }
+    POINT p = msg.pt;
+    ScreenToClient(hwnd(), &p);
+    RECT client;
+    GetClientRect(hwnd(), &client);
+    const int hit = GridHit(p, Count(), Columns(), m_nScroll, m_grid, client.right);
+    target = hit >= 0 && !m_selected[hit] ? hit : -1;
+    SetCursor(DropCursor(target >= 0));
+    if (dragWnd && dragWnd->hwnd())
+      SetWindowPos(dragWnd->hwnd(), nullptr, msg.pt.x - cx / 2, msg.pt.y - cy / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+  });
+  dragWnd.reset();
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  if (left) {
+    // Out of the browser: the photos as files for other programs.
+    std::vector<std::wstring> paths;
+    for (int32_t i : chosen) {
+      std::wstring path;
+      if (m_book.GetImageInfo(i, &path, nullptr, nullptr)) paths.push_back(path);
+    }
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    Invalidate(false);
+    DoDragDropFiles(paths);
+    return;
+  }
+  if (target >= 0 && m_book.ReorderImages(DropOrder(m_selected, target, pressed)))
+    PostMessageW(m_dialog.View(), WM_VIEW_REFRESH, 0, 0);
+  std::fill(m_selected.begin(), m_selected.end(), 0);
+  Invalidate(false);
+}
+
+void CTnList::DeleteSelected() {
+  std::vector<int32_t> positions = SelectedPositions();
+  if (positions.empty()) return;
+  SendMessageW(m_dialog.View(), WM_VIEW_DELETE_LIST, 0, reinterpret_cast<LPARAM>(&positions));
+  SyncCount();
+  Layout();
+}
+
+// The dialog.
+
+CTnDlg::CTnDlg(HWND view, CBook& book, int mode, int first, PhotoOrder* output)
+    : CDialog(DialogTemplate(IDD_TN_DLG_JA, IDD_TN_DLG_EN)),
+      m_hView(view),
+      m_book(book),
+      m_nMode(std::clamp(mode, 0, 4)),
+      m_nFirst(first),
+      m_pOutput(output),
+      m_list(std::make_unique<CTnList>(*this, book, m_nMode, first)) {
+  if (m_pOutput) m_pOutput->clear();
+  if (m_pOutput && m_nMode == kTnClickOrder) *m_pOutput = m_list->Clicks().Order();
+}
+
+CTnDlg::~CTnDlg() { m_list.reset(); }
+
+bool CTnDlg::OnInitDialog() {
+  // The template's client size: WM_SIZE moves the controls from there.
+  RECT templ;
+  GetClientRect(hwnd(), &templ);
+  m_client = {templ.right, templ.bottom};
+  const bool ini = m_book.m_bUseRegIni != 0;
+  RECT stored = {GetProfileIntEx(L"tdrect", L"left", 0, ini), GetProfileIntEx(L"tdrect", L"top", 0, ini),
+                 GetProfileIntEx(L"tdrect", L"right", 0, ini), GetProfileIntEx(L"tdrect", L"bottom", 0, ini)};
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT r = RepairBrowserRect(stored, work);
+  MoveWindow(hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+
+  const int size = std::clamp(GetProfileIntEx(L"app", L"tnsize", kDefaultTnSize, ini), kMinTnSize, kMaxTnSize);
+  SendMessageW(Item(IDC_TN_SIZE), TBM_SETRANGE, FALSE, MAKELPARAM(64, 512));
+  SendMessageW(Item(IDC_TN_SIZE), TBM_SETPOS, TRUE, size);
+  FillInfoList();
+
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  m_list->SetThumbSize(size);
+  m_list->Create(hwnd(), L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
+                 RECT{10, 36, client.right - 20, client.bottom - 56}, IDC_TN_LIST);
+
+  const bool japanese = IsJapaneseSystem();
+  const ModeTexts& texts = kModeTexts[m_nMode];
+  SetText(japanese ? texts.captionJa : texts.captionEn);
+  SetItemText(IDC_TN_HELP, japanese || !texts.helpEn ? texts.helpJa : texts.helpEn);
+  if (m_nMode == kTnDragSort || m_nMode == kTnChooseDelete) SetItemText(IDOK, L"閉じる");
+  if (m_nMode == kTnChooseSave) SetItemText(IDOK, L"保存");
+  ShowWindow(Item(IDCANCEL), m_nMode == kTnClickOrder ? SW_SHOW : SW_HIDE);
+  ShowWindow(Item(IDC_TN_DELETE), CanDrag(m_nMode) ? SW_SHOW : SW_HIDE);
+  PlaceControls(client.right, client.bottom);
+  m_list->SetThumbSize(size);
+  SetFocus(m_list->hwnd());
+  return false;
+}
+
+void CTnDlg::FillInfoList() {
+  // The information choice belongs to the editions whose photos carry ledger
+  // or category information; the caption drawn stays the file name.
+  const int edition = m_book.m_nEdition;
+  HWND info = Item(IDC_TN_INFO);
+  if (edition != 2 && edition != 7) {
+    ShowWindow(info, SW_HIDE);
+    ShowWindow(Item(IDC_TN_INFO_LABEL), SW_HIDE);
+    return;
+  }
+  auto add = [&](const wchar_t* text, int data) {
+    const LRESULT at = SendMessageW(info, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageW(info, CB_SETITEMDATA, WPARAM(at), LPARAM(data));
+  };
+  add(L"ファイル名", -1);
+  if (edition == 7) {
+    for (int i = 1; i <= 6; ++i) add(FormatText(L"カテゴリ%d", i).c_str(), 14 + i);
+  } else {
+    const wchar_t* items[] = {L"写真-大分類", L"写真区分", L"工種", L"種別", L"細別", L"写真タイトル",
+                              L"工種区分予備", L"撮影箇所", L"施工管理値", L"請負者説明文"};
+    const int data[] = {0, 1, 2, 3, 4, 5, 7, 9, 11, 12};
+    for (size_t i = 0; i < std::size(items); ++i) add(items[i], data[i]);
+  }
+  SendMessageW(info, CB_SETCURSEL, 0, 0);
+}
+
+void CTnDlg::PlaceControls(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const int dx = m_client.cx ? width - m_client.cx : 0, dy = m_client.cy ? height - m_client.cy : 0;
+  m_client = {width, height};
+  if (m_list->hwnd()) MoveWindow(m_list->hwnd(), 10, 36, std::max(0, width - 20), std::max(0, height - 92), TRUE);
+  HWND help = Item(IDC_TN_HELP);
+  RECT r;
+  GetWindowRect(help, &r);
+  MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
+  MoveWindow(help, 8, r.top, std::max(0, width - 16), r.bottom - r.top, TRUE);
+  // The bottom row keeps its sizes: the delete button stays at the left,
+  // the others move with the right edge.
+  for (int id : {IDC_TN_DELETE, IDC_TN_INFO_LABEL, IDC_TN_INFO, IDC_TN_SIZE_LABEL, IDC_TN_SIZE, IDOK, IDCANCEL}) {
+    HWND control = Item(id);
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    const int moveX = id == IDC_TN_DELETE ? 0 : dx;
+    SetWindowPos(control, nullptr, r.left + moveX, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+bool CTnDlg::WorkersFill() const { return m_workersFill && m_workersFill(); }
+
+bool CTnDlg::OnMessage(Msg& m) {
+  switch (m.id) {
+    case WM_SIZE:
+      PlaceControls(LOWORD(m.lParam), HIWORD(m.lParam));
+      return true;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(m.lParam);
+      info->ptMinTrackSize = {kMinBrowserWidth, kMinBrowserHeight};
+      return true;
+    }
+    case WM_HSCROLL: {
+      if (reinterpret_cast<HWND>(m.lParam) != Item(IDC_TN_SIZE)) return false;
+      const int pos = int(SendMessageW(Item(IDC_TN_SIZE), TBM_GETPOS, 0, 0));
+      const int size = StepTnSize(m_list->Grid().size, LOWORD(m.wParam), pos);
+      if (size == m_list->Grid().size) return true;
+      WriteProfileIntEx(L"app", L"tnsize", size, m_book.m_bUseRegIni != 0);
+      m_list->SetThumbSize(size);
+      return true;
+    }
+    case WM_MOUSEWHEEL:
+      if (m_list->hwnd()) SendMessageW(m_list->hwnd(), WM_MOUSEWHEEL, m.wParam, m.lParam);
+      return true;
+    case WM_CLOSE:
+      SaveRect();
+      EndDialog(IDCANCEL);
+      return true;
+    case WM_DESTROY:
+      if (m_pOutput && m_nMode >= kTnChooseCopy) *m_pOutput = m_list->SelectedPositions();
+      return false;
+  }
+  return false;
+}
+
+bool CTnDlg::OnCommand(UINT id, UINT code, HWND control) {
+  if (id == IDC_TN_DELETE && code == BN_CLICKED) {
+    m_list->DeleteSelected();
+    return true;
+  }
+  if (id == IDC_TN_INFO && code == CBN_SELCHANGE) {
+    m_list->Invalidate(false);
+    return true;
+  }
+  return false;
+}
+
+void CTnDlg::SaveRect() {
+  RECT r;
+  GetWindowRect(hwnd(), &r);
+  const bool ini = m_book.m_bUseRegIni != 0;
+  WriteProfileIntEx(L"tdrect", L"left", r.left, ini);
+  WriteProfileIntEx(L"tdrect", L"top", r.top, ini);
+  WriteProfileIntEx(L"tdrect", L"right", r.right, ini);
+  WriteProfileIntEx(L"tdrect", L"bottom", r.bottom, ini);
+}
+
+void CTnDlg::OnOK() {
+  SaveRect();
+  EndDialog(IDOK);
+}
+
+void CTnDlg::OnCancel() { EndDialog(IDCANCEL); }

@@ -1,0 +1,121 @@
+// The thumbnail browser: every photo of the book as a grid of thumbnails in
+// one resizable dialog, opened by the main view to sort by dragging (mode
+// 0) or by clicking the photos in their new order (1), and to choose photos
+// to copy (2), delete (3) or save (4).
+//
+// The grid paints its cells itself in one scrolled window and finds the
+// cell under the mouse by its rectangle: a window per thumbnail costs a
+// move of every window per scroll step. A thumbnail whose cache file is not
+// made yet shows as an empty cell and is drawn once the background workers
+// have made it, so the dialog never waits for a photo to be decoded.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "bookmodel/photo_order.h"
+#include "editor/shell/tn_rules.h"
+#include "framework/dialog.h"
+
+class CBook;
+class CTnDlg;
+
+enum TnMode { kTnDragSort = 0, kTnClickOrder = 1, kTnChooseCopy = 2, kTnChooseDelete = 3, kTnChooseSave = 4 };
+
+class CTnList : public CWindow {
+ public:
+  CTnList(CTnDlg& dialog, CBook& book, int mode, int first);
+  ~CTnList() override;
+
+  void SetThumbSize(int size);
+  int Count() const;
+  int ScrollPos() const { return m_nScroll; }
+  int ScrollRange() const { return m_nRange; }
+  const TnGrid& Grid() const { return m_grid; }
+  int Columns() const;
+  const std::vector<uint8_t>& Selection() const { return m_selected; }
+  std::vector<int32_t> SelectedPositions() const;
+  const ClickOrder& Clicks() const { return m_clicks; }
+  // The cell of a photo in client coordinates (for tests and the first view).
+  RECT CellRect(int index) const;
+  void ScrollTo(int pos);
+  // The delete button: the selected photos leave the grid and the view is
+  // told to delete them from the book.
+  void DeleteSelected();
+  // Photos still drawn as empty cells in the last paint.
+  int PendingThumbnails() const { return m_nPending; }
+
+ protected:
+  WindowClassSpec WindowClass() const override;
+  bool OnMessage(Msg& m) override;
+
+ private:
+  void Layout();
+  void Paint();
+  void DrawCell(HDC dc, int index, const RECT& cell, DWORD deadline);
+  void OnPress(POINT client, WPARAM keys);
+  void Drag(int pressed, POINT start);
+  void OnWheel(int delta);
+  void OnVScroll(int code);
+  void SyncCount();
+
+  CTnDlg& m_dialog;
+  CBook& m_book;
+  int m_nMode;
+  int m_nFirst;
+  TnGrid m_grid;
+  int m_nScroll = 0;
+  int m_nRange = 0;
+  bool m_bFirstLayout = true;
+  std::vector<uint8_t> m_selected;
+  ClickOrder m_clicks;
+  std::vector<int32_t> m_numbers;  // click-order mode: photo -> number
+  HFONT m_numberFont = nullptr;
+  HFONT m_nameFont = nullptr;
+  DWORD m_dwLastWheel = 0;
+  int m_nWheelSum = 0;
+  int m_nPending = 0;
+};
+
+class CTnDlg : public CDialog {
+ public:
+  // `output` (may be null) receives the click order (mode 1) or the chosen
+  // positions in ascending order (modes 2..4).
+  CTnDlg(HWND view, CBook& book, int mode, int first, PhotoOrder* output);
+  ~CTnDlg() override;
+
+  CTnList* List() const { return m_list.get(); }
+  HWND View() const { return m_hView; }
+  int Mode() const { return m_nMode; }
+  void SetOutput(const PhotoOrder& order) {
+    if (m_pOutput) *m_pOutput = order;
+  }
+  // Whether thumbnails missing from the cache are being made in the
+  // background (then the grid waits for them instead of decoding).
+  void SetWorkersFill(std::function<bool()> fill) { m_workersFill = std::move(fill); }
+  bool WorkersFill() const;
+
+ protected:
+  bool OnInitDialog() override;
+  bool OnMessage(Msg& m) override;
+  bool OnCommand(UINT id, UINT code, HWND control) override;
+  void OnOK() override;
+  void OnCancel() override;
+
+ private:
+  void PlaceControls(int width, int height);
+  void SaveRect();
+  void FillInfoList();
+
+  HWND m_hView;
+  CBook& m_book;
+  int m_nMode;
+  int m_nFirst;
+  PhotoOrder* m_pOutput;
+  std::unique_ptr<CTnList> m_list;
+  SIZE m_client = {0, 0};
+  std::function<bool()> m_workersFill;
+};

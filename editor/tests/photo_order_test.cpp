@@ -1,0 +1,410 @@
+// Ordering many photos: the browser's rules, an import that a Close cannot
+// break, the background thumbnail workers of the editor, and the sort, the
+// click order and the browser's delete driven from outside on a book of 40
+// photos whose shooting dates run against their names.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
+#include "editor/shell/child_view.h"
+#include "editor/shell/main_frame.h"
+#include "editor/shell/pagewright_app.h"
+#include "editor/shell/photo_search.h"
+#include "editor/shell/portable/startup_rules.h"
+#include "editor/shell/tn_creator.h"
+#include "editor/shell/tn_rules.h"
+#include "editor/tests/book_fixture.h"
+#include "editor/viewers/book_wnd.h"
+#include "foundation/img.h"
+#include "foundation/image.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/gui_support.h"
+#include "foundation/testing/test_support.h"
+#include "foundation/tests/portable/exif_test_builder.h"
+
+namespace {
+
+// The browser's rules.
+
+TEST(TnRules, RectangleSizeStepsAndGrid) {
+  const RECT work = {0, 0, 1280, 1000};
+  struct RectCase {
+    RECT stored, want;
+  } rects[] = {
+      {{100, 50, 1000, 750}, {100, 50, 1000, 750}},
+      {{0, 0, 0, 0}, {240, 200, 1040, 800}},          // nothing stored
+      {{10, 10, 710, 510}, {240, 200, 1040, 800}},     // 700 x 500
+      {{3000, 10, 3900, 710}, {240, 200, 1040, 800}},  // off the screen
+      {{-50, -20, 850, 680}, {0, 0, 850, 680}},        // the part on the screen, moved to 0
+  };
+  for (const RectCase& c : rects) {
+    const RECT r = RepairBrowserRect(c.stored, work);
+    EXPECT_TRUE(EqualRect(&r, &c.want)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  EXPECT_EQ(StepTnSize(36, TB_LINEUP, 64), 32);  // below the slider's own 64
+  EXPECT_EQ(StepTnSize(32, TB_LINEUP, 64), 32);
+  EXPECT_EQ(StepTnSize(128, TB_PAGEDOWN, 64), 144);
+  EXPECT_EQ(StepTnSize(508, TB_PAGEDOWN, 64), 512);
+  EXPECT_EQ(StepTnSize(128, TB_THUMBTRACK, 300), 300);
+
+  const TnGrid g = GridForSize(128);
+  EXPECT_EQ(g.cellWidth, 132);
+  EXPECT_EQ(g.pictureHeight, 96);
+  EXPECT_EQ(g.cellHeight, 116);
+  EXPECT_EQ(GridForSize(50).pictureHeight, 38);  // 37.5 rounds up
+  EXPECT_EQ(GridColumns(700, g), 5);
+  EXPECT_EQ(GridColumns(100, g), 1);
+  EXPECT_EQ(GridScrollRange(11, 5, 300, g), 3 * 116 - 300);
+  EXPECT_EQ(GridScrollRange(3, 5, 300, g), 0);
+  const RECT cell = GridCell(7, 5, 20, g);
+  EXPECT_EQ(cell.left, 2 * 132);
+  EXPECT_EQ(cell.top, 116 - 20);
+  EXPECT_EQ(GridHit({2 * 132 + 5, 116 - 20 + 5}, 11, 5, 20, g, 700), 7);
+  EXPECT_EQ(GridHit({2 * 132 + 5, 2 * 116 + 5}, 11, 5, 0, g, 700), -1);  // past the last photo
+  EXPECT_EQ(GridHit({5 * 132 + 5, 5}, 11, 5, 0, g, 700), -1);            // right of the last column
+}
+
+TEST(TnRules, ClickSelectionClickOrderAndDropOrder) {
+  struct SelectCase {
+    std::vector<uint8_t> before;
+    int index;
+    bool shift, ctrl;
+    std::vector<uint8_t> after;
+  } selects[] = {
+      {{0, 0, 0, 0, 0}, 2, false, false, {0, 0, 1, 0, 0}},
+      {{1, 0, 0, 0, 0}, 2, false, false, {0, 0, 1, 0, 0}},
+      {{1, 0, 0, 0, 0}, 3, false, true, {1, 0, 0, 1, 0}},
+      {{0, 0, 0, 0, 0}, 3, true, false, {0, 0, 0, 1, 0}},
+      {{0, 1, 0, 0, 1}, 3, true, false, {0, 1, 1, 1, 0}},  // from the first selected on
+      {{0, 0, 1, 0, 1}, 0, true, false, {1, 1, 1, 1, 1}},  // to the last selected one
+  };
+  for (const SelectCase& c : selects) {
+    std::vector<uint8_t> s = c.before;
+    ClickSelect(s, c.index, c.shift, c.ctrl);
+    EXPECT_EQ(s, c.after) << c.index;
+  }
+
+  ClickOrder clicks(5);
+  EXPECT_TRUE(clicks.Click(3, false));
+  EXPECT_TRUE(clicks.Click(1, false));
+  EXPECT_FALSE(clicks.Click(3, false));  // numbered once only
+  EXPECT_EQ(clicks.Order(), (PhotoOrder{3, 1, 0, 2, 4}));
+  EXPECT_EQ(clicks.Numbers(), (std::vector<int32_t>{2, 1, 3, 0, 4}));
+  ClickOrder shifted(5);
+  EXPECT_TRUE(shifted.Click(2, true));  // the first Shift click starts at number 3
+  EXPECT_EQ(shifted.Numbers(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_FALSE(shifted.Click(0, false));
+  EXPECT_TRUE(shifted.Click(4, true));  // later Shift clicks are plain clicks
+  EXPECT_EQ(shifted.Order(), (PhotoOrder{0, 1, 2, 4, 3}));
+
+  // Two selected photos dropped on one before them go in front of it, in
+  // their order; dropped on one after the pressed photo they go behind it.
+  EXPECT_EQ(DropOrder({0, 0, 0, 1, 1}, 1, 3), (PhotoOrder{0, 3, 4, 1, 2}));
+  EXPECT_EQ(DropOrder({1, 0, 1, 0, 0}, 3, 0), (PhotoOrder{1, 3, 0, 2, 4}));
+  EXPECT_EQ(DropOrder({0, 1, 0, 0, 1}, 2, 4), (PhotoOrder{0, 1, 4, 2, 3}));
+}
+
+// Books of photos.
+
+std::wstring Title() {
+  std::wstring folder;
+  GetModuleFolder(folder);
+  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
+  return std::wstring(title.begin(), title.end());
+}
+
+// The editor's stored settings as a fresh start finds them.
+void ResetSettings() {
+  SetProfileRegistryKey(L"Brambleworx", Title());
+  for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) {
+    WriteProfileIntEx(L"rect", key, 0, false);
+    WriteProfileIntEx(L"tdrect", key, 0, false);
+  }
+  WriteProfileIntEx(L"app", L"tnsize", 128, false);
+  WriteProfileIntEx(L"app", L"tnsize2", 0, false);
+  WriteProfileIntEx(L"app", L"import", 0, false);
+}
+
+// A small JPEG that decodes, with an EXIF date of capture when one is given.
+bool SavePhoto(const std::wstring& path, int w, int h, COLORREF colour, const std::string& exifDate = "") {
+  CImg photo;
+  if (!photo.Create(w, h, 24) || !FillImage(&photo, w, h, colour) || !photo.SaveAsJpeg(path)) return false;
+  if (exifDate.empty()) return true;
+  std::string jpeg = bwtest::ReadBytes(path);
+  exiftest::Tiff t(false);
+  const exiftest::Dir exif{{t.Ascii(0x9003, exifDate)}};
+  const exiftest::Bytes tiff = t.Build(exiftest::Dir{{t.Ascii(0x010F, "Maker"), t.ExifPointer(exif)}});
+  std::string app1 = {char(0xFF), char(0xE1), char((tiff.size() + 8) >> 8), char((tiff.size() + 8) & 0xFF)};
+  app1 += std::string("Exif\0\0", 6) + std::string(tiff.begin(), tiff.end());
+  return bwtest::WriteBytes(path, jpeg.substr(0, 2) + app1 + jpeg.substr(2));
+}
+
+// A book folder of `count` photos p00.jpg... in name order whose shooting
+// dates run the other way (p00 the latest).
+std::wstring MakeDatedBook(const std::wstring& folder, int count) {
+  CreateFolderPath(folder);
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetTitle(u"Dated");
+  book.m_profile.SetLayoutChoice(1, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (int i = 0; i < count; ++i) {
+    const std::wstring path = JoinPath(folder, FormatText(L"p%02d.jpg", i));
+    char date[32];
+    snprintf(date, sizeof date, "2015:03:01 10:%02d:00", 59 - i);
+    EXPECT_TRUE(SavePhoto(path, 160, 120, RGB(6 * i % 256, 200 - 4 * i, 90 + 3 * i), date));
+    book.AddImage(path);
+  }
+  EXPECT_EQ(SaveBookData(folder, &book), 1);
+  return folder;
+}
+
+std::vector<std::wstring> NamesInDataFile(const std::wstring& folder) {
+  CBook book;
+  std::vector<std::wstring> names;
+  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return names;
+  for (int i = 0; i < book.GetImageCount(); ++i) {
+    std::wstring path, name;
+    book.GetImageInfo(i, &path, nullptr, nullptr);
+    GetPathFileName(path, name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+using booktest::TestApp;
+
+class EditorInProcess : public ::testing::Test {
+ protected:
+  void Open(const std::wstring& book) {
+    ResetSettings();
+    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), book});
+    ASSERT_TRUE(app->Start());
+    frame = static_cast<CMainFrame*>(app->MainWindow());
+    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+  }
+  void TearDown() override {
+    if (app) app->End();
+  }
+  CChildView& view() { return frame->m_wndView; }
+
+  bwtest::TempDir dir;
+  std::unique_ptr<TestApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(EditorInProcess, ACloseDuringAnImportWaitsForItAndTheDataFileListsEveryPhoto) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000001", 2);
+  Open(folder);
+  const std::wstring outside = dir / L"outside";
+  CreateFolderPath(outside);
+  FileList files;
+  for (int i = 0; i < 60; ++i) {
+    files.push_back(JoinPath(outside, FormatText(L"n%02d.jpg", i)));
+    ASSERT_TRUE(SavePhoto(files.back(), 640, 480, RGB(i * 8, 50, 50)));
+  }
+  // Another thread closes the editor as soon as the first photo is in the
+  // book folder: its message arrives while the import looks for paints.
+  const HWND frameWnd = frame->hwnd();
+  std::atomic<bool> frameDisabled{false}, closeReturned{false}, frameAliveAfterClose{false};
+  std::thread closer([&] {
+    const DWORD start = GetTickCount();
+    while (PathExists(JoinPath(folder, L"n00.jpg")) != kPathFile && GetTickCount() - start < 20000) Sleep(1);
+    frameDisabled = !IsWindowEnabled(frameWnd);
+    SendMessageW(frameWnd, WM_CLOSE, 0, 0);
+    closeReturned = true;
+    frameAliveAfterClose = IsWindow(frameWnd) != FALSE;
+  });
+  view().ImportFiles(files, -1);
+  const bool importedAll = TheBookWnd()->GetImageCount() == 62;
+  const bool enabledAfter = IsWindowEnabled(frameWnd) != FALSE;
+  // (A close that came only after the import is handled here; the checks
+  // below then fail rather than the test hanging.)
+  bwtest::PumpUntil([&] { return closeReturned.load(); }, 20000);
+  closer.join();
+  EXPECT_TRUE(importedAll);
+  EXPECT_TRUE(frameDisabled);
+  EXPECT_TRUE(closeReturned);
+  EXPECT_TRUE(frameAliveAfterClose);
+  EXPECT_TRUE(enabledAfter);
+  // The deferred close follows the import and ends the editor.
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return !IsWindow(frameWnd); }, 10000));
+  const std::vector<std::wstring> names = NamesInDataFile(folder);
+  ASSERT_EQ(names.size(), 62u);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(names[2 + i], FormatText(L"n%02d.jpg", i));
+}
+
+TEST_F(EditorInProcess, TheWorkersFillTheCacheOnceInputRestsAndStopAtAnImport) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000002", 6);
+  Open(folder);
+  CTnCreator* creator = TheApp()->ThumbnailCreator();
+  ASSERT_NE(creator, nullptr);
+  EXPECT_EQ(creator->Folder(), folder);
+  // Fresh input holds them: the timer pauses them.
+  TheApp()->m_dwLastInputTick = GetTickCount();
+  bwtest::PumpMessagesFor(300);
+  EXPECT_TRUE(!creator->IsRunning() || creator->IsPaused());
+  // Five seconds without input (as the clock sees it) let them run.
+  TheApp()->m_dwLastInputTick = GetTickCount() - 6000;
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return creator->IsRunning() && creator->IsFinished(); }, 15000));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(PathExists(JoinPath(folder, FormatText(L"cache\\p%02d.jpg", i))), kPathFile) << i;
+  // A key counts as input and pauses them again.
+  MSG key = {view().List(), WM_KEYDOWN, VK_SHIFT, 0};
+  frame->PreTranslateMessage(key);
+  EXPECT_TRUE(creator->IsPaused());
+  // An import stops them; the next quiet tick walks the folder again.
+  const std::wstring added = dir / L"added.jpg";
+  ASSERT_TRUE(SavePhoto(added, 64, 48, RGB(1, 2, 3)));
+  view().ImportFiles({added}, -1);
+  EXPECT_FALSE(creator->IsRunning());
+  TheApp()->m_dwLastInputTick = GetTickCount() - 6000;
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return PathExists(JoinPath(folder, L"cache\\added.jpg")) == kPathFile; }, 15000));
+}
+
+// From outside, through the driver.
+
+std::wstring Shot(const std::wstring& name) {
+  std::wstring path = JoinPath(bwtest::ScreenshotDir(), name + (IsJapaneseSystem() ? L"_ja" : L"_en") + L".png");
+  wchar_t full[MAX_PATH] = {};
+  if (GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr)) path = full;
+  return bwtest::Quoted(path);
+}
+
+std::wstring StartEditor(const std::wstring& args) {
+  return L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" " + args + L"\"";
+}
+std::wstring QuotedArg(const std::wstring& path) { return L"\\\"" + path + L"\\\""; }
+
+constexpr const wchar_t* kFrame = L" wait-window class:PagewrightFrame 15000";
+constexpr const wchar_t* kDialog = L" wait-window class:#32770";
+constexpr const wchar_t* kCloseAndEnd = L" wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000";
+
+// Waits for the window of the program with this title (Japanese or English).
+std::wstring WaitFor(const wchar_t* japanese, const wchar_t* english) {
+  return L" wait-window " + bwtest::Quoted(IsJapaneseSystem() ? japanese : english);
+}
+
+// Sets a radio button of the current dialog with a click.
+std::wstring Choose(int radio) { return L" item " + std::to_wstring(radio) + L" send 245 0 0" + kDialog; }
+
+// A click on the thumbnail at `index` of the browser's first row (128-pixel
+// thumbnails: cells 132 x 116), with the key flags of the message.
+std::wstring ClickThumb(int index, int keys = 0) {
+  const int x = 132 * index + 66, y = 58;
+  const std::wstring at = std::to_wstring(keys) + L" " + std::to_wstring(MAKELPARAM(x, y));
+  return L" post 513 " + at + L" post 514 " + at;
+}
+
+class PhotoOrderRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    book = MakeDatedBook(dir / L"00000001", 40);
+    for (int i = 0; i < 40; ++i) byName.push_back(FormatText(L"p%02d.jpg", i));
+  }
+  bwtest::TempDir dir;
+  std::wstring book;
+  std::vector<std::wstring> byName;
+};
+
+TEST_F(PhotoOrderRun, SortByDatePutsTheDataFileInShootingOrder) {
+  const bwtest::DriverRun run = bwtest::RunDriver(
+      StartEditor(QuotedArg(book)) + kFrame + L" command 310" + kDialog + L" sleep 400 screenshot " + Shot(L"sort_choice") +
+          Choose(1560) + L" command 1 msgbox press-id 6" + kCloseAndEnd,
+      60000);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::wstring> byDate(byName.rbegin(), byName.rend());
+  EXPECT_EQ(NamesInDataFile(book), byDate);
+  EXPECT_EQ(GetProfileIntEx(L"app", L"sorttype", -1, false), 3);
+}
+
+TEST_F(PhotoOrderRun, TheClickOrderModeGivesTheClickedOrder) {
+  const bwtest::DriverRun run = bwtest::RunDriver(
+      StartEditor(QuotedArg(book)) + kFrame + L" command 310" + kDialog + Choose(1555) + L" command 1" +
+          WaitFor(L"並べ替え", L"Sort photos)") +
+          L" sleep 500 item 2481" + ClickThumb(4) + ClickThumb(2) + ClickThumb(3, MK_SHIFT) + kDialog +
+          L" sleep 300 screenshot " + Shot(L"browser_click_order") + L" command 1 msgbox press-id 6" + kCloseAndEnd,
+      60000);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The Shift click on 3 numbers 0 and 1 (not yet numbered, before it) first.
+  std::vector<std::wstring> want = {byName[4], byName[2], byName[0], byName[1], byName[3]};
+  want.insert(want.end(), byName.begin() + 5, byName.end());
+  EXPECT_EQ(NamesInDataFile(book), want);
+}
+
+TEST_F(PhotoOrderRun, TheBrowsersDeleteModeMovesExactlyTheChosenPhotosToTheTrash) {
+  const std::wstring root = dir.path();
+  const bwtest::DriverRun run = bwtest::RunDriver(
+      StartEditor(QuotedArg(book) + L" bookroot=" + root + L" recycle") + kFrame + L" command 302" + kDialog +
+          Choose(652) + L" command 1" + WaitFor(L"削除", L"Images") + L" sleep 500 item 2481" + ClickThumb(1) +
+          ClickThumb(3, MK_CONTROL) + ClickThumb(4, MK_CONTROL) + kDialog + L" sleep 300 screenshot " +
+          Shot(L"browser_delete") + L" command 30216 command 1" + kCloseAndEnd,
+      60000);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::wstring> want = byName;
+  for (int i : {4, 3, 1}) want.erase(want.begin() + i);
+  EXPECT_EQ(NamesInDataFile(book), want);
+  EXPECT_EQ(bwtest::FilesIn(JoinPath(root, L"recycle")),
+            (std::vector<std::wstring>{byName[1], byName[3], byName[4]}));
+  for (int i : {1, 3, 4}) EXPECT_EQ(PathExists(JoinPath(book, byName[i])), kPathMissing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoSearch, NameDateRangeAndCaption) {
+  EXPECT_EQ(NormalizeDay(L"2024/5/31"), L"2024-05-31");
+  EXPECT_EQ(NormalizeDay(L"2024:05:31 10:22:31"), L"2024-05-31");
+  for (const wchar_t* bad : {L"", L"31.5.2024", L"2024-13-01", L"24-05-31", L"2024-05", L"x"})
+    EXPECT_EQ(NormalizeDay(bad), L"") << bad;
+  const auto caption = [] { return std::wstring(L"Kitchen Wall, north side"); };
+  struct Case {
+    PhotoQuery q;
+    bool match;
+  } cases[] = {
+      {{L"IMG", L"", L"", L""}, true},
+      {{L"dsc", L"", L"", L""}, false},
+      {{L"", L"2015-03-01", L"2015-03-01", L""}, true},
+      {{L"", L"2015-03-02", L"", L""}, false},
+      {{L"", L"", L"2015-02-28", L""}, false},
+      {{L"", L"", L"", L"WALL"}, true},
+      {{L"img", L"2015-01-01", L"", L"roof"}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PhotoMatches(c.q, L"img_0042.JPG", L"2015-03-01 10:59:00", caption), c.match) << c.q.name;
+}
+
+TEST_F(EditorInProcess, ASearchMarksItsHitsAndAnImportClearsThem) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000003", 6);
+  Open(folder);
+  CBookWnd* book = TheBookWnd();
+  // p00 is the latest (10:59), p05 the earliest (10:54) of 2015-03-01.
+  EXPECT_EQ(view().ApplySearch({L"p0", L"2015-03-01", L"2015-03-01", L""}), 6);
+  EXPECT_EQ(view().ApplySearch({L"P03", L"", L"", L""}), 1);
+  EXPECT_TRUE(book->GetSearchHit(3));
+  EXPECT_FALSE(book->GetSearchHit(2));
+  EXPECT_EQ(view().Selection(), 3);
+  EXPECT_EQ(view().ApplySearch({L"", L"2015-03-02", L"", L""}), 0);
+  EXPECT_FALSE(book->HasSearchHits());
+  view().ApplySearch({L"p01", L"", L"", L""});
+  const std::wstring added = dir / L"added.jpg";
+  ASSERT_TRUE(SavePhoto(added, 64, 48, RGB(1, 2, 3)));
+  view().ImportFiles({added}, -1);
+  EXPECT_FALSE(book->HasSearchHits());
+}
+
+}  // namespace
