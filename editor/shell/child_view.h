@@ -116,13 +116,20 @@ class CChildView : public CWindow {
   // Writes the web variant of the book file, uploads it and opens the page
   // the service answers with.
   void UploadWebBook(HWND parent);
+  // Command 319: the chosen photos copied into a folder the user picks.
+  void OnSaveImages();
+  bool SaveImagesToFolder(const std::vector<int32_t>& indices);
+  // Command 318: photos carried between editors through the image clipboard.
+  void OnImageClipboard();
+  void CopyImagesToClipboard();
+  void PasteImagesFromClipboard();
+  // Command 480: the photo slideshow here or the book slideshow in a second editor.
+  void OnSlideshow();
+  int LaunchBookSlideshow();
   // Commands still to come.
   void OnSort() {}
   void OnSearch() {}
-  void OnImageClipboard() {}
-  void OnSaveImages() {}
   void OnBookSettings() {}
-  void OnSlideshow() {}
   void OnSelectAndDelete() {}
   // Runs the print wizard on the request; true when it ended normally.
 
