@@ -115,6 +115,11 @@ bool CPagewrightApp::InitInstance() {
   LoadSettings();
   m_strMutexName = m_strTitle + L" Leafsmith";
   if (!IsViewerMode() && !TakeSingleInstance()) return false;
+  if (m_bSlideshow) {
+    // Black over the whole screen; the viewer frame comes up in front of it.
+    if (!m_wndSlideshow.CreateFrame()) return false;
+    ShowWindow(m_wndSlideshow.hwnd(), SW_SHOWMAXIMIZED);
+  }
   return ShowMainFrame();
 }
 
@@ -234,6 +239,7 @@ int CPagewrightApp::ExitInstance() {
   delete m_pRecycleFolder;
   m_pRecycleFolder = nullptr;
   if (m_pBook) m_pBook->m_pRecycleFolder = nullptr;
+  m_wndSlideshow.Destroy();
   SaveSettings();
   m_pFrame.reset();
   SetTheBookWnd(nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "editor/shell/portable/image_clip_block.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
+#include "editor/viewers/slideshow_frame.h"
 #include "foundation/img.h"
 #include "foundation/image.h"
 #include "foundation/messages.h"
@@ -297,10 +299,68 @@ TEST_F(PhotoOutTest, ThePlainEditorHasNoImageFormatToCopyOrPaste) {
                                                         LoadStringPair(IDS_CLIP_EMPTY_JA, IDS_CLIP_EMPTY_EN)}));
 }
 
+TEST_F(PhotoOutTest, TheSlideshowChoiceCancelledStartsNothing) {
+  Open({L"a.jpg", L"b.jpg"});
+  bool photosOffered = false, bookChecked = false;
+  bwtest::CommandToDialog cancel(IDC_SLIDESHOW_BOOK, IDCANCEL, [&](HWND dialog) {
+    photosOffered = IsWindowEnabled(GetDlgItem(dialog, IDC_SLIDESHOW_IMAGES)) != 0;
+    bookChecked = IsDlgButtonChecked(dialog, IDC_SLIDESHOW_BOOK) == BST_CHECKED;
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    bwtest::SaveWindowScreenshot(dialog, IsJapaneseSystem() ? L"slideshow_choice_ja" : L"slideshow_choice_en");
+  });
+  Command(ID_VIEW_SLIDESHOW);
+  ASSERT_TRUE(cancel.done());
+  // The photo slideshow is offered (and preselected) only where it can run.
+  EXPECT_EQ(photosOffered, CanRunImageSlideshow());
+  EXPECT_EQ(bookChecked, !CanRunImageSlideshow());
+  EXPECT_TRUE(IsWindowVisible(frame->hwnd()));
+  EXPECT_FALSE(IsIconic(frame->hwnd()));
+}
+
 TEST(BookSlideshowCommandLine, TheProgramPathIsQuoted) {
   EXPECT_EQ(BookSlideshowCommandLine(L"C:\\Program Files\\Pagewright", L"D:\\books\\00000001", -2),
             L"\"C:\\Program Files\\Pagewright\\Pagewright.bin\" \"D:\\books\\00000001\\data\" nobanner ss sp=-2");
   EXPECT_EQ(BookSlideshowCommandLine(L"C:\\p\\", L"D:\\b", 3), L"\"C:\\p\\Pagewright.bin\" \"D:\\b\\data\" nobanner ss sp=3");
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring Shot(const std::wstring& name) {
+  std::wstring path = JoinPath(bwtest::ScreenshotDir(), name + (IsJapaneseSystem() ? L"_ja" : L"_en") + L".png");
+  wchar_t full[MAX_PATH] = {};
+  if (GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr)) path = full;
+  return bwtest::Quoted(path);
+}
+
+long long Result(const bwtest::DriverRun& run, size_t nth) {
+  size_t at = 0;
+  for (size_t i = 0; i <= nth; ++i) {
+    at = run.output.find(L"result ", at);
+    if (at == std::wstring::npos) return -1;
+    at += 7;
+  }
+  return _wtoi64(run.output.c_str() + at);
+}
+
+TEST(BookSlideshowRun, TheSecondEditorTurnsPagesByItselfAndEscapeEndsIt) {
+  bwtest::TempDir dir;
+  const std::wstring book = booktest::WriteBookFolder(dir / L"00000001", 3, false);
+  const std::wstring program = bwtest::BinFile(L"Pagewright.bin");
+  const std::wstring turns = L" wait-window class:PagewrightSlideshow send " + std::to_wstring(kSlideshowTurnsQuery) + L" 0 0";
+  // The slider down to 3 s (the shortest), as the arrow keys leave it.
+  bwtest::DriverRun run = bwtest::RunDriver(
+      L"start \"\\\"" + program + L"\\\" \\\"" + book + L"\\data\\\" nobanner ss sp=-2\"" +
+          L" wait-window class:PagewrightSlideshow 15000 item " + std::to_wstring(IDC_SLIDESHOW_SLIDER) + L" send " +
+          std::to_wstring(TBM_SETPOS) + L" 1 3 wait-window class:PagewrightSlideshow post " +
+          std::to_wstring(WM_HSCROLL) + L" " + std::to_wstring(TB_THUMBPOSITION) + L" 0" + turns +
+          L" sleep 9000" + turns + L" command " + std::to_wstring(IDC_SLIDESHOW_PAUSE) + L" sleep 500 screenshot " +
+          Shot(L"book_slideshow") + L" screen wait-window class:PagewrightFrame post 256 27 0 expect-exit 0 10000",
+      60000);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Result(run, 1), 0) << run.output;   // before the first interval ended
+  EXPECT_GE(Result(run, 2), 2) << run.output;   // 9 s at 3 s + a turn each
 }
 
 }  // namespace
