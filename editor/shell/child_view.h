@@ -122,6 +122,16 @@ class CChildView : public CWindow {
   // Writes the web variant of the book file, uploads it and opens the page
   // the service answers with.
   void UploadWebBook(HWND parent);
+  // Command 319: the chosen photos copied into a folder the user picks.
+  void OnSaveImages();
+  bool SaveImagesToFolder(const std::vector<int32_t>& indices);
+  // Command 318: photos carried between editors through the image clipboard.
+  void OnImageClipboard();
+  void CopyImagesToClipboard();
+  void PasteImagesFromClipboard();
+  // Command 480: the photo slideshow here or the book slideshow in a second editor.
+  void OnSlideshow();
+  int LaunchBookSlideshow();
   // Commands still to come.
   // Command 310: the method choice, then the browser or a sort of the book.
   void OnSort();
@@ -130,10 +140,7 @@ class CChildView : public CWindow {
   void OnSearch();
   // Marks the photos matching `query`; the number of hits.
   int ApplySearch(const PhotoQuery& query);
-  void OnImageClipboard() {}
-  void OnSaveImages() {}
   void OnBookSettings() {}
-  void OnSlideshow() {}
   // The delete choice's browser (its delete button removes the photos).
   void OnSelectAndDelete();
   // The thumbnail browser in `mode` (kTnDragSort...), modal.

@@ -116,6 +116,11 @@ bool CPagewrightApp::InitInstance() {
   LoadSettings();
   m_strMutexName = m_strTitle + L" Leafsmith";
   if (!IsViewerMode() && !TakeSingleInstance()) return false;
+  if (m_bSlideshow) {
+    // Black over the whole screen; the viewer frame comes up in front of it.
+    if (!m_wndSlideshow.CreateFrame()) return false;
+    ShowWindow(m_wndSlideshow.hwnd(), SW_SHOWMAXIMIZED);
+  }
   if (!IsViewerMode() && !m_bSlideshow && HasOwnFolder())
     m_pTnCreator = std::make_unique<CTnCreator>(m_pBook->m_strBookDir, m_nProcessors);
   return ShowMainFrame();
@@ -243,6 +248,7 @@ int CPagewrightApp::ExitInstance() {
   delete m_pRecycleFolder;
   m_pRecycleFolder = nullptr;
   if (m_pBook) m_pBook->m_pRecycleFolder = nullptr;
+  m_wndSlideshow.Destroy();
   SaveSettings();
   m_pFrame.reset();
   SetTheBookWnd(nullptr);

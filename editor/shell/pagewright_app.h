@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/shell/portable/startup_rules.h"
+#include "editor/viewers/slideshow_frame.h"
 #include "framework/application.h"
 
 class CBookWnd;
@@ -45,6 +46,7 @@ class CPagewrightApp : public CApplication {
   int m_nManagerWnd = 0;
   int m_nStartSpread = -2;
   int m_bSlideshow = 0;
+  CSlideshowFrame m_wndSlideshow;  // the book slideshow's window ("ss")
   std::wstring m_strImportDir;
   int m_bReadOnlyCopy = 0;
   int m_bActive = 0;

@@ -1,0 +1,366 @@
+// Photos out of the book through the main view: saved into a folder, copied
+// to the image clipboard and pasted into a second editor's book, hostile
+// clipboard blocks, and the slideshow choice.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
+#include "editor/shell/child_view.h"
+#include "editor/shell/main_frame.h"
+#include "editor/shell/pagewright_app.h"
+#include "editor/shell/photo_out.h"
+#include "editor/shell/portable/image_clip_block.h"
+#include "editor/tests/book_fixture.h"
+#include "editor/viewers/book_wnd.h"
+#include "editor/viewers/slideshow_frame.h"
+#include "foundation/img.h"
+#include "foundation/image.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/gui_support.h"
+#include "foundation/testing/test_support.h"
+#include "framework/clipboard.h"
+#include "resources/editor_ids.h"
+#include "resources/photo_out_ids.h"
+
+namespace {
+
+using booktest::TestApp;
+
+std::wstring TitleHere() {
+  std::wstring folder;
+  GetModuleFolder(folder);
+  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
+  return std::wstring(title.begin(), title.end());
+}
+
+bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {
+  CImg photo;
+  return photo.Create(w, h, 24) && FillImage(&photo, w, h, colour) && photo.SaveAsJpeg(path);
+}
+
+// A book folder with the given photos (paths relative to the folder, or
+// "null<n>" blanks), saved as its "data".
+std::wstring MakeBook(const std::wstring& folder, const std::vector<std::wstring>& entries) {
+  CreateFolderPath(folder);
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetTitle(u"Out test");
+  book.m_profile.SetLayoutChoice(1, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  int colour = 0;
+  for (const std::wstring& entry : entries) {
+    std::wstring path = JoinPath(folder, entry), parent;
+    if (entry.rfind(L"null", 0) != 0 || entry.find(L'.') != std::wstring::npos) {
+      GetPathFolder(path, parent);
+      CreateFolderPath(parent);
+      EXPECT_TRUE(SaveJpeg(path, 160 + 8 * colour, 120, RGB(50 * colour % 256, 90, 200)));
+      ++colour;
+    }
+    book.AddImage(path);
+  }
+  EXPECT_EQ(SaveBookData(folder, &book), 1);
+  return folder;
+}
+
+class PhotoOutTest : public ::testing::Test {
+ protected:
+  void Open(const std::vector<std::wstring>& entries) {
+    SetProfileRegistryKey(L"Brambleworx", TitleHere());
+    for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
+    folder = MakeBook(dir / L"00000001", entries);
+    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder});
+    ASSERT_TRUE(app->Start());
+    frame = static_cast<CMainFrame*>(app->MainWindow());
+    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    bwtest::PumpMessagesFor(200);
+  }
+  void TearDown() override {
+    SetPhotoChooser(nullptr);
+    SetBrowseForFolderHookForTesting(nullptr);
+    if (app) app->End();
+  }
+  CChildView& view() { return frame->m_wndView; }
+  void Command(UINT id) { SendMessageW(view().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  std::wstring Photo(int index) {
+    std::wstring path;
+    TheBookWnd()->GetImageInfo(index, &path, nullptr, nullptr);
+    return path;
+  }
+  void PutOnClipboard(UINT format, const std::string& bytes) {
+    CClipboard clipboard(view().hwnd());
+    ASSERT_TRUE(clipboard.IsOpen());
+    clipboard.Empty();
+    ASSERT_TRUE(clipboard.Put(format, bytes.data(), bytes.size()));
+  }
+
+  bwtest::TempDir dir;
+  std::wstring folder;
+  std::unique_ptr<TestApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(PhotoOutTest, SaveAllWritesEveryPhotoByteForByteAndSkipsOnlyBlanks) {
+  Open({L"a.jpg", L"null1", L"nullarbor.jpg", L"other\\a.jpg", L"b.jpg"});
+  ASSERT_EQ(TheBookWnd()->GetImageCount(), 5);
+  const std::wstring target = dir / L"saved";
+  CreateFolderPath(target);
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(target, L"b.jpg"), "the user's older b"));
+  SetBrowseForFolderHookForTesting([&](std::wstring& out, const std::wstring&) {
+    out = target;
+    return true;
+  });
+  bwtest::MessageRecorder answers(IDYES);
+  bwtest::CommandToDialog chooser(IDC_SAVE_ALL, IDOK, [](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE_CHOSEN)));  // no browser to choose in
+    SendDlgItemMessageW(dialog, IDC_SAVE_SELECTED, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageW(dialog, IDC_SAVE_ALL, BM_SETCHECK, BST_CHECKED, 0);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    bwtest::SaveWindowScreenshot(dialog, IsJapaneseSystem() ? L"save_images_ja" : L"save_images_en");
+  });
+  Command(ID_VIEW_SAVE_IMAGES);
+  ASSERT_TRUE(chooser.done());
+  // The folder held a file: the question came once and was answered Yes.
+  ASSERT_EQ(answers.texts().size(), 1u);
+  EXPECT_EQ(answers.texts()[0], LoadStringPair(IDS_ASK_SAVE_INTO_FULL_JA, IDS_ASK_SAVE_INTO_FULL_EN));
+  EXPECT_EQ(bwtest::FilesIn(target), (std::vector<std::wstring>{L"a.jpg", L"a_0.jpg", L"b.jpg", L"nullarbor.jpg"}));
+  EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"a.jpg")), bwtest::ReadBytes(Photo(0)));
+  EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"nullarbor.jpg")), bwtest::ReadBytes(Photo(2)));
+  EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"a_0.jpg")), bwtest::ReadBytes(Photo(3)));
+  EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"b.jpg")), bwtest::ReadBytes(Photo(4)));
+}
+
+TEST_F(PhotoOutTest, ChosenPhotosAreSavedAndASavedNothingAsksNothing) {
+  Open({L"a.jpg", L"b.jpg", L"c.jpg"});
+  const std::wstring target = dir / L"chosen";
+  CreateFolderPath(target);
+  SetBrowseForFolderHookForTesting([&](std::wstring& out, const std::wstring&) {
+    out = target;
+    return true;
+  });
+  SetPhotoChooser([](HWND, int mode, int selected, std::vector<int32_t>& chosen) {
+    EXPECT_EQ(mode, kChooseToSave);
+    chosen = {0, 2};
+    return true;
+  });
+  bwtest::MessageRecorder answers(IDYES);
+  bwtest::CommandToDialog chooser(IDC_SAVE_CHOSEN, IDOK, [](HWND dialog) {
+    SendDlgItemMessageW(dialog, IDC_SAVE_SELECTED, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageW(dialog, IDC_SAVE_CHOSEN, BM_SETCHECK, BST_CHECKED, 0);
+  });
+  Command(ID_VIEW_SAVE_IMAGES);
+  ASSERT_TRUE(chooser.done());
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(bwtest::FilesIn(target), (std::vector<std::wstring>{L"a.jpg", L"c.jpg"}));
+  EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"c.jpg")), bwtest::ReadBytes(Photo(2)));
+}
+
+// The editor of edition 1 in a program folder of its own (its "q7data" says
+// so), for a second process that shares the image clipboard format.
+std::wstring EditionOneProgram(const std::wstring& folder) {
+  CreateFolderPath(folder);
+  std::wstring program = JoinPath(folder, L"Pagewright.bin");
+  EXPECT_TRUE(CopyFileW(bwtest::BinFile(L"Pagewright.bin").c_str(), program.c_str(), FALSE));
+  std::string q7data(512, '\0');
+  q7data[256] = 1;
+  EXPECT_TRUE(bwtest::WriteBytes(JoinPath(folder, L"q7data"), q7data));
+  return program;
+}
+
+TEST_F(PhotoOutTest, ThreePhotosCopiedHerePasteIntoASecondEditorsBook) {
+  Open({L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"});
+  app->m_cfImages = RegisterClipboardFormatW(L"Q7CBDATALUMIMGS");
+  std::wstring infoExt;
+  GetTextFileExt(1, infoExt);
+  std::wstring info = Photo(1);
+  ReplacePathExt(infoExt, info);
+  ASSERT_TRUE(bwtest::WriteBytes(info, "side information of b"));
+  SetPhotoChooser([](HWND, int mode, int selected, std::vector<int32_t>& chosen) {
+    EXPECT_EQ(mode, kChooseToCopy);
+    chosen = {0, 1, 3};
+    return true;
+  });
+  {
+    bwtest::MessageRecorder answers;
+    bwtest::CommandToDialog copy(IDC_CLIPBOARD_COPY, IDC_CLIPBOARD_COPY, [](HWND dialog) {
+      bwtest::SaveWindowScreenshot(dialog, IsJapaneseSystem() ? L"image_clipboard_ja" : L"image_clipboard_en");
+    });
+    Command(ID_VIEW_CLIPBOARD);
+    ASSERT_TRUE(copy.done());
+    ASSERT_EQ(answers.texts(), std::vector<std::wstring>{LoadStringPair(IDS_CLIP_COPIED_JA, IDS_CLIP_COPIED_EN)});
+  }
+  std::vector<unsigned char> block;
+  {
+    CClipboard clipboard(view().hwnd());
+    ASSERT_TRUE(clipboard.Get(app->m_cfImages, block));
+  }
+  ClipReadResult read = ReadImageClipBlock(block.data(), block.size());
+  ASSERT_EQ(read.records.size(), 3u);
+  EXPECT_TRUE(read.records[1].hasSide);
+
+  // A second editor of the same edition pastes them into its own book.
+  const std::wstring program = EditionOneProgram(dir / L"program");
+  const std::wstring second = MakeBook(dir / L"00000002", {L"x.jpg"});
+  app->End();
+  app.reset();
+  bwtest::DriverRun run = bwtest::RunDriver(
+      L"start \"\\\"" + program + L"\\\" \\\"" + second + L"\\\"\" wait-window class:PagewrightFrame 15000 item 59648 command " +
+          std::to_wstring(ID_VIEW_CLIPBOARD) + L" wait-window class:#32770 command " +
+          std::to_wstring(IDC_CLIPBOARD_PASTE) + L" sleep 1500 wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000",
+      60000);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  CBook pasted;
+  ASSERT_EQ(LoadBookData(&pasted, second, nullptr, FALSE), 1) << run.output;
+  ASSERT_EQ(pasted.GetImageCount(), 4) << run.output;
+  const wchar_t* names[] = {L"a.jpg", L"b.jpg", L"d.jpg"};
+  for (int i = 0; i < 3; ++i) {
+    std::wstring path;
+    pasted.GetImageInfo(i, &path, nullptr, nullptr);
+    std::wstring name;
+    GetPathFileName(path, name);
+    EXPECT_EQ(name, names[i]);
+    EXPECT_EQ(bwtest::ReadBytes(path), bwtest::ReadBytes(JoinPath(folder, names[i])));
+  }
+  std::wstring pastedInfo = JoinPath(second, L"b.jpg");
+  ReplacePathExt(infoExt, pastedInfo);
+  EXPECT_EQ(bwtest::ReadBytes(pastedInfo), "side information of b");
+}
+
+// An independent record builder for hostile blocks.
+std::string Record(const std::u16string& name, const std::string& data, uint32_t declared) {
+  std::string out(reinterpret_cast<const char*>(&declared), 4);
+  std::string field(512, '\0');
+  for (size_t i = 0; i < name.size() && i < 256; ++i) {
+    field[2 * i] = char(name[i] & 0xFF);
+    field[2 * i + 1] = char(name[i] >> 8);
+  }
+  return out + field + std::string(24, '\x01') + data + std::string(4, '\0');
+}
+
+TEST_F(PhotoOutTest, HostileBlocksAddNothingAndWriteNothingOutsideTheTemporaryFolder) {
+  Open({L"a.jpg"});
+  app->m_cfImages = RegisterClipboardFormatW(L"Q7CBDATALUMIMGS");
+  const std::string jpeg = bwtest::ReadBytes(Photo(0));
+  wchar_t tempRoot[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, tempRoot);
+  const std::vector<std::wstring> before = bwtest::FilesIn(tempRoot);
+  const std::vector<std::wstring> bookBefore = bwtest::FilesIn(folder);
+  const std::string cases[] = {
+      Record(u"..\\evil.jpg", jpeg, uint32_t(jpeg.size())),
+      Record(u"C:\\evil.jpg", jpeg, uint32_t(jpeg.size())),
+      Record(u"a:evil.jpg", jpeg, uint32_t(jpeg.size())),
+      Record(std::u16string(300, u'e'), jpeg, uint32_t(jpeg.size())),
+      Record(u"huge.jpg", jpeg, 0xFFFFFF00u),
+      Record(u"cut.jpg", jpeg, uint32_t(jpeg.size())).substr(0, 700),
+      std::string(100, '\x7F'),
+  };
+  for (const std::string& block : cases) {
+    PutOnClipboard(app->m_cfImages, block);
+    bwtest::MessageRecorder answers;
+    bwtest::CommandToDialog paste(IDC_CLIPBOARD_PASTE, IDC_CLIPBOARD_PASTE);
+    Command(ID_VIEW_CLIPBOARD);
+    EXPECT_TRUE(paste.done());
+    EXPECT_EQ(TheBookWnd()->GetImageCount(), 1);
+    EXPECT_TRUE(answers.texts().empty());
+  }
+  EXPECT_EQ(bwtest::FilesIn(tempRoot), before);
+  EXPECT_EQ(bwtest::FilesIn(folder), bookBefore);
+  std::wstring parent;
+  GetPathFolder(folder, parent);
+  EXPECT_NE(PathExists(JoinPath(parent, L"evil.jpg")), kPathFile);
+}
+
+TEST_F(PhotoOutTest, ThePlainEditorHasNoImageFormatToCopyOrPaste) {
+  Open({L"a.jpg"});
+  app->m_cfImages = 0;
+  SetPhotoChooser([](HWND, int, int, std::vector<int32_t>& chosen) {
+    chosen = {0};
+    return true;
+  });
+  bwtest::MessageRecorder answers;
+  {
+    bwtest::CommandToDialog copy(IDC_CLIPBOARD_COPY, IDC_CLIPBOARD_COPY);
+    Command(ID_VIEW_CLIPBOARD);
+  }
+  {
+    bwtest::CommandToDialog paste(IDC_CLIPBOARD_PASTE, IDC_CLIPBOARD_PASTE);
+    Command(ID_VIEW_CLIPBOARD);
+  }
+  EXPECT_EQ(answers.texts(), (std::vector<std::wstring>{LoadStringPair(IDS_CLIP_COPY_FAILED_JA, IDS_CLIP_COPY_FAILED_EN),
+                                                        LoadStringPair(IDS_CLIP_EMPTY_JA, IDS_CLIP_EMPTY_EN)}));
+}
+
+TEST_F(PhotoOutTest, TheSlideshowChoiceCancelledStartsNothing) {
+  Open({L"a.jpg", L"b.jpg"});
+  bool photosOffered = false, bookChecked = false;
+  bwtest::CommandToDialog cancel(IDC_SLIDESHOW_BOOK, IDCANCEL, [&](HWND dialog) {
+    photosOffered = IsWindowEnabled(GetDlgItem(dialog, IDC_SLIDESHOW_IMAGES)) != 0;
+    bookChecked = IsDlgButtonChecked(dialog, IDC_SLIDESHOW_BOOK) == BST_CHECKED;
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    bwtest::SaveWindowScreenshot(dialog, IsJapaneseSystem() ? L"slideshow_choice_ja" : L"slideshow_choice_en");
+  });
+  Command(ID_VIEW_SLIDESHOW);
+  ASSERT_TRUE(cancel.done());
+  // The photo slideshow is offered (and preselected) only where it can run.
+  EXPECT_EQ(photosOffered, CanRunImageSlideshow());
+  EXPECT_EQ(bookChecked, !CanRunImageSlideshow());
+  EXPECT_TRUE(IsWindowVisible(frame->hwnd()));
+  EXPECT_FALSE(IsIconic(frame->hwnd()));
+}
+
+TEST(BookSlideshowCommandLine, TheProgramPathIsQuoted) {
+  EXPECT_EQ(BookSlideshowCommandLine(L"C:\\Program Files\\Pagewright", L"D:\\books\\00000001", -2),
+            L"\"C:\\Program Files\\Pagewright\\Pagewright.bin\" \"D:\\books\\00000001\\data\" nobanner ss sp=-2");
+  EXPECT_EQ(BookSlideshowCommandLine(L"C:\\p\\", L"D:\\b", 3), L"\"C:\\p\\Pagewright.bin\" \"D:\\b\\data\" nobanner ss sp=3");
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring Shot(const std::wstring& name) {
+  std::wstring path = JoinPath(bwtest::ScreenshotDir(), name + (IsJapaneseSystem() ? L"_ja" : L"_en") + L".png");
+  wchar_t full[MAX_PATH] = {};
+  if (GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr)) path = full;
+  return bwtest::Quoted(path);
+}
+
+long long Result(const bwtest::DriverRun& run, size_t nth) {
+  size_t at = 0;
+  for (size_t i = 0; i <= nth; ++i) {
+    at = run.output.find(L"result ", at);
+    if (at == std::wstring::npos) return -1;
+    at += 7;
+  }
+  return _wtoi64(run.output.c_str() + at);
+}
+
+TEST(BookSlideshowRun, TheSecondEditorTurnsPagesByItselfAndEscapeEndsIt) {
+  bwtest::TempDir dir;
+  const std::wstring book = booktest::WriteBookFolder(dir / L"00000001", 3, false);
+  const std::wstring program = bwtest::BinFile(L"Pagewright.bin");
+  const std::wstring turns = L" wait-window class:PagewrightSlideshow send " + std::to_wstring(kSlideshowTurnsQuery) + L" 0 0";
+  // The slider down to 3 s (the shortest), as the arrow keys leave it.
+  bwtest::DriverRun run = bwtest::RunDriver(
+      L"start \"\\\"" + program + L"\\\" \\\"" + book + L"\\data\\\" nobanner ss sp=-2\"" +
+          L" wait-window class:PagewrightSlideshow 15000 item " + std::to_wstring(IDC_SLIDESHOW_SLIDER) + L" send " +
+          std::to_wstring(TBM_SETPOS) + L" 1 3 wait-window class:PagewrightSlideshow post " +
+          std::to_wstring(WM_HSCROLL) + L" " + std::to_wstring(TB_THUMBPOSITION) + L" 0" + turns +
+          L" sleep 9000" + turns + L" command " + std::to_wstring(IDC_SLIDESHOW_PAUSE) + L" sleep 500 screenshot " +
+          Shot(L"book_slideshow") + L" screen wait-window class:PagewrightFrame post 256 27 0 expect-exit 0 10000",
+      60000);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Result(run, 1), 0) << run.output;   // before the first interval ended
+  EXPECT_GE(Result(run, 2), 2) << run.output;   // 9 s at 3 s + a turn each
+}
+
+}  // namespace
