@@ -64,6 +64,7 @@ class CBookWnd : public CWindow, public CBook {
   void SetFlipType(int type);
   int PlayBgm();
   void StopBgm();
+  HRESULT BgmResult() const { return m_music.LastResult(); }
 
   // Handlers the book frame forwards its clicks and wheel turns to.
   bool OnLButtonDown(UINT flags, POINT client);
