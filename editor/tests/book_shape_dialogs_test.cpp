@@ -348,6 +348,79 @@ TEST_F(BookShapeDialogs, DrawnUserLayoutBecomesLayout2) {
   Shot(book_->hwnd(), L"layout_custom_book");
 }
 
+// A right-to-left book edited as a half page whose right page becomes the
+// mirror: the book shows the left page as the editor did, the right page
+// mirrored.
+TEST_F(BookShapeDialogs, HalfPageMirrorInARightToLeftBook) {
+  Open(true);
+  ASSERT_FALSE(book_->m_profile.UserLayoutMirrored());
+  const SpreadRect firstBefore = book_->m_arrFramePos[0].photo;
+  Script script({
+      {IDC_LAYOUT_CUSTOM,
+       [](HWND d) {
+         Click(d, IDC_LAYOUT_CUSTOM);
+         Click(d, IDOK);
+       }},
+      {IDC_USER_FILE,
+       [](HWND d) {
+         Click(d, IDC_USER_HALF_PAGE);
+         Click(d, IDOK);
+       }},
+      {IDC_UL_SMALL_PREVIEW, [](HWND d) { Click(d, IDC_UL_MIRROR); }},
+      {IDC_UL_SMALL_PREVIEW,
+       [](HWND d) {
+         Shot(d, L"layout_custom_half_mirror");
+         Click(d, IDOK);
+       },
+       [](HWND d) { return IsDlgButtonChecked(d, IDC_UL_MIRROR) == BST_CHECKED; }},
+  });
+  EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(book_->m_profile.UserLayoutMirrored());
+  // Two areas a spread: the first kept (the editor showed it mirrored within
+  // the page and it was mirrored back), its copy mirrored across the spread.
+  ASSERT_EQ(book_->m_arrFramePos.size(), 2u);
+  const SpreadRect first = book_->m_arrFramePos[0].photo, copy = book_->m_arrFramePos[1].photo;
+  EXPECT_EQ(first.left, 5000 - firstBefore.right);
+  EXPECT_EQ(first.right, 5000 - firstBefore.left);
+  EXPECT_EQ(copy.left, 10000 - first.right);
+  EXPECT_EQ(copy.right, 10000 - first.left);
+  ShowSpread(0);
+  Shot(book_->hwnd(), L"layout_custom_half_mirror_book");
+}
+
+// "Save Layout File" to a place that cannot be written: said so, and the book
+// gets the layout all the same; a changed page-number check box is not taken.
+TEST_F(BookShapeDialogs, FailedLayoutFileSaveIsReportedAndTheLayoutApplied) {
+  const std::wstring nowhere = dir_ / L"no such folder\\mine.q7layout";
+  SetBookShapePickers({[&](HWND, bool, const std::wstring&, const wchar_t*, std::wstring& path) {
+                         path = nowhere;
+                         return true;
+                       },
+                       nullptr, nullptr});
+  bwtest::MessageRecorder messages;
+  Script script({
+      {IDC_LAYOUT_CUSTOM,
+       [](HWND d) {
+         Click(d, IDC_LAYOUT_CUSTOM);
+         Click(d, IDOK);
+       }},
+      {IDC_USER_FILE, [](HWND d) { Click(d, IDOK); }},
+      {IDC_UL_PREVIEW,
+       [](HWND d) {
+         Click(d, IDC_SHOW_PAGE_NUMBER);
+         Click(d, IDC_UL_SAVE_FILE);
+       }},
+  });
+  EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
+  EXPECT_TRUE(script.Finished());
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_NE(messages.texts()[0].find(nowhere), std::wstring::npos);
+  EXPECT_TRUE(book_->m_profile.UsesUserLayout());
+  EXPECT_EQ(PathExists(JoinPath(folder_, L"layout.2")), kPathFile);
+  EXPECT_FALSE(book_->m_profile.PageNumbersHidden());
+}
+
 TEST_F(BookShapeDialogs, UnreadableLayoutFileKeepsTheBooksLayout) {
   const std::wstring bad = dir_ / L"bad.Q7LAYOUT";
   ASSERT_TRUE(bwtest::WriteBytes(bad, "not a layout"));
@@ -569,6 +642,14 @@ TEST_F(BookMusic, SelectStoresTheBooksOwnBgmThatPlays) {
   EXPECT_TRUE(book_->m_strBgmPath.empty());
   EXPECT_EQ(book_->PlayBgm(), 1) << "the null sound device plays it";
   book_->StopBgm();
+
+  // The book opened in the viewer plays its music.
+  Saved();
+  app_->End();
+  app_ = std::make_unique<booktest::TestApp>(
+      std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder_ + L"\\data"});
+  ASSERT_TRUE(app_->Start());
+  EXPECT_TRUE(bwtest::PumpUntil([] { return TheBookWnd() && TheBookWnd()->MusicStarts() > 0; }, 10000));
 }
 
 TEST_F(BookMusic, NoSoundFileIsRefusedAndRemoved) {
