@@ -3,6 +3,8 @@
 // inside each dialog's modal loop; the results read back from the saved book
 // data file, the book folder and the profile. Every dialog leaves a
 // screenshot per language.
+#include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -490,15 +492,17 @@ TEST_F(BookShapeDialogs, CoverCancelPutsFilesAndProfileBack) {
   bwtest::MessageRecorder answers(IDYES, IDOK);
   const std::wstring spine = JoinPath(folder_, L"spine.jpg"), front = JoinPath(folder_, L"frontcover.jpg");
   Script script({
+      {IDC_COVER_TITLE, [](HWND d) { Type(d, IDC_COVER_TITLE, std::string(120, 'x')); }},
       {IDC_COVER_TITLE,
        [&](HWND d) {
-         Type(d, IDC_COVER_TITLE, "gone");
+         EXPECT_EQ(book_->m_profile.Title(), std::u16string(99, u'x')) << "typing stops at 99 characters";
          Click(d, IDC_COVER_SHOW_AUTHOR);
          // The spine well is the third child window made on the spine's place.
          RECT r;
          GetWindowRect(GetDlgItem(d, IDC_COVER_SPINE), &r);
          DropFile(WindowFromPoint(Centre(r)), dropped);
-       }},
+       },
+       [](HWND d) { return GetWindowTextLengthW(GetDlgItem(d, IDC_COVER_TITLE)) == 99; }},
       {IDC_COVER_TITLE, [](HWND d) { Click(d, IDC_COVER_INITIALIZE); },
        [&](HWND) { return PathExists(spine) == kPathFile; }},
       {IDC_COVER_TITLE, [](HWND d) { Click(d, IDCANCEL); },
@@ -538,6 +542,25 @@ TEST_F(BookShapeDialogs, SpreadSizeChangesTheBookWindowsProportions) {
   ASSERT_EQ(LoadBookData(&reread, folder_, nullptr, FALSE), 1);
   EXPECT_EQ(reread.m_profile.PageWidth(), 600);
   Shot(book_->hwnd(), L"spread_size_book");
+}
+
+TEST_F(BookShapeDialogs, HeightTrackbarStepsOfEightAndTheSpine) {
+  Script script({
+      {IDC_SIZE_HEIGHT_BAR, [this](HWND d) {
+         HWND bar = GetDlgItem(d, IDC_SIZE_HEIGHT_BAR);
+         SendMessageW(d, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 503), reinterpret_cast<LPARAM>(bar));
+         SendMessageW(d, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+         EXPECT_EQ(book_->m_profile.PageHeight(), 496);
+         EXPECT_EQ(GetDlgItemInt(d, IDC_SIZE_HEIGHT, nullptr, FALSE), 496u);
+         EXPECT_EQ(book_->m_profile.SpineWidth(), book_->GetSpineWidth(book_->m_profile));
+         Click(d, IDOK);
+       }},
+  });
+  const int spineBefore = book_->m_profile.SpineWidth();
+  EXPECT_TRUE(RunSpreadSizeSettings(Parent(), *book_));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(book_->m_profile.PageHeight(), 496);
+  EXPECT_NE(book_->m_profile.SpineWidth(), spineBefore);
 }
 
 TEST_F(BookShapeDialogs, SpreadSizeCancelRestoresTheProfile) {
