@@ -207,7 +207,7 @@ class BookShapeDialogs : public ::testing::Test {
 TEST_F(BookShapeDialogs, PredefinedLayoutReflowsTheSpreads) {
   const _LAYOUTGROUP& four = GetLayoutGroups()[3];
   ASSERT_GE(four.layouts, 2);
-  bool emptyGroupRefused = false;
+  bool emptyGroupRefused = false, numberControlsOff = false;
   Script script({
       {IDC_LAYOUT_CUSTOM,
        [](HWND d) {
@@ -222,12 +222,21 @@ TEST_F(BookShapeDialogs, PredefinedLayoutReflowsTheSpreads) {
          ChooseCombo(d, IDC_LAYOUT_GROUP, 3);
          ClickListItem(d, IDC_LAYOUT_LIST, 1);
        }},
-      {IDC_LAYOUT_GROUP, [](HWND d) { Click(d, IDOK); },
+      {IDC_LAYOUT_GROUP, [](HWND d) { Click(d, IDC_SHOW_PAGE_NUMBER); },
        [](HWND d) { return SendDlgItemMessageW(d, IDC_LAYOUT_LIST, LB_GETCURSEL, 0, 0) == 1; }},
+      {IDC_LAYOUT_GROUP,
+       [&](HWND d) {
+         numberControlsOff = !Enabled(d, IDC_PAGE_NUMBER_A) && !Enabled(d, IDC_PAGE_NUMBER_OFFSET) &&
+                             !Enabled(d, IDC_PAGE_NUMBER_FONT);
+         Click(d, IDOK);
+       },
+       [](HWND d) { return IsDlgButtonChecked(d, IDC_SHOW_PAGE_NUMBER) == BST_UNCHECKED; }},
   });
   EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(emptyGroupRefused);
+  EXPECT_TRUE(numberControlsOff);
+  EXPECT_TRUE(book_->m_profile.PageNumbersHidden());
   EXPECT_EQ(book_->m_profile.LayoutGroup(), 3);
   EXPECT_EQ(book_->m_profile.LayoutSlot(), 1);
   ASSERT_GE(book_->GetSpreadCount(), 2);
@@ -348,6 +357,73 @@ TEST_F(BookShapeDialogs, DrawnUserLayoutBecomesLayout2) {
   EXPECT_TRUE(reread.m_profile.UsesUserLayout());
   ShowSpread(0);
   Shot(book_->hwnd(), L"layout_custom_book");
+}
+
+// The position edits: a left beyond the spread is clamped and written back,
+// a width of 0 is ignored; a drag on the selected area's corner resizes it
+// without selecting anew.
+TEST_F(BookShapeDialogs, EditsAndCornerHandleOfTheSelectedArea) {
+  std::thread drag;
+  RECT preview = {};
+  POINT corner = {};
+  Script script({
+      {IDC_LAYOUT_CUSTOM,
+       [](HWND d) {
+         Click(d, IDC_LAYOUT_CUSTOM);
+         Click(d, IDOK);
+       }},
+      {IDC_USER_FILE, [](HWND d) { Click(d, IDOK); }},
+      {IDC_UL_PREVIEW,
+       [&](HWND d) {
+         RECT box;
+         GetWindowRect(GetDlgItem(d, IDC_UL_PREVIEW), &box);
+         SIZE size = {2 * 512, 768};
+         ScaleToFit(&size, box.right - box.left, box.bottom - box.top, true);
+         preview.left = box.left + (box.right - box.left - size.cx) / 2;
+         preview.top = box.top + (box.bottom - box.top - size.cy) / 2;
+         preview.right = preview.left + size.cx;
+         preview.bottom = preview.top + size.cy;
+         Click(d, IDC_UL_ADD);
+       }},
+      // Select the new area's picture (at 500..2250 x 4125..5875) with a click.
+      {IDC_UL_PREVIEW,
+       [&](HWND) {
+         const int w = preview.right - preview.left, h = preview.bottom - preview.top;
+         ClickAt({preview.left + 1375 * w / 10000, preview.top + 5000 * h / 10000});
+         corner = {preview.left + 2250 * w / 10000 - 1, preview.top + 5875 * h / 10000 - 1};
+       }},
+      {IDC_UL_PREVIEW,
+       [&](HWND) { drag = bwtest::DragOnThread(corner, {corner.x + 40, corner.y + 20}); },
+       [](HWND d) { return GetDlgItemInt(d, IDC_UL_LEFT, nullptr, FALSE) == 500; }},
+      {IDC_UL_PREVIEW,
+       [&](HWND d) {
+         drag.join();
+         Type(d, IDC_UL_LEFT, "12000");
+         bwtest::PressKey(VK_TAB);
+       },
+       [&](HWND d) { return drag.joinable() && GetDlgItemInt(d, IDC_UL_WIDTH, nullptr, FALSE) > 1750; }},
+      {IDC_UL_PREVIEW,
+       [](HWND d) {
+         Type(d, IDC_UL_WIDTH, "0");
+         bwtest::PressKey(VK_TAB);
+       },
+       [](HWND d) { return GetDlgItemInt(d, IDC_UL_LEFT, nullptr, FALSE) == 10000; }},
+      {IDC_UL_PREVIEW, [](HWND d) { Click(d, IDOK); },
+       [](HWND d) { return GetFocus() != GetDlgItem(d, IDC_UL_WIDTH); }},
+  });
+  EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
+  if (drag.joinable()) drag.join();
+  EXPECT_TRUE(script.Finished());
+  const std::string file = bwtest::ReadBytes(JoinPath(folder_, L"layout.2"));
+  std::vector<CFramePos> areas;
+  ASSERT_EQ(ParseLayoutFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), areas, nullptr),
+            LayoutFileResult::kRead);
+  ASSERT_EQ(areas.size(), 3u);
+  const SpreadRect photo = areas.back().photo;
+  EXPECT_EQ(photo.left, 10000);
+  EXPECT_NEAR(photo.top, 4125, 30) << "the corner moved only the right and bottom edges";
+  EXPECT_GT(photo.right - photo.left, 1750) << "widened by the corner, kept by the width of 0";
+  EXPECT_GT(photo.bottom - photo.top, 1750);
 }
 
 // A right-to-left book edited as a half page whose right page becomes the
