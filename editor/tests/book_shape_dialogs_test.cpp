@@ -331,6 +331,7 @@ TEST_F(BookShapeDialogs, DrawnUserLayoutBecomesLayout2) {
        [&](HWND d) {
          drag.join();
          Shot(d, L"layout_custom_spread");
+         Click(d, IDC_PAGE_NUMBER_A);
          Click(d, IDOK);
        },
        // The drag's loop holds the timer back until the button is up.
@@ -355,6 +356,13 @@ TEST_F(BookShapeDialogs, DrawnUserLayoutBecomesLayout2) {
   CBook reread;
   ASSERT_EQ(LoadBookData(&reread, folder_, nullptr, FALSE), 1);
   EXPECT_TRUE(reread.m_profile.UsesUserLayout());
+  // The page numbers' place chosen in the editor outlives the layout file.
+  EXPECT_EQ(book_->m_profile.PageNumberStyle().position, 4);
+  reread.m_strBookDir = folder_;
+  reread.m_bOwnFolder = 1;
+  reread.ApplyLayoutToBook();
+  EXPECT_EQ(reread.m_profile.PageNumberStyle().position, 4);
+  EXPECT_EQ(reread.m_arrFramePos.size(), areas.size());
   ShowSpread(0);
   Shot(book_->hwnd(), L"layout_custom_book");
 }
