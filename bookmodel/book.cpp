@@ -299,7 +299,11 @@ void CBook::LoadLayoutPositions() {
     if (userExists) {
       _PAGENUMSTYLE style;
       if (ReadLayoutFile(m_arrFramePos, userPath, &style)) {
-        m_profile.SetPageNumberStyle(style);
+        // Layout files are written with an empty style block: only a style
+        // the file really carries replaces the book's own.
+        uint8_t block[_PAGENUMSTYLE::kSize];
+        style.Write(block);
+        if (std::any_of(block, block + sizeof block, [](uint8_t b) { return b != 0; })) m_profile.SetPageNumberStyle(style);
         if (oldExists) DeleteFileForce(oldPath);
       }
     } else if (ReadOldLayoutFile(m_arrFramePos, oldPath)) {

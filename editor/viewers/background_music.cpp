@@ -8,11 +8,13 @@ bool CBackgroundMusic::Play(HWND notify, const std::wstring& path) {
   // also fails at once for a file that is not there.
   wchar_t shortPath[256] = {};
   DWORD n = GetShortPathNameW(path.c_str(), shortPath, 256);
+  last_ = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   if (n == 0 || n >= 256) return false;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph_))))
-    return false;
-  if (FAILED(graph_->RenderFile(shortPath, nullptr))) {
+  last_ = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                           reinterpret_cast<void**>(&graph_));
+  if (FAILED(last_)) return false;
+  last_ = graph_->RenderFile(shortPath, nullptr);
+  if (FAILED(last_)) {
     graph_->Release();
     graph_ = nullptr;
     return false;
@@ -21,6 +23,7 @@ bool CBackgroundMusic::Play(HWND notify, const std::wstring& path) {
   graph_->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events_));
   if (events_) events_->SetNotifyWindow(reinterpret_cast<OAHWND>(notify), WM_BOOK_GRAPH_EVENT, 0);
   if (control_) control_->Run();
+  last_ = S_OK;
   return true;
 }
 

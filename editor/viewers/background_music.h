@@ -26,6 +26,9 @@ class CBackgroundMusic {
   bool Play(HWND notify, const std::wstring& path);
   void Stop();
   bool IsPlaying() const { return graph_ != nullptr; }
+  // Why the last Play failed (S_OK after a start): tells a file no decoder
+  // takes apart from a machine without sound output.
+  HRESULT LastResult() const { return last_; }
   // Takes every waiting event; true when the music reached its end (the
   // caller restarts it). Each event's parameters are freed before anything
   // else happens to the graph.
@@ -35,4 +38,5 @@ class CBackgroundMusic {
   IGraphBuilder* graph_ = nullptr;
   IMediaEventEx* events_ = nullptr;
   IMediaControl* control_ = nullptr;
+  HRESULT last_ = S_OK;
 };

@@ -64,6 +64,7 @@ class CBookWnd : public CWindow, public CBook {
   void SetFlipType(int type);
   int PlayBgm();
   void StopBgm();
+  HRESULT BgmResult() const { return m_music.LastResult(); }
 
   // Spread objects: the one under the cursor (its kind, 0 for none, the
   // index in its array or the frame's, and the cursor to show), the left
