@@ -394,16 +394,19 @@ bool CaptureScreenRect(CImg* img, const RECT& rect) {
   const int cy = rect.bottom - rect.top;
   if (cx <= 0 || cy <= 0) return false;
   // Straight into a 24-bit DIB section: converting a screen-compatible
-  // bitmap afterwards costs ten times the copy.
+  // bitmap afterwards costs ten times the copy. One the image already has at
+  // this size is used again: fresh memory costs more to touch than the copy.
+  const bool reuse = img->GetBPP() == 24 && img->IsDIBSection() && img->GetWidth() == cx && img->GetHeight() == cy;
   CImg shot;
-  if (!shot.Create(cx, cy, 24)) return false;
+  CImage& target = reuse ? static_cast<CImage&>(*img) : shot;
+  if (!reuse && !shot.Create(cx, cy, 24)) return false;
   HDC screen = ::GetDC(nullptr);
-  HDC dc = shot.GetDC();
+  HDC dc = target.GetDC();
   bool ok = screen && dc && ::BitBlt(dc, 0, 0, cx, cy, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-  if (dc) shot.ReleaseDC();
+  if (dc) target.ReleaseDC();
   if (screen) ::ReleaseDC(nullptr, screen);
   if (!ok) return false;
-  img->Swap(shot);
+  if (!reuse) img->Swap(shot);
   return true;
 }
 
