@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "foundation/gdiplus_util.h"
 #include "foundation/paths.h"
@@ -41,23 +43,104 @@ class DibAllocator : public BgrPixelsAllocator {
   CImage& image_;
 };
 
-bool DecodeJpegBytes(const void* data, size_t size, SIZE want, CImage& out, SIZE* fullSize) {
+bool DecodeJpegBytes(const void* data, size_t size, SIZE want, CImage& out) {
   CImage decoded;
   DibAllocator allocator(decoded);
   JpegDecodeResult result;
   if (!DecodeJpegScaled(static_cast<const uint8_t*>(data), size, ToPixelSize(want), allocator, result)) return false;
-  if (fullSize) *fullSize = ToSize(result.fullSize);
   out.Swap(decoded);
   return true;
 }
 
-bool DecodeJpegFile(const std::wstring& path, SIZE want, CImage& out, SIZE* fullSize) {
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!LoadFileData(path, data, size)) return false;
-  const bool ok = DecodeJpegBytes(data, size, want, out, fullSize);
-  free(data);
-  return ok;
+// Decoded pixels that are only resampled into the picture: memory of the
+// thread that is used again for the next photo (fresh memory costs more to
+// touch than the resampling), unless it grew large.
+class ScratchAllocator : public BgrPixelsAllocator {
+ public:
+  static constexpr size_t kKeptBytes = 8u << 20;
+  ~ScratchAllocator() override {
+    if (Pixels().capacity() > kKeptBytes) std::vector<uint8_t>().swap(Pixels());
+  }
+  BgrPixels Allocate(int32_t width, int32_t height) override {
+    const size_t pitch = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    try {
+      Pixels().resize(pitch * static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+    view_ = {Pixels().data(), static_cast<ptrdiff_t>(pitch), width, height};
+    return view_;
+  }
+  const BgrPixels& View() const { return view_; }
+
+ private:
+  static std::vector<uint8_t>& Pixels() {
+    thread_local std::vector<uint8_t> pixels;
+    return pixels;
+  }
+  BgrPixels view_;
+};
+
+// A file read front to back as the decoder asks for it.
+class FileReader : public JpegByteReader {
+ public:
+  explicit FileReader(const std::wstring& path)
+      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+  ~FileReader() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  // Files the whole-file loader refused (4 GB and more) stay refused.
+  bool Usable() const {
+    LARGE_INTEGER length{};
+    return file_ != INVALID_HANDLE_VALUE && GetFileSizeEx(file_, &length) && length.QuadPart < 0xFFFFFFFFll;
+  }
+  size_t Read(uint8_t* into, size_t size) override {
+    DWORD read = 0;
+    if (!ReadFile(file_, into, static_cast<DWORD>(std::min<size_t>(size, MAXDWORD)), &read, nullptr)) return 0;
+    return read;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+bool DecodeJpegFile(const std::wstring& path, SIZE want, bool fitAspect, BgrPixelsAllocator& allocator,
+                    JpegDecodeResult& result) {
+  FileReader reader(path);
+  return reader.Usable() && DecodeJpegScaled(reader, ToPixelSize(want), allocator, result, fitAspect);
+}
+
+// A JPEG file decoded at the fraction that suits `want` (fitted into it when
+// `fitAspect`: a 3:2 photo fitted into a square needs no more than its
+// fitted size) and brought to that size straight from the decoder's rows,
+// without a bitmap in between. False when the decoder refuses the file.
+bool LoadJpegScaled(const std::wstring& path, SIZE want, bool fitAspect, int quality, CImage& out, SIZE& decodedSize,
+                    SIZE& fullSize) {
+  ScratchAllocator scratch;
+  JpegDecodeResult result;
+  if (!DecodeJpegFile(path, want, fitAspect, scratch, result)) return false;
+  const BgrPixels& decoded = scratch.View();
+  decodedSize = ToSize(result.decodedSize);
+  fullSize = ToSize(result.fullSize);
+  SIZE size = want;
+  if (fitAspect) {
+    size = decodedSize;
+    ScaleToFit(&size, want.cx, want.cy, true);
+  }
+  CImage image;
+  bool ok = false;
+  if (size.cx != decodedSize.cx || size.cy != decodedSize.cy)
+    ok = image.Create(size.cx, size.cy, 24) && ResamplePixels(decoded, image.Pixels(), ResampleFilterForQuality(quality));
+  if (!ok) {  // the same size, or no room to resample: the decoded size
+    if (!image.Create(decoded.width, decoded.height, 24)) return false;
+    const BgrPixels to = image.Pixels();
+    for (int32_t y = 0; y < decoded.height; ++y) std::memcpy(to.Row(y), decoded.Row(y), size_t(decoded.width) * 3);
+  }
+  out.Swap(image);
+  return true;
 }
 
 // Up to `limit` bytes from the start of the file.
@@ -110,13 +193,17 @@ void DrawScaled(const CImage& image, HDC dc, const Gdiplus::RectF& src, const Gd
 bool CImg::LoadScaled(const std::wstring& path, SIZE* want, bool fitAspect, int quality, SIZE* loaded) {
   CImage decoded;
   const bool wanted = HasSize(want);
-  bool have = false;
   if (wanted && HasExtension(path, L".jpg")) {
-    SIZE full{};
-    have = DecodeJpegFile(path, *want, decoded, &full);
-    if (have && loaded) *loaded = full;
+    SIZE decodedSize{}, full{};
+    if (LoadJpegScaled(path, *want, fitAspect, quality, decoded, decodedSize, full)) {
+      TakeOver(this, decoded);
+      *want = decodedSize;
+      if (loaded) *loaded = full;
+      return true;
+    }
   }
-  if (!have && HasExtension(path, L".pdf")) {
+  bool have = false;
+  if (HasExtension(path, L".pdf")) {
     std::unique_ptr<CImg> icon(GetFileIconImage(path));
     if (icon) {
       decoded.Swap(*icon);
@@ -189,7 +276,7 @@ bool LoadImageFileGetSize(const std::wstring& path, CImg* img, SIZE* size) {
 bool LoadImageFromMemory(const void* data, size_t size, SIZE* want, CImg* img) {
   CImage decoded;
   const bool wanted = HasSize(want);
-  bool have = wanted && DecodeJpegBytes(data, size, SIZE{}, decoded, nullptr);
+  bool have = wanted && DecodeJpegBytes(data, size, SIZE{}, decoded);
   if (!have && !decoded.LoadFromMemory(data, size)) return false;
   const SIZE decodedSize = SizeOf(decoded);
   TakeOver(img, decoded);
@@ -307,16 +394,19 @@ bool CaptureScreenRect(CImg* img, const RECT& rect) {
   const int cy = rect.bottom - rect.top;
   if (cx <= 0 || cy <= 0) return false;
   // Straight into a 24-bit DIB section: converting a screen-compatible
-  // bitmap afterwards costs ten times the copy.
+  // bitmap afterwards costs ten times the copy. One the image already has at
+  // this size is used again: fresh memory costs more to touch than the copy.
+  const bool reuse = img->GetBPP() == 24 && img->IsDIBSection() && img->GetWidth() == cx && img->GetHeight() == cy;
   CImg shot;
-  if (!shot.Create(cx, cy, 24)) return false;
+  CImage& target = reuse ? static_cast<CImage&>(*img) : shot;
+  if (!reuse && !shot.Create(cx, cy, 24)) return false;
   HDC screen = ::GetDC(nullptr);
-  HDC dc = shot.GetDC();
+  HDC dc = target.GetDC();
   bool ok = screen && dc && ::BitBlt(dc, 0, 0, cx, cy, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-  if (dc) shot.ReleaseDC();
+  if (dc) target.ReleaseDC();
   if (screen) ::ReleaseDC(nullptr, screen);
   if (!ok) return false;
-  img->Swap(shot);
+  if (!reuse) img->Swap(shot);
   return true;
 }
 

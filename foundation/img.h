@@ -62,6 +62,8 @@ bool FlipImageVertical(CImg* img);
 // New 24-bit images; null when they cannot be made.
 CImg* CopyImageRect(const CImg* src, const RECT& rect);
 CImg* DuplicateImage(const CImg* img);
+// The screen rectangle as a 24-bit DIB section; the image's own bitmap is
+// used again when it already is one of that size.
 bool CaptureScreenRect(CImg* img, const RECT& rect);
 bool FillImage(CImg* img, int cx, int cy, COLORREF colour);
 

@@ -1,14 +1,19 @@
 // Not a test: the time from a navigation key to the finished paint of the
-// next spread in the viewer, for a 1024 x 768 spread of six photos, with warm
-// caches (every spread shown once before the timing). Prints the median of
-// the turns and, as the reference measured in the same run, the median of a
-// plain repaint of the cached spread.
+// next spread in the viewer, for spreads of six photos at 1024 x 768 and
+// 1600 x 1200, with warm caches (every spread shown once before the timing).
+// Prints per size the median of the turns and, as the reference measured in
+// the same run between the turns, the median of a plain repaint of the
+// cached spread; and of the page-turn animation the median frame time,
+// frames a turn and the time from the key to the first frame on screen.
 //
-//   tools/wine-run.sh build/win64/bin/editor_turn_bench.exe [turns]
+//   tools/wine-run.sh build/win64/bin/editor_turn_bench.exe [turns] [WxH...]
+// A size needs a screen that holds it with the band the pages lift into.
 #include <windows.h>
 #include <ole2.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -71,36 +76,36 @@ bool WritePhoto(const std::wstring& path, int seed) {
   return img.SaveAsJpeg(path);
 }
 
-}  // namespace
+struct Results {
+  double turn = 0, repaint = 0, frame = 0, frames = 0, firstFrame = 0;
+};
 
-int wmain(int argc, wchar_t** argv) {
-  int turns = argc > 1 ? _wtoi(argv[1]) : 40;
-  OleInitialize(nullptr);
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = JoinPath(temp, L"turn_bench.tmp");
-  CreateFolderPath(folder);
-
+// Turns the pages of a book of `pageWidth` x `pageHeight` pages (two to a
+// spread) in a viewer window that shows them at that size.
+bool MeasureSize(const std::wstring& folder, int pageWidth, int pageHeight, int turns, Results& out) {
   CBookWnd book;
   book.m_strBookDir = folder;
   book.m_bOwnFolder = 1;
-  book.m_profile.SetPageSize(512, 768);
+  book.m_profile.SetPageSize(pageWidth, pageHeight);
   book.m_profile.SetSpineWidth(60);
   book.m_profile.SetLayoutChoice(5, 0);  // six photos a spread
   book.m_profile.SetOldLayoutCode(255);
   book.ApplyLayoutToBook();
-  for (int i = 0; i < 30; ++i) {
-    std::wstring photo = JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg");
-    if (!WritePhoto(photo, i)) {
-      printf("cannot write the photos\n");
-      return 1;
-    }
-    book.AddImage(photo);
-  }
+  for (int i = 0; i < 30; ++i) book.AddImage(JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg"));
   book.m_nViewMode = 101;
   book.m_bFrontCover = 1;
+  // Room above the spread for the lifted pages.
+  const int spreadWidth = 2 * pageWidth;
+  const int lift = int(std::sqrt(double(spreadWidth) * spreadWidth / 4 + double(pageHeight) * pageHeight)) - pageHeight;
+  const int left = 20, top = lift + 20;
+  if (left + spreadWidth + 40 > GetSystemMetrics(SM_CXSCREEN) || top + pageHeight + 20 > GetSystemMetrics(SM_CYSCREEN)) {
+    printf("%dx%d: needs a screen of at least %dx%d\n", spreadWidth, pageHeight, left + spreadWidth + 40,
+           top + pageHeight + 20);
+    return false;
+  }
   Host host;
-  host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, RECT{100, 100, 1164, 888});
+  host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+              RECT{left, top, left + spreadWidth + 40, top + pageHeight + 20});
   book.CreateIn(host.hwnd());
   book.FitToParent();
   book.Refresh(TRUE);
@@ -113,12 +118,13 @@ int wmain(int argc, wchar_t** argv) {
   Pump();
 
   std::vector<double> turnTimes, repaintTimes, passTimes, passCounts, firstFrames;
-  LARGE_INTEGER lastFrame = {};
+  LARGE_INTEGER lastFrame = {}, key = {};
   bool timing = false;
   CFlipAnimation::SetFrameObserver([&](CFlipAnimation&) {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     if (timing && lastFrame.QuadPart) passTimes.push_back(Millis(lastFrame, now));
+    if (timing && !lastFrame.QuadPart) firstFrames.push_back(Millis(key, now));
     lastFrame = now;
   });
   bool forward = true;
@@ -127,14 +133,12 @@ int wmain(int argc, wchar_t** argv) {
     if (book.m_nCurSpread <= 0) forward = true;
     LARGE_INTEGER a, b;
     QueryPerformanceCounter(&a);
+    key = a;
     timing = true;
     lastFrame.QuadPart = 0;
     SendMessageW(book.hwnd(), WM_KEYDOWN, forward ? VK_NEXT : VK_PRIOR, 0);
     timing = false;
-    if (CFlipAnimation* anim = book.FlipAnimation()) {
-      passCounts.push_back(anim->Stats().passes);
-      firstFrames.push_back(anim->Stats().firstFrameMs);
-    }
+    if (CFlipAnimation* anim = book.FlipAnimation()) passCounts.push_back(anim->Stats().passes);
     UpdateWindow(host.hwnd());
     Pump();
     GdiFlush();
@@ -147,16 +151,44 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceCounter(&b);
     repaintTimes.push_back(Millis(a, b));
   }
-  double turn = Median(turnTimes), repaint = Median(repaintTimes);
-  printf("spreads %d, turns %d\n", spreads, turns);
-  printf("key to painted spread: median %.1f ms\n", turn);
-  printf("repaint of the cached spread (reference): median %.1f ms\n", repaint);
-  printf("ratio: %.2f\n", repaint > 0 ? turn / repaint : 0.0);
-  printf("page turn: median %.1f ms a frame, %.0f frames a turn, first frame after %.1f ms\n", Median(passTimes),
-         Median(passCounts), Median(firstFrames));
   CFlipAnimation::SetFrameObserver(nullptr);
+  out = {Median(turnTimes), Median(repaintTimes), Median(passTimes), Median(passCounts), Median(firstFrames)};
   book.Destroy();
   host.Destroy();
+  return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  int turns = argc > 1 ? _wtoi(argv[1]) : 40;
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 2; i < argc; ++i) {
+    int w = 0, h = 0;
+    if (swscanf(argv[i], L"%dx%d", &w, &h) == 2 && w > 0 && h > 0) sizes.push_back({w, h});
+  }
+  if (sizes.empty()) sizes = {{1024, 768}, {1600, 1200}};
+  OleInitialize(nullptr);
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = JoinPath(temp, L"turn_bench.tmp");
+  CreateFolderPath(folder);
+  for (int i = 0; i < 30; ++i) {
+    if (!WritePhoto(JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg"), i)) {
+      printf("cannot write the photos\n");
+      return 1;
+    }
+  }
+  printf("turns %d a size, five spreads of six photos, caches warm\n", turns);
+  for (auto [w, h] : sizes) {
+    Results r;
+    if (!MeasureSize(folder, w / 2, h, turns, r)) continue;
+    printf("%dx%d: key to painted spread %.1f ms, repaint of the cached spread (reference) %.1f ms, ratio %.2f\n", w,
+           h, r.turn, r.repaint, r.repaint > 0 ? r.turn / r.repaint : 0.0);
+    printf("%dx%d: page turn %.1f ms a frame (target 16.7), %.0f frames a turn, key to first frame %.1f ms (target 50), "
+           "%.2f frames of the turn\n",
+           w, h, r.frame, r.frames, r.firstFrame, r.frame > 0 ? r.firstFrame / r.frame : 0.0);
+  }
   DeleteFolder(folder);
   OleUninitialize();
   return 0;

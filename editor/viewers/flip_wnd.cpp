@@ -165,8 +165,9 @@ bool CFlipAnimation::Begin(int n, int direction, int fromIndex) {
     return false;
   }
   BgrPixels rows = m_capture.Pixels();
-  m_pristine.resize(size_t(std::abs(rows.pitch)) * size_t(rows.height));
+  m_pristine.resize(size_t(std::abs(rows.pitch)) * size_t(rows.height));  // kept from the last turn when it fits
   std::memcpy(m_pristine.data(), m_capture.GetPixelAddress(0, rows.pitch < 0 ? rows.height - 1 : 0), m_pristine.size());
+  m_captureClean = true;
   std::vector<FlipEntry>& entries = m_queue.Entries();
   for (int i = 0; i < n; ++i)
     if (RendersImage(i, n)) entries[i].image = RenderPage(entries[i].pageId);
@@ -185,8 +186,8 @@ void CFlipAnimation::End() {
     e.image = nullptr;
   }
   m_queue.Entries().clear();
-  m_capture.Destroy();
-  std::vector<uint8_t>().swap(m_pristine);
+  // The capture's bitmap and the copy of it stay for the next turn: fresh
+  // memory of their size costs more to touch than the key may wait.
   SetRectEmpty(&m_rcTarget);
   HWND flip = FlipHwnd();
   if (flip && GetCapture() == flip) ReleaseCapture();
@@ -338,12 +339,13 @@ void CFlipAnimation::DrawFrame() {
   if (m_hFrameRgn) DeleteObject(m_hFrameRgn);
   m_hFrameRgn = CreateRectRgnIndirect(&base);
   if (!m_hFrameRgn) return;
-  if (!m_pristine.empty()) {
+  if (!m_pristine.empty() && !m_captureClean) {
     BgrPixels rows = m_capture.Pixels();
     std::memcpy(m_capture.GetPixelAddress(0, rows.pitch < 0 ? rows.height - 1 : 0), m_pristine.data(),
                 m_pristine.size());
   }
   DrawPages();
+  m_captureClean = false;
   // The book window takes the same shape in its own coordinates.
   HRGN bookShape = CreateRectRgn(0, 0, 0, 0);
   if (bookShape && CombineRgn(bookShape, m_hFrameRgn, nullptr, RGN_COPY) != ERROR) {

@@ -115,6 +115,7 @@ class CFlipAnimation {
   CImg* RenderPage(int pageId) const;
 
   std::vector<uint8_t> m_pristine;  // the capture as taken: every frame starts from it
+  bool m_captureClean = false;      // the capture holds the pristine pixels (no frame drawn yet)
   FrameStats m_stats;
   LARGE_INTEGER m_runStart = {};
 };

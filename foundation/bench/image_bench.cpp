@@ -1,8 +1,13 @@
 // Times a 512-pixel thumbnail of one large JPEG two ways: the scaled libjpeg
-// decode (CImg::LoadScaled of a ".jpg") and the GDI+ path (the same bytes as
-// ".jpeg": full GDI+ decode, then resampling). Prints the median of several
-// runs of each and their ratio, plus "key=value" lines for tools/bench-image.sh.
-//   foundation_image_bench.exe <photo.jpg> [runs]
+// decode (CImg::LoadScaled of a ".jpg", read from the file a piece at a time)
+// and the GDI+ path (the same bytes as ".jpeg": full GDI+ decode, then
+// resampling), in alternating rounds after one round of warming up. Prints
+// the median of each, the scaled load's two stages, their ratio, and
+// "key=value" lines for tools/bench-image.sh.
+//   foundation_image_bench.exe <photo.jpg> [rounds] [turn folder]
+// With a turn folder, every round first hands the machine to the host: it
+// creates "turn" there and waits until the host has run its reference and
+// deleted it, so that the reference is measured between our rounds.
 // A missing photo is first written as a 6000 x 4000 (24-megapixel) JPEG.
 #include <windows.h>
 
@@ -44,27 +49,65 @@ bool WritePhoto(const std::wstring& path) {
          WriteFileData(path, jpeg.data(), jpeg.size());
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Milliseconds of one call, or -1 when it failed.
 template <typename Fn>
-double MedianMs(int runs, Fn fn) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const double start = NowMs();
-    if (!fn()) return -1;
-    times.push_back(NowMs() - start);
+double Time(Fn fn) {
+  const double start = NowMs();
+  return fn() ? NowMs() - start : -1;
+}
+
+class FileReader : public JpegByteReader {
+ public:
+  explicit FileReader(const std::wstring& path)
+      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~FileReader() override { CloseHandle(file_); }
+  size_t Read(uint8_t* into, size_t size) override {
+    DWORD read = 0;
+    return ReadFile(file_, into, DWORD(size), &read, nullptr) ? read : 0;
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+
+ private:
+  HANDLE file_;
+};
+
+class ImageAllocator : public BgrPixelsAllocator {
+ public:
+  explicit ImageAllocator(CImage& image) : image_(image) {}
+  BgrPixels Allocate(int32_t width, int32_t height) override {
+    return image_.Create(width, height, 24) ? image_.Pixels() : BgrPixels{};
+  }
+
+ private:
+  CImage& image_;
+};
+
+// Gives the machine to the host for its reference run.
+void HostTurn(const std::wstring& folder) {
+  if (folder.empty()) return;
+  const std::wstring turn = JoinPath(folder, L"turn");
+  HANDLE file = CreateFileW(turn.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  CloseHandle(file);
+  for (int waited = 0; GetFileAttributesW(turn.c_str()) != INVALID_FILE_ATTRIBUTES && waited < 120000; ++waited)
+    Sleep(1);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: foundation_image_bench.exe <photo.jpg> [runs]\n");
+    std::fprintf(stderr, "usage: foundation_image_bench.exe <photo.jpg> [rounds] [turn folder]\n");
     return 2;
   }
   const std::wstring photo = argv[1];
-  const int runs = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
+  const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
+  const std::wstring turnFolder = argc > 3 ? argv[3] : L"";
   if (PathExists(photo) != kPathFile && !WritePhoto(photo)) {
     std::fprintf(stderr, "cannot write %ls\n", photo.c_str());
     return 1;
@@ -74,44 +117,55 @@ int wmain(int argc, wchar_t** argv) {
   CopyFileW(photo.c_str(), viaGdiplus.c_str(), FALSE);
   InitGDIPlus::Start();
 
-  SIZE full{}, scaledSize{}, gdiplusSize{};
-  auto load = [&](const std::wstring& path, SIZE& result) {
+  SIZE full{}, scaledSize{}, decodedSize{};
+  // `decoded` returns the size before resampling.
+  auto load = [&](const std::wstring& path, SIZE& result, SIZE& decoded) {
     CImg img;
     SIZE want{512, 512};
     if (!img.LoadScaled(path, &want, true, 0, &full)) return false;
     result = {img.GetWidth(), img.GetHeight()};
+    decoded = want;
     return true;
   };
-  const double scaled = MedianMs(runs, [&] { return load(photo, scaledSize); });
-  unsigned char* bytes = nullptr;
-  size_t length = 0;
-  double readMs = MedianMs(runs, [&] {
-    free(bytes);
-    return LoadFileData(photo, bytes, length);
-  });
-  struct Discard : BgrPixelsAllocator {
-    std::vector<uint8_t> pixels;
-    BgrPixels Allocate(int32_t w, int32_t h) override {
-      pixels.resize(static_cast<size_t>(w) * 3 * h);
-      return {pixels.data(), w * 3, w, h};
-    }
-  } discard;
-  const double decodeMs = MedianMs(runs, [&] {
-    JpegDecodeResult result;
-    return DecodeJpegScaled(bytes, length, {512, 512}, discard, result);
-  });
-  free(bytes);
-  const double gdiplus = MedianMs(std::max(1, runs / 2), [&] { return load(viaGdiplus, gdiplusSize); });
+  std::vector<double> scaled, gdiplus, decode, resample;
+  bool failed = false;
+  for (int round = 0; round <= rounds && !failed; ++round) {
+    HostTurn(round > 0 ? turnFolder : L"");
+    const double s = Time([&] { return load(photo, scaledSize, decodedSize); });
+    // The two stages of the same load: the scaled decode alone, then the
+    // resampling of what it gave to the thumbnail's size.
+    CImg decoded;
+    const double d8 = Time([&] {
+      FileReader reader(photo);
+      ImageAllocator allocator(decoded);
+      JpegDecodeResult result;
+      return DecodeJpegScaled(reader, {512, 512}, allocator, result, true);
+    });
+    const double r = Time([&] { return decoded.Resample(scaledSize, 0); });
+    const double g = Time([&] {
+      SIZE size{}, decoded{};
+      return load(viaGdiplus, size, decoded);
+    });
+    failed = s < 0 || g < 0 || d8 < 0 || r < 0;
+    if (round == 0) continue;  // warming up: code, caches and the heap
+    scaled.push_back(s);
+    decode.push_back(d8);
+    resample.push_back(r);
+    gdiplus.push_back(g);
+  }
   DeleteFileW(viaGdiplus.c_str());
-  if (scaled < 0 || gdiplus < 0) {
+  if (failed) {
     std::fprintf(stderr, "loading failed\n");
     return 1;
   }
-  std::printf("photo %ldx%ld, thumbnail %ldx%ld\n", full.cx, full.cy, scaledSize.cx, scaledSize.cy);
-  std::printf("scaled libjpeg load: %8.1f ms (median of %d)\n", scaled, runs);
-  std::printf("  of which file read: %8.1f ms, 1/8 decode from memory: %.1f ms\n", readMs, decodeMs);
-  std::printf("GDI+ load and scale: %8.1f ms (median of %d)\n", gdiplus, std::max(1, runs / 2));
-  std::printf("GDI+ / scaled:       %8.1fx\n", gdiplus / scaled);
-  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\n", scaled, gdiplus);
+  const double scaledMs = Median(scaled), gdiplusMs = Median(gdiplus);
+  std::printf("photo %ldx%ld, decoded %ldx%ld, thumbnail %ldx%ld\n", full.cx, full.cy, decodedSize.cx, decodedSize.cy,
+              scaledSize.cx, scaledSize.cy);
+  std::printf("scaled libjpeg load: %8.1f ms (median of %d rounds)\n", scaledMs, rounds);
+  std::printf("  of which streamed scaled decode: %.1f ms, resampling to the thumbnail: %.1f ms\n", Median(decode),
+              Median(resample));
+  std::printf("GDI+ load and scale: %8.1f ms (median of %d rounds)\n", gdiplusMs, rounds);
+  std::printf("GDI+ / scaled:       %8.1fx\n", gdiplusMs / scaledMs);
+  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\n", scaledMs, gdiplusMs);
   return 0;
 }

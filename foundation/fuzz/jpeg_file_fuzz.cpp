@@ -1,8 +1,12 @@
 // JPEG files as cameras, phones and strangers write them: the EXIF thumbnail
 // search, the header read, the scaled decode and the lossless turn must stay
 // inside the bytes and refuse what they cannot use; bitmap headers likewise.
+// The decode from a reader (files are read a piece at a time) must give what
+// the decode of the whole bytes gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "foundation/portable/bmp_header.h"
@@ -19,10 +23,28 @@ class SmallAllocator : public BgrPixelsAllocator {
     pixels_.assign(static_cast<size_t>(width) * 3 * height, 0);
     return {pixels_.data(), width * 3, width, height};
   }
-
- private:
   std::vector<uint8_t> pixels_;
 };
+
+// Pieces of a size the input chooses, so that piece ends fall anywhere.
+class PieceReader : public JpegByteReader {
+ public:
+  PieceReader(const uint8_t* data, size_t size) : data_(data), size_(size), piece_(1 + size % 4093) {}
+  size_t Read(uint8_t* into, size_t size) override {
+    const size_t n = std::min({size, piece_, size_ - at_});
+    if (n) std::memcpy(into, data_ + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_, piece_, at_ = 0;
+};
+
+bool Same(const JpegDecodeResult& a, const JpegDecodeResult& b) {
+  return a.scale == b.scale && a.fullSize == b.fullSize && a.decodedSize == b.decodedSize;
+}
 
 }  // namespace
 
@@ -32,11 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   PixelSize bmp;
   ReadBmpSize(data, size, bmp);
+  SmallAllocator pixels, streamedPixels;
+  JpegDecodeResult result, streamed;
+  const bool decoded = DecodeJpegScaled(data, size, {16, 16}, pixels, result);
+  PieceReader reader(data, size);
+  if (DecodeJpegScaled(reader, {16, 16}, streamedPixels, streamed) != decoded ||
+      (decoded && (!Same(result, streamed) || pixels.pixels_ != streamedPixels.pixels_)))
+    __builtin_trap();
   JpegHeader header;
   if (!ReadJpegHeader(data, size, header)) return 0;
-  SmallAllocator pixels;
-  JpegDecodeResult result;
-  DecodeJpegScaled(data, size, {16, 16}, pixels, result);
   std::vector<uint8_t> turned;
   if (int64_t{header.size.cx} * header.size.cy <= 1024 * 1024)
     TransformJpegLossless(data, size, JpegTransform::kRotate90, turned);

@@ -24,6 +24,7 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
   bool truncatedIsError;
+  bool sawEnd;  // the data ended early (the library went on with an end marker)
 };
 
 [[noreturn]] void JumpBack(j_common_ptr cinfo) {
@@ -34,7 +35,10 @@ void EmitMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   // A file that ends early decodes with grey where the data is missing; a
   // loader takes that as a failure so that another decoder can try.
-  if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF && err->truncatedIsError) JumpBack(cinfo);
+  if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) {
+    err->sawEnd = true;
+    if (err->truncatedIsError) JumpBack(cinfo);
+  }
   if (level < 0) err->pub.num_warnings++;
 }
 
@@ -46,6 +50,7 @@ jpeg_error_mgr* InitErrors(ErrorManager& err, bool truncatedIsError) {
   err.pub.emit_message = EmitMessage;
   err.pub.output_message = SilentOutput;
   err.truncatedIsError = truncatedIsError;
+  err.sawEnd = false;
   return &err.pub;
 }
 
@@ -92,42 +97,23 @@ bool HeaderOf(const uint8_t* data, size_t size, JpegHeader& header) {
   return true;
 }
 
-// Decodes at 1/denominator into pixels from the allocator.
-bool DecodeAt(const uint8_t* data, size_t size, int denominator, BgrPixelsAllocator& allocator, PixelSize& decoded) {
-  if (!FitsLibrarySize(size)) return false;
-  jpeg_decompress_struct cinfo{};
-  ErrorManager err;
-  cinfo.err = InitErrors(err, true);
+// Decodes a colour image whose header has been read at 1/denominator into
+// pixels from the allocator. Runs inside the caller's jump point; false
+// leaves the object to the caller.
+bool ReadScaled(jpeg_decompress_struct& cinfo, int denominator, BgrPixelsAllocator& allocator, PixelSize& decoded) {
   JSAMPROW rows[16];
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.num_components != 3) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
   cinfo.scale_num = 1;
   cinfo.scale_denom = static_cast<unsigned>(denominator);
   cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
   const uint64_t bytes = RowBytes(cinfo.output_width) * cinfo.output_height;
-  if (cinfo.output_width == 0 || cinfo.output_height == 0 || bytes > MaxDecodedBytes()) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
+  if (cinfo.output_width == 0 || cinfo.output_height == 0 || bytes > MaxDecodedBytes()) return false;
   jpeg_start_decompress(&cinfo);
   const BgrPixels out =
       allocator.Allocate(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
   if (!out.row0 || out.width != static_cast<int32_t>(cinfo.output_width) ||
-      out.height != static_cast<int32_t>(cinfo.output_height)) {
-    jpeg_destroy_decompress(&cinfo);
+      out.height != static_cast<int32_t>(cinfo.output_height))
     return false;
-  }
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION first = cinfo.output_scanline;
     const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
@@ -136,8 +122,26 @@ bool DecodeAt(const uint8_t* data, size_t size, int denominator, BgrPixelsAlloca
   }
   jpeg_finish_decompress(&cinfo);
   decoded = {out.width, out.height};
-  jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+// Decodes at 1/denominator into pixels from the allocator.
+bool DecodeAt(const uint8_t* data, size_t size, int denominator, BgrPixelsAllocator& allocator, PixelSize& decoded) {
+  if (!FitsLibrarySize(size)) return false;
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err;
+  cinfo.err = InitErrors(err, true);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  const bool ok = cinfo.num_components == 3 && ReadScaled(cinfo, denominator, allocator, decoded);
+  jpeg_destroy_decompress(&cinfo);
+  return ok;
 }
 
 // The embedded thumbnail, when it is a colour JPEG with the photo's aspect
@@ -181,6 +185,136 @@ bool DecodeJpegScaled(const uint8_t* data, size_t size, PixelSize want, BgrPixel
   result.decodedSize = decoded;
   result.scale = scale;
   return true;
+}
+
+namespace {
+
+constexpr size_t kStreamPiece = 64 * 1024;
+
+// The library's source manager over a reader, one piece in memory at a time.
+// Until the header has been read it keeps every byte it passes on: the EXIF
+// thumbnail lies before the scan and is looked for there as in a whole file.
+struct StreamSource {
+  jpeg_source_mgr pub;
+  JpegByteReader* reader;
+  uint8_t* piece;
+  std::vector<uint8_t>* header;  // null once the header has been read
+  bool ended;
+};
+
+StreamSource* SourceOf(j_decompress_ptr cinfo) { return reinterpret_cast<StreamSource*>(cinfo->src); }
+
+void StartStream(j_decompress_ptr) {}
+void EndStream(j_decompress_ptr) {}
+
+bool KeepHeaderBytes(StreamSource& src, size_t count) {
+  try {
+    src.header->insert(src.header->end(), src.piece, src.piece + count);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+boolean FillStream(j_decompress_ptr cinfo) {
+  static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+  StreamSource& src = *SourceOf(cinfo);
+  size_t got = src.ended ? 0 : src.reader->Read(src.piece, kStreamPiece);
+  if (got == 0) {
+    // What the library's memory source does past its last byte.
+    src.ended = true;
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src.pub.next_input_byte = kEnd;
+    src.pub.bytes_in_buffer = sizeof kEnd;
+    return TRUE;
+  }
+  got = std::min(got, kStreamPiece);
+  if (src.header && !KeepHeaderBytes(src, got)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  src.pub.next_input_byte = src.piece;
+  src.pub.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipStream(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr& src = *cinfo->src;
+  if (count <= 0) return;
+  while (count > static_cast<long>(src.bytes_in_buffer)) {
+    count -= static_cast<long>(src.bytes_in_buffer);
+    FillStream(cinfo);
+  }
+  src.next_input_byte += count;
+  src.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+// The steps of the whole-bytes DecodeJpegScaled on one pass over the stream.
+bool DecodeStream(StreamSource& src, PixelSize want, bool fitAspect, BgrPixelsAllocator& allocator,
+                  JpegDecodeResult& result) {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err;
+  cinfo.err = InitErrors(err, false);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  cinfo.src = &src.pub;
+  jpeg_read_header(&cinfo, TRUE);
+  const std::vector<uint8_t>& header = *src.header;
+  src.header = nullptr;
+  if (cinfo.num_components != 3) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  const PixelSize full{static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height)};
+  const PixelSize wanted = fitAspect && want.cx > 0 && want.cy > 0 ? FitSize(full, want.cx, want.cy, true) : want;
+  JpegScale scale = ChooseJpegScale(full, {}, wanted);
+  ByteRange thumbRange;
+  PixelSize thumbSize;
+  PixelSize decoded;
+  bool done = false;
+  if (scale != JpegScale::kWhole && UsableThumbnail(header.data(), header.size(), full, thumbRange, thumbSize)) {
+    scale = ChooseJpegScale(full, thumbSize, wanted);
+    if (scale == JpegScale::kThumbnail) {
+      done = DecodeAt(header.data() + thumbRange.offset, thumbRange.length, 1, allocator, decoded);
+      if (!done) scale = ChooseJpegScale(full, {}, wanted);
+    }
+  }
+  if (!done) {
+    // The whole form reads the header again with an early end as an error.
+    if (err.sawEnd) longjmp(err.jump, 1);
+    err.truncatedIsError = true;
+    done = ReadScaled(cinfo, JpegScaleDenominator(scale), allocator, decoded);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  if (!done) return false;
+  result.fullSize = full;
+  result.decodedSize = decoded;
+  result.scale = scale;
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpegScaled(JpegByteReader& reader, PixelSize want, BgrPixelsAllocator& allocator,
+                      JpegDecodeResult& result, bool fitAspect) {
+  std::vector<uint8_t> piece, header;
+  try {
+    piece.resize(kStreamPiece);
+    header.reserve(kStreamPiece);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  StreamSource src{};
+  src.pub.init_source = StartStream;
+  src.pub.fill_input_buffer = FillStream;
+  src.pub.skip_input_data = SkipStream;
+  src.pub.resync_to_restart = jpeg_resync_to_restart;
+  src.pub.term_source = EndStream;
+  src.reader = &reader;
+  src.piece = piece.data();
+  src.header = &header;
+  return DecodeStream(src, want, fitAspect, allocator, result);
 }
 
 namespace {

@@ -31,6 +31,22 @@ struct JpegDecodeResult {
 bool DecodeJpegScaled(const uint8_t* data, size_t size, PixelSize want, BgrPixelsAllocator& allocator,
                       JpegDecodeResult& result);
 
+// Bytes handed out in order, a piece at a time (a file read as it goes).
+class JpegByteReader {
+ public:
+  virtual ~JpegByteReader() = default;
+  // Up to `size` bytes into `into`; 0 at the end or when reading fails.
+  virtual size_t Read(uint8_t* into, size_t size) = 0;
+};
+
+// DecodeJpegScaled of the bytes the reader gives, read in 64 KB pieces: the
+// file is never held whole, and the result (pixels, sizes, refusals of
+// truncated and hostile data) is the same as from the whole bytes. With
+// `fitAspect` the wanted size is that of the photo fitted into `want` with
+// its aspect, which is what a caller that fits it afterwards needs.
+bool DecodeJpegScaled(JpegByteReader& reader, PixelSize want, BgrPixelsAllocator& allocator,
+                      JpegDecodeResult& result, bool fitAspect = false);
+
 // The largest decoded image accepted, in bytes of 24-bit rows: a hostile
 // header must not drive an allocation, and a 32-bit process has little room.
 uint64_t MaxDecodedBytes();

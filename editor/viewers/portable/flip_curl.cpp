@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace flipcurl {
 
@@ -12,12 +13,6 @@ int Round(double v) { return int(std::trunc(v + 0.5)); }
 constexpr Bgr kWhite{255, 255, 255};
 constexpr Bgr kSpine{64, 64, 64};
 
-Bgr SourcePixel(const BgrPixels* image, int x, int y) {
-  if (!image || !image->row0 || image->width <= 0 || image->height <= 0) return kWhite;
-  const uint8_t* p = image->Row(std::clamp(y, 0, image->height - 1)) + 3 * std::clamp(x, 0, image->width - 1);
-  return {p[0], p[1], p[2]};
-}
-
 void Put(const BgrPixels& capture, int x, int r, Bgr c) {
   uint8_t* p = capture.Row(r) + 3 * x;
   p[0] = c.b;
@@ -26,18 +21,60 @@ void Put(const BgrPixels& capture, int x, int r, Bgr c) {
 }
 
 // One half of the spread lying flat: capture columns left + x for x in
-// [from, to), stretched from the image by nearest neighbour.
+// [from, to), stretched from the image by nearest neighbour. Row by row,
+// with the source columns worked out once: it is most of every frame.
 void DrawHalf(const Scene& s, const BgrPixels& capture, int left, int from, int to, const BgrPixels* image) {
   bool has = image && image->row0 && image->width > 0 && image->height > 0;
-  for (int x = from; x < to; ++x) {
-    int cx = left + x;
-    if (cx < 0 || cx >= capture.width) continue;
-    int sx = has ? int(int64_t(x) * image->width / s.w) : 0;
-    for (int y = 0; y < s.h && y < capture.height; ++y) {
-      Bgr c = has ? SourcePixel(image, sx, int(int64_t(s.h - 1 - y) * image->height / s.h)) : kWhite;
-      Put(capture, cx, y, c);
+  from = std::max(from, -left);
+  to = std::min(to, capture.width - left);
+  if (from >= to) return;
+  std::vector<int> sourceOffset(size_t(to - from));
+  if (has)
+    for (int x = from; x < to; ++x)
+      sourceOffset[size_t(x - from)] = 3 * std::clamp(int(int64_t(x) * image->width / s.w), 0, image->width - 1);
+  for (int y = 0; y < s.h && y < capture.height; ++y) {
+    uint8_t* out = capture.Row(y) + 3 * (left + from);
+    if (!has) {
+      std::fill(out, out + 3 * size_t(to - from), uint8_t{255});
+      continue;
+    }
+    const uint8_t* in = image->Row(std::clamp(int(int64_t(s.h - 1 - y) * image->height / s.h), 0, image->height - 1));
+    for (int offset : sourceOffset) {
+      const uint8_t* p = in + offset;
+      out[0] = p[0];
+      out[1] = p[1];
+      out[2] = p[2];
+      out += 3;
     }
   }
+}
+
+// How a column of a curled page is lit: a value added on the right half, a
+// factor on the left.
+struct ColumnShade {
+  bool add;
+  int v;
+  double f;
+};
+
+ColumnShade ShadeOf(const Curl& curl, int index) {
+  double slope = curl.slope[index];
+  if (curl.sigma > 0) {
+    double x = slope + 0.4;
+    double y = x <= 1 ? x : 1 / x;
+    return {true, Round(64.0 * std::pow(std::max(y, 0.0), 1.5)), 0};
+  }
+  double y = slope <= 1 ? slope : 1 / slope;
+  return {false, 0, std::max(0.0, 1.0 + std::sin(std::atan(y)))};
+}
+
+Bgr Lit(const ColumnShade& shade, Bgr c) {
+  if (shade.add) {
+    auto add = [v = shade.v](uint8_t ch) { return uint8_t(std::min(255, ch + v)); };
+    return {add(c.b), add(c.g), add(c.r)};
+  }
+  auto mul = [f = shade.f](uint8_t ch) { return uint8_t(std::min(255, Round(ch * f))); };
+  return {mul(c.b), mul(c.g), mul(c.r)};
 }
 
 struct PageToDraw {
@@ -82,6 +119,10 @@ class Painter {
     Bgr colour = s_.pageColour(page.pageId);
     int srcWidth = page.image && page.image->row0 ? page.image->width : 0;
     int srcHeight = srcWidth ? page.image->height : 0;
+    // Source row of every page row, worked out once for all columns.
+    sourceRows_.resize(srcWidth ? size_t(s_.h) : 0);
+    for (size_t i = 0; i < sourceRows_.size(); ++i)
+      sourceRows_[i] = page.image->Row(std::clamp(int(int64_t(i) * srcHeight / s_.h), 0, srcHeight - 1));
     for (int j = 1; j <= curl.n; ++j) {
       int idx = j - 1;
       int d = curl.rise[idx], e = curl.ellipse[idx];
@@ -93,6 +134,7 @@ class Painter {
       int r1 = upper ? std::min(s_.H, d + s_.h) : std::min(s_.H, e);
       r1 = std::min(r1, capture_.height);
       bool edge = j == curl.n;
+      const ColumnShade shade = ShadeOf(curl, idx);
       for (int r = std::max(r0, 0); r < r1; ++r) {
         int i = s_.h - 1 - (r - d);
         if (i < 0 || i > s_.h - 1) break;
@@ -100,10 +142,10 @@ class Painter {
         if (edge || r == d)
           c = colour;
         else if (srcWidth)
-          c = SourcePixel(page.image, sx, int(int64_t(i) * srcHeight / s_.h));
+          c = {sourceRows_[i][3 * sx], sourceRows_[i][3 * sx + 1], sourceRows_[i][3 * sx + 2]};
         else
           c = kWhite;
-        Put(capture_, x, r, edge ? c : Shade(curl, idx, c));
+        Put(capture_, x, r, edge ? c : Lit(shade, c));
       }
     }
   }
@@ -133,6 +175,7 @@ class Painter {
   Outline* region_;
   bool drewAny_ = false;
   int lastLeft_ = 0;
+  std::vector<const uint8_t*> sourceRows_;
 };
 
 }  // namespace
@@ -176,20 +219,7 @@ int SourceColumn(const Curl& curl, int index, int srcWidth) {
   return std::max(srcWidth / 2 - offset, 0);
 }
 
-Bgr Shade(const Curl& curl, int index, Bgr c) {
-  double slope = curl.slope[index];
-  if (curl.sigma > 0) {
-    double x = slope + 0.4;
-    double y = x <= 1 ? x : 1 / x;
-    int v = Round(64.0 * std::pow(std::max(y, 0.0), 1.5));
-    auto add = [v](uint8_t ch) { return uint8_t(std::min(255, ch + v)); };
-    return {add(c.b), add(c.g), add(c.r)};
-  }
-  double y = slope <= 1 ? slope : 1 / slope;
-  double f = std::max(0.0, 1.0 + std::sin(std::atan(y)));
-  auto mul = [f](uint8_t ch) { return uint8_t(std::min(255, Round(ch * f))); };
-  return {mul(c.b), mul(c.g), mul(c.r)};
-}
+Bgr Shade(const Curl& curl, int index, Bgr c) { return Lit(ShadeOf(curl, index), c); }
 
 void DrawFrame(const Scene& s, const BgrPixels& capture, Outline* region) {
   if (s.w <= 0 || s.h <= 0 || !capture.row0 || !s.rectLeft || !s.pageColour) return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,6 +102,44 @@ TEST(Resample, FiltersKeepFlatColourAndAverageWhenReducing) {
   EXPECT_EQ(ResampleFilterForQuality(1), ResampleFilter::kBilinear);
   EXPECT_EQ(ResampleFilterForQuality(2), ResampleFilter::kNearest);
   EXPECT_EQ(ResampleFilterForQuality(7), ResampleFilter::kBilinear);
+}
+
+// Every thumbnail and rendered page goes through the resampler: its pixels
+// are held to the checksums the first, plain form of it gave (with single
+// precision float arithmetic; x87 code rounds otherwise).
+TEST(Resample, GivesThePixelsItAlwaysGave) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+  GTEST_SKIP() << "x87 float arithmetic";
+#endif
+  struct Case {
+    int32_t sw, sh, dw, dh;
+    ResampleFilter filter;
+    bool bottomUp;
+    uint32_t checksum;
+  } cases[] = {
+      {750, 500, 512, 341, ResampleFilter::kBicubic, true, 0x2b0e25dbu},
+      {100, 80, 37, 23, ResampleFilter::kBilinear, false, 0x334f3b8cu},
+      {40, 30, 97, 71, ResampleFilter::kBicubic, false, 0x0585e41cu},
+      {64, 64, 20, 60, ResampleFilter::kNearest, true, 0x84b2c45fu},
+      {333, 7, 5, 200, ResampleFilter::kBicubic, false, 0xcd6c9889u},
+      {3, 3, 1, 1, ResampleFilter::kBilinear, false, 0x6f3c8d12u},
+      {31, 17, 30, 16, ResampleFilter::kBicubic, true, 0x3d350327u},
+  };
+  for (const Case& c : cases) {
+    const size_t srcPitch = (static_cast<size_t>(c.sw) * 3 + 3) & ~size_t{3};
+    const size_t dstPitch = (static_cast<size_t>(c.dw) * 3 + 3) & ~size_t{3};
+    std::vector<uint8_t> src(srcPitch * c.sh), dst(dstPitch * c.dh);
+    for (int y = 0; y < c.sh; ++y)
+      for (int x = 0; x < c.sw * 3; ++x) src[srcPitch * y + x] = uint8_t((x * 7 + y * 13 + (x * y) % 31) * 5);
+    BgrPixels in{src.data(), static_cast<ptrdiff_t>(srcPitch), c.sw, c.sh};
+    if (c.bottomUp) in = {src.data() + srcPitch * (c.sh - 1), -static_cast<ptrdiff_t>(srcPitch), c.sw, c.sh};
+    const BgrPixels out{dst.data(), static_cast<ptrdiff_t>(dstPitch), c.dw, c.dh};
+    ASSERT_TRUE(ResamplePixels(in, out, c.filter));
+    uint32_t hash = 2166136261u;  // FNV-1a over the pixel bytes of every row
+    for (int y = 0; y < c.dh; ++y)
+      for (int x = 0; x < c.dw * 3; ++x) hash = (hash ^ out.Row(y)[x]) * 16777619u;
+    EXPECT_EQ(hash, c.checksum) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+  }
 }
 
 TEST(ExifThumbnail, FoundInBothByteOrdersAndRefusedOutOfRange) {
@@ -214,6 +253,121 @@ TEST(JpegCodec, RefusesOtherKindsDamageAndHostileSizes) {
       EXPECT_FALSE(DecodeJpegScaled(Bytes(hostile), hostile.size(), want, pixels, result)) << w;
   }
   EXPECT_FALSE(DecodeJpegScaled(Bytes(std::string("not a jpeg")), 10, {}, pixels, result));
+}
+
+// Hands the bytes out in pieces of at most `piece` bytes.
+class PieceReader : public JpegByteReader {
+ public:
+  PieceReader(const std::string& bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
+  size_t Read(uint8_t* into, size_t size) override {
+    const size_t n = std::min({size, piece_, bytes_.size() - at_});
+    std::memcpy(into, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  const std::string& bytes_;
+  size_t piece_;
+  size_t at_ = 0;
+};
+
+// The streamed decode against the whole-bytes decode: the same answer, the
+// same sizes and the same pixels, whatever the pieces.
+void ExpectStreamedLikeWhole(const std::string& bytes, PixelSize want, size_t piece, const std::string& what) {
+  VectorAllocator wholePixels, streamedPixels;
+  JpegDecodeResult whole, streamed;
+  const bool wholeOk = DecodeJpegScaled(Bytes(bytes), bytes.size(), want, wholePixels, whole);
+  PieceReader reader(bytes, piece);
+  ASSERT_EQ(DecodeJpegScaled(reader, want, streamedPixels, streamed), wholeOk) << what;
+  if (!wholeOk) return;
+  EXPECT_EQ(streamed.scale, whole.scale) << what;
+  EXPECT_EQ(streamed.fullSize, whole.fullSize) << what;
+  EXPECT_EQ(streamed.decodedSize, whole.decodedSize) << what;
+  EXPECT_TRUE(streamedPixels.pixels_ == wholePixels.pixels_) << what;
+}
+
+TEST(JpegCodec, StreamedDecodeGivesWhatTheWholeBytesGive) {
+  const std::string thumb = jpegtest::Write({.width = 160, .height = 120});
+  std::string brokenThumb = thumb;
+  brokenThumb.resize(thumb.size() / 2);
+  const std::string files[] = {
+      jpegtest::Write({.width = 320, .height = 240}),
+      jpegtest::Write({.width = 320, .height = 240, .progressive = true}),
+      jpegtest::Write({.width = 1600, .height = 1200, .app1 = jpegtest::ExifWithThumbnail(thumb, false)}),
+      jpegtest::Write({.width = 1600, .height = 1200, .app1 = jpegtest::ExifWithThumbnail(brokenThumb, true)}),
+      jpegtest::Write({.components = 1}),
+      jpegtest::Write({.components = 4}),
+  };
+  const PixelSize wants[] = {{}, {150, 100}, {20, 15}};
+  for (size_t f = 0; f < std::size(files); ++f) {
+    for (PixelSize want : wants)
+      for (size_t piece : {size_t{1}, size_t{777}, size_t{1} << 16})
+        ExpectStreamedLikeWhole(files[f], want, piece, "file " + std::to_string(f) + " piece " + std::to_string(piece));
+  }
+}
+
+TEST(JpegCodec, StreamedDecodeFittingTheAspectTakesTheFractionOfTheFittedSize) {
+  const std::string thumb = jpegtest::Write({.width = 160, .height = 120});
+  const std::string file =
+      jpegtest::Write({.width = 2400, .height = 1800, .app1 = jpegtest::ExifWithThumbnail(thumb, false)});
+  struct Case {
+    PixelSize want;
+    bool fitAspect;
+    JpegScale scale;
+  } cases[] = {
+      {{280, 280}, false, JpegScale::kQuarter},  // a square box: 280 rows need a quarter
+      {{280, 280}, true, JpegScale::kEighth},    // fitted 280 x 210: an eighth gives 300 x 225
+      {{150, 150}, false, JpegScale::kEighth},
+      {{150, 150}, true, JpegScale::kThumbnail},  // fitted 150 x 113: the 160 x 120 thumbnail
+      {{0, 0}, true, JpegScale::kWhole},
+  };
+  for (const Case& c : cases) {
+    VectorAllocator pixels;
+    JpegDecodeResult result;
+    PieceReader reader(file, 1 << 16);
+    ASSERT_TRUE(DecodeJpegScaled(reader, c.want, pixels, result, c.fitAspect));
+    EXPECT_EQ(result.scale, c.scale) << c.want.cx << " " << c.fitAspect;
+  }
+}
+
+TEST(JpegCodec, StreamedDecodeRefusesTruncatedAndHostileFilesAsTheWholeBytesDo) {
+  const std::string thumb = jpegtest::Write({.width = 160, .height = 120});
+  const std::string withThumb =
+      jpegtest::Write({.width = 1600, .height = 1200, .app1 = jpegtest::ExifWithThumbnail(thumb, false)});
+  const std::string plain = jpegtest::Write({.width = 320, .height = 240});
+  // Cut everywhere in the headers and at points through the scan: a photo
+  // whose scan is cut is refused, one whose thumbnail is whole still shows it.
+  for (const std::string* file : {&plain, &withThumb}) {
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut < 700 && cut < file->size(); ++cut) cuts.push_back(cut);
+    for (size_t cut = 700; cut < file->size(); cut += file->size() / 16) cuts.push_back(cut);
+    cuts.push_back(file->size() - 1);
+    for (size_t cut : cuts) {
+      const std::string cutFile = file->substr(0, cut);
+      for (PixelSize want : {PixelSize{}, PixelSize{150, 100}})
+        ExpectStreamedLikeWhole(cutFile, want, 4096, "cut at " + std::to_string(cut));
+    }
+  }
+  VectorAllocator pixels;
+  JpegDecodeResult result;
+  const std::string half = plain.substr(0, plain.size() / 2);
+  PieceReader halfReader(half, 1 << 16);
+  EXPECT_FALSE(DecodeJpegScaled(halfReader, {}, pixels, result));
+  const std::string thumbOnly = withThumb.substr(0, withThumb.size() / 2);
+  PieceReader thumbReader(thumbOnly, 1 << 16);
+  ASSERT_TRUE(DecodeJpegScaled(thumbReader, {150, 100}, pixels, result));
+  EXPECT_EQ(result.scale, JpegScale::kThumbnail);
+
+  std::string hostile[] = {jpegtest::BareHeader(65535, 65535), jpegtest::BareHeader(60000, 60000),
+                           jpegtest::BareHeader(65500, 1), "not a jpeg", ""};
+  for (const std::string& bytes : hostile) {
+    for (PixelSize want : {PixelSize{}, PixelSize{512, 512}}) {
+      PieceReader reader(bytes, 1 << 16);
+      EXPECT_FALSE(DecodeJpegScaled(reader, want, pixels, result)) << bytes.size();
+      ExpectStreamedLikeWhole(bytes, want, 3, "hostile");
+    }
+  }
 }
 
 TEST(JpegCodec, EncodesAtTheGivenQuality) {
