@@ -191,20 +191,24 @@ void CBook::SetSearchHit(int index, bool hit) {
   if (CFrame* f = GetImageFrame(index)) f->m_bSearchHit = hit ? 1 : 0;
 }
 
+bool CBook::RemovePhotoFile(const std::wstring& path) {
+  if (path.empty() || PathExists(path) != kPathFile) return true;
+  // With a trash folder a failed move is not followed by a deletion for good.
+  return m_pRecycleFolder ? m_pRecycleFolder->MoveIn(path) != 0 : DeleteFileForce(path);
+}
+
 // Removes a frame's photo files (into the trash when there is one) and its
-// cache files.
-void CBook::RemoveFrameFiles(const CFrame& frame, bool photoFiles) {
+// cache files. False, with nothing removed, when the photo itself stays; its
+// information file follows the photo, and one left behind is never taken
+// for a photo.
+bool CBook::RemoveFrameFiles(const CFrame& frame, bool photoFiles) {
   if (photoFiles) {
-    for (const std::wstring* path : {&frame.m_strPhotoPath, &frame.m_strInfoPath}) {
-      if (path->empty() || PathExists(*path) != kPathFile) continue;
-      if (m_pRecycleFolder)
-        m_pRecycleFolder->MoveIn(*path);
-      else
-        DeleteFileForce(*path);
-    }
+    if (!RemovePhotoFile(frame.m_strPhotoPath)) return false;
+    RemovePhotoFile(frame.m_strInfoPath);
   }
   for (const std::wstring* cache : {&frame.m_strCacheJpg, &frame.m_strCacheBmp})
     if (!cache->empty() && PathExists(*cache) == kPathFile) DeleteFileForce(*cache);
+  return true;
 }
 
 // Changing the photos.
@@ -243,16 +247,20 @@ int CBook::AddImage(const std::wstring& path) {
   return 1;
 }
 
-void CBook::DeleteImage(int index) {
+bool CBook::DeleteImage(int index) {
   std::vector<std::unique_ptr<CFrame>> frames = TakeFramesInBookOrder();
   if (index < 0 || size_t(index) >= frames.size()) {
     WriteBackFrames(std::move(frames));
-    return;
+    return true;
   }
   bool used = frames[index]->IsUsed();
   if (m_bOwnFolder && PathExists(frames[index]->m_strPhotoPath) == kPathFile) {
-    RemoveFrameFiles(*frames[index], true);
+    const bool removed = RemoveFrameFiles(*frames[index], true);
     if (m_pRecycleFolder) m_pRecycleFolder->Refresh();
+    if (!removed) {
+      WriteBackFrames(std::move(frames));
+      return false;
+    }
   }
   frames.erase(frames.begin() + index);
   frames.push_back(std::make_unique<CFrame>());
@@ -261,6 +269,7 @@ void CBook::DeleteImage(int index) {
     m_profile.SetImageCount(m_profile.ImageCount() - 1);
     UpdateSpineWidth();
   }
+  return true;
 }
 
 void CBook::MoveImage(int from, int to) {
@@ -276,16 +285,28 @@ void CBook::MoveImage(int from, int to) {
   WriteBackFrames(std::move(frames));
 }
 
-void CBook::RemoveAllImages(BOOL deleteFiles) {
+int CBook::RemoveAllImages(BOOL deleteFiles) {
   if (!m_arrSpreadPages.empty() && deleteFiles) {
-    for (CFrame* frame : FramesInBookOrder()) RemoveFrameFiles(*frame, true);
+    std::vector<std::unique_ptr<CFrame>> frames = TakeFramesInBookOrder(), stayed;
+    for (auto& frame : frames)
+      if (frame->IsUsed() && !RemoveFrameFiles(*frame, true)) stayed.push_back(std::move(frame));
     if (m_pRecycleFolder) m_pRecycleFolder->Refresh();
+    if (!stayed.empty()) {
+      // The photos that stay close up from the front; empty frames fill the rest.
+      const int count = int(stayed.size());
+      while (stayed.size() < frames.size()) stayed.push_back(std::make_unique<CFrame>());
+      WriteBackFrames(std::move(stayed));
+      m_profile.SetImageCount(count);
+      UpdateSpineWidth();
+      return count;
+    }
   }
   while (!m_arrSpreadPages.empty()) m_arrSpreadPages.pop_back();
   m_bFrontCover = 1;
   m_bBackCover = 0;
   m_nCurSpread = 0;
   m_profile.SetImageCount(0);
+  return 0;
 }
 
 // Layout.

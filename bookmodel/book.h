@@ -113,9 +113,15 @@ class CBook {
   void SetSearchHit(int index, bool hit);
 
   int AddImage(const std::wstring& path);
-  void DeleteImage(int index);
+  // Deleting a photo of the book's own folder moves its file into the trash
+  // (or deletes it without one); when that fails the book stays as it was,
+  // so that the next folder synchronisation cannot bring the photo back
+  // behind the user's back. False then.
+  bool DeleteImage(int index);
   void MoveImage(int from, int to);
-  void RemoveAllImages(BOOL deleteFiles);
+  // Returns how many photos stayed because their files could not be removed;
+  // they stay in the book in their order.
+  int RemoveAllImages(BOOL deleteFiles);
   // Rearranges the photos: by photo path (kSortByName) or shooting date
   // (kSortByDate), equal keys keeping their order; false for other codes.
   static constexpr int kSortByName = 1, kSortByDate = 2;
@@ -237,7 +243,8 @@ class CBook {
   std::vector<CFrame*> FramesInBookOrder() const;
   void WriteBackFrames(std::vector<std::unique_ptr<CFrame>> frames);
   void LoadLayoutPositions();
-  void RemoveFrameFiles(const CFrame& frame, bool photoFiles);
+  bool RemoveFrameFiles(const CFrame& frame, bool photoFiles);
+  bool RemovePhotoFile(const std::wstring& path);
   void UpdateSpineWidth();
   void RepairShowingState();
   bool SpineImageSize(SIZE& size);

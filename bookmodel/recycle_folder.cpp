@@ -4,6 +4,7 @@
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "resources/book_delete_ids.h"
 
 CRecycleFolder::CRecycleFolder(const std::wstring& dataRoot) { SetRoot(dataRoot); }
 
@@ -28,6 +29,11 @@ void CRecycleFolder::Refresh() {
   if (PathExists(m_strPath) == kPathFolder) CountFolderFiles(m_strPath, m_nTotalBytes, &m_nFileCount, true);
   m_strNotice = FormatText(L"ゴミ箱フォルダには %d 個（%s）のファイルが入っています。", int(m_nFileCount),
                            FormatRecycleSizeText(m_nTotalBytes).c_str());
+}
+
+void ShowPhotosNotDeleted(HWND owner, int count) {
+  std::wstring format = LoadStringPair(IDS_PHOTOS_NOT_DELETED_JA, IDS_PHOTOS_NOT_DELETED_EN);
+  ShowMessageBox(owner, FormatText(format.c_str(), count), MB_ICONEXCLAMATION);
 }
 
 std::wstring FormatRecycleSizeText(uint64_t bytes) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <windows.h>
+
 class CRecycleFolder {
  public:
   explicit CRecycleFolder(const std::wstring& dataRoot);
@@ -26,6 +28,10 @@ class CRecycleFolder {
   uint64_t m_nTotalBytes = 0;
   uint32_t m_nFileCount = 0;
 };
+
+// Tells the user that `count` photos stayed in the book because their files
+// could not be removed.
+void ShowPhotosNotDeleted(HWND owner, int count);
 
 // "%.1f KB", "%.1f MB" or "%.1f GB" of a byte total.
 std::wstring FormatRecycleSizeText(uint64_t bytes);

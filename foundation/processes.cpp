@@ -48,6 +48,12 @@ std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
 void PumpMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The quit belongs to the main loop: taken here, the program would
+    // never end.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      return;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

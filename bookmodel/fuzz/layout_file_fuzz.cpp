@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<CFramePos> positions;
   _PAGENUMSTYLE style;
   if (ParseLayoutFile(data, size, positions, &style) == LayoutFileResult::kRead) {
-    if (positions.empty() || positions.size() > size / CFramePos::kRecordSize) __builtin_trap();
+    if (positions.empty() || positions.size() > size / CFramePos::kRecordSize ||
+        positions.size() > size_t(kMaxLayoutPositions))
+      __builtin_trap();
     // What was read writes back as a file that reads the same positions.
     VectorSink sink;
     WriteLayoutFileBytes(positions, sink);
@@ -27,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
   positions.clear();
-  ParseOldLayoutFile(data, size, positions);
+  if (ParseOldLayoutFile(data, size, positions) == LayoutFileResult::kRead &&
+      (positions.empty() || positions.size() > size_t(kMaxLayoutPositions)))
+    __builtin_trap();
   return 0;
 }

@@ -221,12 +221,14 @@ constexpr char kLayoutMagic10[] = "Brambleworx LayoutFile V1.0";
 constexpr char kLayoutMagic11[] = "Brambleworx LayoutFile V1.1";
 constexpr size_t kLayoutMagicSize = 27;
 
-// Reads `count` records after `cursor` when they all lie inside the bytes.
+// Reads `count` records after `cursor` when there are at most
+// kMaxLayoutPositions and they all lie inside the bytes.
 bool ReadRecords(ByteCursor& cursor, std::vector<CFramePos>& out) {
   uint32_t raw = 0;
   if (!cursor.ReadLE32(raw)) return false;
   int32_t count = int32_t(raw);
-  if (count <= 0 || size_t(count) > cursor.remaining() / CFramePos::kRecordSize) return false;
+  if (count <= 0 || count > kMaxLayoutPositions || size_t(count) > cursor.remaining() / CFramePos::kRecordSize)
+    return false;
   out.reserve(out.size() + size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     out.push_back(CFramePos::Read(cursor.Peek()));

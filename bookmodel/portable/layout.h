@@ -35,6 +35,10 @@ struct CFramePos {
 constexpr int kLayoutGroups = 8;
 constexpr int kLayoutSlots = 32;
 constexpr int kLayoutAreas = 8;
+// The most positions a layout file may hold: the largest count of the
+// predefined table. Every spread gets one frame per position, so a file of
+// thousands would make books of thousands of frames a spread.
+constexpr int kMaxLayoutPositions = kLayoutAreas;
 
 struct _LAYOUTGROUP {
   char16_t nameJa[32];
@@ -68,7 +72,7 @@ void GetPredefinedPositions(const _BOOKPROFILE& profile, int edition, std::vecto
 enum class LayoutFileResult {
   kRead,                // positions (and the style of version 1.1) read
   kUnsupportedVersion,  // "Brambleworx LayoutFile" of another version
-  kInvalid,             // anything else, a count below 1 or records past the end
+  kInvalid,             // anything else, a count outside 1..kMaxLayoutPositions or records past the end
 };
 // Reads a whole layout file. On anything but kRead `out` and `style` are left
 // untouched: a damaged file yields no positions, never part of a layout.

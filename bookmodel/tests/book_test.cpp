@@ -252,3 +252,37 @@ TEST(Book, DeletedPhotosGoToTheTrashWithTheirInformationFile) {
   EXPECT_EQ(trash.GetFileCount(), 2u);
   EXPECT_EQ(book.GetImageCount(), 1);
 }
+
+// A photo file held open by another program cannot go into the trash: it is
+// not deleted for good, it stays in the book, and the others go.
+TEST(Book, APhotoThatCannotGoToTheTrashStaysInTheBook) {
+  bwtest::TempDir dir;
+  std::wstring bookDir = dir / L"book";
+  CreateFolderPath(bookDir);
+  for (const wchar_t* name : {L"p1.jpg", L"p1.rtf", L"p2.jpg", L"p3.jpg"}) bwtest::WriteBytes(JoinPath(bookDir, name), "x");
+  CRecycleFolder trash(dir.path());
+  CBook book;
+  book.m_strBookDir = bookDir;
+  book.m_bOwnFolder = 1;
+  book.m_pRecycleFolder = &trash;
+  UseLayout(book, 2);
+  AddPhotos(book, 3, bookDir);
+  HANDLE held = CreateFileW(JoinPath(bookDir, L"p2.jpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  EXPECT_FALSE(book.DeleteImage(1));
+  EXPECT_EQ(book.GetImageCount(), 3);
+  std::wstring path;
+  book.GetImageInfo(1, &path, nullptr, nullptr);
+  EXPECT_EQ(path, JoinPath(bookDir, L"p2.jpg"));
+  EXPECT_EQ(bwtest::FilesIn(bookDir).size(), 4u);
+
+  EXPECT_EQ(book.RemoveAllImages(TRUE), 1);
+  EXPECT_EQ(book.GetImageCount(), 1);
+  book.GetImageInfo(0, &path, nullptr, nullptr);
+  EXPECT_EQ(path, JoinPath(bookDir, L"p2.jpg"));
+  EXPECT_EQ(bwtest::FilesIn(bookDir), (std::vector<std::wstring>{L"p2.jpg"}));
+  EXPECT_EQ(bwtest::FilesIn(trash.GetPath()), (std::vector<std::wstring>{L"p1.jpg", L"p1.rtf", L"p3.jpg"}));
+  CloseHandle(held);
+}

@@ -153,7 +153,7 @@ void CChildView::DeleteSelectedPhoto() {
   if (ShowMessageBox(hwnd(), LoadStringPair(IDS_ASK_DELETE_ONE_JA, IDS_ASK_DELETE_ONE_EN),
                      MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  book->DeleteImage(sel);
+  if (!book->DeleteImage(sel)) return ShowPhotosNotDeleted(hwnd(), 1);
   SendMessageW(List(), LB_DELETESTRING, sel, 0);
   AfterDelete();
 }
@@ -164,7 +164,11 @@ void CChildView::DeleteAllPhotos() {
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   const bool own = TheApp()->HasOwnFolder();
-  book->RemoveAllImages(own);
+  if (int stayed = book->RemoveAllImages(own)) {
+    m_list.FillFromBook();
+    AfterDelete();
+    return ShowPhotosNotDeleted(hwnd(), stayed);
+  }
   m_list.DeleteAllItems();
   for (size_t at : kClearedTextFields) book->m_profile.bytes[at] = book->m_profile.bytes[at + 1] = 0;
   book->SetFrontCoverImage(L"");
@@ -204,9 +208,11 @@ void CChildView::DeletePhotos(const std::vector<int32_t>& indices) {
   book->m_nCurSpread = 0;
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   const int count = book->GetImageCount();
+  int stayed = 0;
   if (int(indices.size()) == count) {
-    book->RemoveAllImages(TheApp()->HasOwnFolder());
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    stayed = book->RemoveAllImages(TheApp()->HasOwnFolder());
+    if (stayed) m_list.FillFromBook();
+    else SendMessageW(list, LB_RESETCONTENT, 0, 0);
   } else {
     // From the last to the first, so that the earlier indices stay valid;
     // an index out of range or out of order is passed over.
@@ -215,8 +221,8 @@ void CChildView::DeletePhotos(const std::vector<int32_t>& indices) {
       int index = *it;
       if (index < 0 || index >= book->GetImageCount() || index >= previous) continue;
       previous = index;
-      book->DeleteImage(index);
-      SendMessageW(list, LB_DELETESTRING, index, 0);
+      if (book->DeleteImage(index)) SendMessageW(list, LB_DELETESTRING, index, 0);
+      else ++stayed;
     }
   }
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
@@ -224,6 +230,7 @@ void CChildView::DeletePhotos(const std::vector<int32_t>& indices) {
   RepaintList();
   RefreshBook();
   UpdateControls();
+  if (stayed) ShowPhotosNotDeleted(hwnd(), stayed);
 }
 
 // Order, rotation, blanks.

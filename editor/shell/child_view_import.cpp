@@ -131,6 +131,8 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
           SendMessageW(list, LB_INSERTSTRING, insertAt, reinterpret_cast<LPARAM>(last.c_str()));
           ++insertAt;
         }
+        // Paints only: a Close or a key dispatched here would destroy the
+        // view this loop works on.
         FlushPaintMessages();
       } else if (broughtIn) {
         for (const std::wstring& copy : {path, infoTarget}) {

@@ -374,3 +374,27 @@ TEST_F(PagewrightRun, TheMainViewShowsTheBookAndAsksForASelection) {
   const wchar_t* text = IsJapaneseSystem() ? L"msgbox text: 画像が選択されていません。" : L"msgbox text: Image is not selected.";
   EXPECT_TRUE(Has(run, text)) << run.output;
 }
+
+// A damaged data file that still names the first photo leaves the other
+// photos of the folder to the start-up import, which runs behind its progress
+// window: a close while it runs waits for it and then ends the process, and
+// the data file stays a readable book.
+TEST_F(PagewrightRun, ClosingDuringTheStartUpImportEndsTheProcess) {
+  std::wstring book = booktest::WriteBookFolder(dir / L"00000008", 1, false);
+  ASSERT_FALSE(book.empty());
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(CopyFileW((book + L"\\p0.jpg").c_str(), (book + L"\\q" + std::to_wstring(i) + L".jpg").c_str(), TRUE));
+  std::string data = bwtest::ReadBytes(book + L"\\data");
+  ASSERT_GT(data.size(), kBookDataMinimum20 + kPhotoEntryBytes + 100);
+  ASSERT_TRUE(bwtest::WriteBytes(book + L"\\data", data.substr(0, kBookDataMinimum20 + kPhotoEntryBytes + 100)));
+
+  DriverRun run = RunDriver(StartEditor(QuotedArg(book)) + L" wait-window class:#32770 15000 " + kFrame + L" sleep 300" +
+                            kClose + L" wait-exit 10000");
+  EXPECT_NE(ExitCodeOf(run), -1) << run.output;
+  std::string bytes = bwtest::ReadBytes(book + L"\\data");
+  auto profile = std::make_unique<_BOOKPROFILE>();
+  BookDataContents contents;
+  EXPECT_EQ(ParseBookData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *profile, contents),
+            BookDataStatus::kRead);
+  EXPECT_FALSE(contents.photoNames.empty());
+}

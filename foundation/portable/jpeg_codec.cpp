@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -60,12 +61,20 @@ long LibraryMemoryLimit() { return sizeof(void*) >= 8 ? 2047L * 1024 * 1024 : 76
 
 bool FitsLibrarySize(size_t size) { return size > 0 && size <= ULONG_MAX; }
 
-// A growing output block of the library's memory destination; it outlives the
-// jump point so that a failure can free it.
+// The output block of our own destination: the library's memory destination
+// frees the caller's block when it grows and reports the new one only at the
+// end, so a failure after a growth would leave the caller holding a freed
+// block. Here the block is always ours; a failure frees exactly the block
+// that holds the bytes. It outlives the jump point.
 struct MemoryOutput {
+  jpeg_destination_mgr pub;  // first: the library hands back this address
   unsigned char* buffer = nullptr;
-  unsigned long length = 0;
+  size_t capacity = 0;
+  size_t length = 0;
+  MemoryOutput() : pub{} {}
   ~MemoryOutput() { free(buffer); }
+  MemoryOutput(const MemoryOutput&) = delete;
+  MemoryOutput& operator=(const MemoryOutput&) = delete;
   bool MoveTo(std::vector<uint8_t>& out) {
     try {
       out.assign(buffer, buffer + length);
@@ -75,6 +84,49 @@ struct MemoryOutput {
     }
   }
 };
+
+constexpr size_t kFirstOutputBlock = 16384;
+JpegOutputRealloc g_outputRealloc = realloc;
+
+MemoryOutput& OutputOf(j_compress_ptr cinfo) { return *reinterpret_cast<MemoryOutput*>(cinfo->dest); }
+
+// Grows the block to `capacity`; on failure the old block stays ours.
+void GrowOutput(j_compress_ptr cinfo, size_t capacity) {
+  MemoryOutput& out = OutputOf(cinfo);
+  auto* grown = static_cast<unsigned char*>(g_outputRealloc(out.buffer, capacity));
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  out.buffer = grown;
+  out.pub.next_output_byte = grown + out.capacity;
+  out.pub.free_in_buffer = capacity - out.capacity;
+  out.capacity = capacity;
+}
+
+void InitOutput(j_compress_ptr cinfo) {
+  MemoryOutput& out = OutputOf(cinfo);
+  out.length = 0;
+  if (!out.buffer) GrowOutput(cinfo, kFirstOutputBlock);
+  out.pub.next_output_byte = out.buffer;
+  out.pub.free_in_buffer = out.capacity;
+}
+
+boolean OutputFull(j_compress_ptr cinfo) {
+  const size_t capacity = OutputOf(cinfo).capacity;
+  if (capacity > SIZE_MAX / 2) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  GrowOutput(cinfo, capacity * 2);
+  return TRUE;
+}
+
+void TermOutput(j_compress_ptr cinfo) {
+  MemoryOutput& out = OutputOf(cinfo);
+  out.length = out.capacity - out.pub.free_in_buffer;
+}
+
+void UseOutput(j_compress_ptr cinfo, MemoryOutput& output) {
+  output.pub.init_destination = InitOutput;
+  output.pub.empty_output_buffer = OutputFull;
+  output.pub.term_destination = TermOutput;
+  cinfo->dest = &output.pub;
+}
 
 uint64_t RowBytes(uint64_t width) { return (width * 3 + 3) & ~uint64_t{3}; }
 
@@ -328,7 +380,7 @@ bool EncodeInto(const BgrPixels& pixels, int quality, MemoryOutput& output) {
     return false;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &output.buffer, &output.length);
+  UseOutput(&cinfo, output);
   cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
   cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
   cinfo.input_components = 3;
@@ -375,7 +427,7 @@ bool TransformInto(const uint8_t* data, size_t size, JpegTransform transform, Me
   jvirt_barray_ptr* srcCoefficients = jpeg_read_coefficients(&src);
   jpeg_copy_critical_parameters(&src, &dst);
   jvirt_barray_ptr* dstCoefficients = jtransform_adjust_parameters(&src, &dst, srcCoefficients, &options);
-  jpeg_mem_dest(&dst, &output.buffer, &output.length);
+  UseOutput(&dst, output);
   jpeg_write_coefficients(&dst, dstCoefficients);
   jcopy_markers_execute(&src, &dst, JCOPYOPT_ALL);
   jtransform_execute_transform(&src, &dst, srcCoefficients, &options);
@@ -387,6 +439,12 @@ bool TransformInto(const uint8_t* data, size_t size, JpegTransform transform, Me
 }
 
 }  // namespace
+
+JpegOutputRealloc SetJpegOutputReallocForTesting(JpegOutputRealloc grow) {
+  JpegOutputRealloc previous = g_outputRealloc;
+  g_outputRealloc = grow ? grow : realloc;
+  return previous;
+}
 
 bool EncodeJpeg(const BgrPixels& pixels, int quality, std::vector<uint8_t>& out) {
   if (!pixels.row0 || pixels.width <= 0 || pixels.height <= 0 || pixels.width > JPEG_MAX_DIMENSION ||

@@ -72,3 +72,8 @@ enum class JpegTransform : int {
 // is kept, the EXIF image size follows the new size. Library warnings do not
 // fail the transformation.
 bool TransformJpegLossless(const uint8_t* data, size_t size, JpegTransform transform, std::vector<uint8_t>& out);
+
+// The allocator of the encoders' growing output block (realloc, or null to
+// restore it); tests inject failures through it. Returns the previous one.
+using JpegOutputRealloc = void* (*)(void*, size_t);
+JpegOutputRealloc SetJpegOutputReallocForTesting(JpegOutputRealloc grow);

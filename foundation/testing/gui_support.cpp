@@ -2,6 +2,9 @@
 
 #include <gdiplus.h>
 
+#include <atomic>
+#include <cstdlib>
+
 namespace bwtest {
 
 void PumpMessagesFor(DWORD milliseconds) {
@@ -55,19 +58,69 @@ void PressKey(WORD virtualKey) {
   Send(input);
 }
 
-std::thread DragOnThread(POINT from, POINT to, int steps, DWORD pauseMilliseconds) {
+namespace {
+
+// What the window thread has taken from its queue, seen by a message hook on
+// that thread, so that a player waits for each step instead of guessing.
+std::atomic<unsigned> g_buttonsTaken{0};
+std::atomic<LONG> g_lastMouseX{-100000}, g_lastMouseY{-100000};
+
+LRESULT CALLBACK WatchTakenInput(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
+    const bool mouse = (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+                       (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK);
+    if (mouse) {
+      g_lastMouseX = msg.pt.x;
+      g_lastMouseY = msg.pt.y;
+      if (msg.message != WM_MOUSEMOVE && msg.message != WM_NCMOUSEMOVE) ++g_buttonsTaken;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool WaitFor(const std::function<bool()>& taken) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(5))
+    if (taken()) return true;
+  return false;
+}
+
+bool Near(POINT a, LONG x, LONG y) { return std::abs(a.x - x) <= 1 && std::abs(a.y - y) <= 1; }
+
+}  // namespace
+
+std::thread PlayOnThread(std::vector<InputStep> steps, DWORD pauseMilliseconds, std::atomic<bool>* finished) {
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, WatchTakenInput, nullptr, GetCurrentThreadId());
   return std::thread([=] {
-    MouseMoveTo(from);
-    Sleep(pauseMilliseconds);
-    MouseButton(true);
-    Sleep(pauseMilliseconds);
-    for (int i = 1; i <= steps; ++i) {
-      MouseMoveTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    for (const InputStep& step : steps) {
+      if (step.kind == InputStep::kWait) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !step.until(); Sleep(10)) {
+        }
+      } else if (step.kind == InputStep::kMove) {
+        POINT now;
+        GetCursorPos(&now);
+        MouseMoveTo(step.at);
+        // A move to where the cursor already is makes no message.
+        if (hook && !Near(now, step.at.x, step.at.y))
+          WaitFor([&] { return Near(step.at, g_lastMouseX, g_lastMouseY); });
+      } else {
+        const unsigned before = g_buttonsTaken;
+        MouseButton(step.kind == InputStep::kDown);
+        if (hook) WaitFor([&] { return g_buttonsTaken != before; });
+      }
       Sleep(pauseMilliseconds);
     }
-    MouseButton(false);
-    Sleep(pauseMilliseconds);
+    if (hook) UnhookWindowsHookEx(hook);
+    if (finished) *finished = true;
   });
+}
+
+std::thread DragOnThread(POINT from, POINT to, int steps, DWORD pauseMilliseconds, std::atomic<bool>* finished) {
+  std::vector<InputStep> play = {{InputStep::kMove, from}, {InputStep::kDown, from}};
+  for (int i = 1; i <= steps; ++i)
+    play.push_back({InputStep::kMove, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}});
+  play.push_back({InputStep::kUp, to});
+  return PlayOnThread(std::move(play), pauseMilliseconds, finished);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,9 +23,24 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds = 50
 void MouseMoveTo(POINT screen);
 void MouseButton(bool down, bool left = true);
 void PressKey(WORD virtualKey);
+// One step of played mouse input: a move, the left button down or up, or a
+// wait (up to 10 s, on the player's thread) until `until` holds.
+struct InputStep {
+  enum Kind { kMove, kDown, kUp, kWait } kind;
+  POINT at = {};
+  std::function<bool()> until = nullptr;
+};
+// Plays the steps on a thread of its own. Called on the window thread: after
+// each step the player waits (up to 5 s) until that thread has taken the
+// input from its queue (its own loop or a modal one), then pauses; so the
+// steps keep their order however busy the machine is. Join after pumping.
+// `finished` (optional) is set once the last step was taken.
+std::thread PlayOnThread(std::vector<InputStep> steps, DWORD pauseMilliseconds = 20,
+                         std::atomic<bool>* finished = nullptr);
 // Moves to `from`, presses the left button, moves to `to` in `steps` steps and
-// releases it, with a pause after each event; join the thread after pumping.
-std::thread DragOnThread(POINT from, POINT to, int steps = 8, DWORD pauseMilliseconds = 20);
+// releases it, each step taken before the next.
+std::thread DragOnThread(POINT from, POINT to, int steps = 8, DWORD pauseMilliseconds = 20,
+                         std::atomic<bool>* finished = nullptr);
 
 // While it lives, the first active window of this thread that has a child
 // with id `marker` (a modal dialog the code under test opens) gets

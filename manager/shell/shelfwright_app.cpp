@@ -139,9 +139,24 @@ bool CShelfwrightApp::InitInstance() {
 
   CreateMoveCursor();
   if (!m_bDataBeside) RegisterManagerFileTypes();
+  if (!m_bDataBeside && !AgreeToLicence()) {
+    // Nothing is written: the agreement shows again at the next start.
+    m_bSettingsLoaded = false;
+    return false;
+  }
   if (!CreateMainFrame()) return false;
   ShowBanner();
   PrimeImageCodecs();
+  return true;
+}
+
+bool CShelfwrightApp::AgreeToLicence() {
+  const bool ini = m_bUseRegIni != 0;
+  if (GetProfileIntEx(L"app", L"dspltxt", 0, ini) != 1) return true;
+  // A missing or unreadable file shows the dialog empty.
+  CLicenseDlg dialog(m_strProgramFolder + (IsJapaneseSystem() ? L"licenses.txt" : L"licenses_e.txt"));
+  if (dialog.DoModal(nullptr) != IDOK) return false;
+  WriteProfileIntEx(L"app", L"dspltxt", 0, ini);
   return true;
 }
 
@@ -244,12 +259,13 @@ int CShelfwrightApp::RunBackupReminder() {
 
 void CShelfwrightApp::CheckRecycleFolderSize() {
   if (!m_pRecycle || !IsRecycleNoticeDue(m_nRecycleNotice, m_pRecycle->GetTotalBytes())) return;
-  RunRecycleDialog(nullptr, *m_pRecycle, m_nEdition);
+  // The start-up notice tells where it is switched off.
+  RunRecycleDialog(nullptr, *m_pRecycle, m_nEdition, true);
 }
 
-void RunRecycleDialog(HWND owner, CRecycleFolder& recycle, int edition) {
+void RunRecycleDialog(HWND owner, CRecycleFolder& recycle, int edition, bool settingsHint) {
   const std::wstring notice = recycle.GetNotice();
-  CRecycleDlg dialog(&notice, 0, edition);
+  CRecycleDlg dialog(&notice, settingsHint ? 1 : 0, edition);
   switch (dialog.DoModal(owner ? owner : GetDesktopWindow())) {
     case CRecycleDlg::kOpen:
       OpenRecycleFolder(recycle);

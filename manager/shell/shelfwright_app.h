@@ -43,6 +43,9 @@ class CShelfwrightApp : public CApplication {
   // Start-up notices on a Japanese system: 0 from the reminder ends the start.
   int RunBackupReminder();
   void CheckRecycleFolderSize();
+  // After an update ("app"/"dspltxt" = 1) the licence agreement shows before
+  // the main frame; agreeing clears the flag. False when the user refused.
+  bool AgreeToLicence();
 
   HANDLE m_hMutex = nullptr;
   FILETIME m_ftLastBackupNotice = {0, 0};
@@ -115,7 +118,7 @@ extern const MarkerFolder kMarkerFolders[4];
 bool HandOverToRunningInstance(const std::wstring& title, const std::wstring& file);
 
 // The trash-folder dialog: opens or empties the folder as the user chooses.
-void RunRecycleDialog(HWND owner, CRecycleFolder& recycle, int edition);
+void RunRecycleDialog(HWND owner, CRecycleFolder& recycle, int edition, bool settingsHint = false);
 
 // The manager's window title for an edition and language.
 std::wstring ManagerTitleOf(int edition, bool japanese);

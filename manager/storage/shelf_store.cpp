@@ -21,6 +21,8 @@
 #include "manager/storage/storage_env.h"
 #include "resources/disc_output_ids.h"
 #include "resources/manager_ids.h"
+#include "resources/manager_notices_ids.h"
+#include "resources/bookmodel_ids.h"
 
 namespace {
 
@@ -386,7 +388,14 @@ int CShelfStore::RunEditorForBook(bool edit) {
   const int edition = m_settings.edition;
   if (edition == 4) edit = false;
   const int s = m_nSelBook;
-  if (m_nCurShelf < 0 || s < 0 || s >= int(m_arrBooks.size()) || !m_arrBooks[size_t(s)]->IsReadable()) return 0;
+  if (m_nCurShelf < 0 || s < 0 || s >= int(m_arrBooks.size())) return 0;
+  if (const CBok& entry = *m_arrBooks[size_t(s)]; !entry.IsReadable()) {
+    const bool old = entry.m_state == BookEntryState::kOldStorage;
+    std::wstring format = old ? LoadStringPair(IDS_OLD_BOOK_NOT_OPENED_JA, IDS_OLD_BOOK_NOT_OPENED_EN)
+                              : LoadStringPair(IDS_BOOK_NOT_OPENED_JA, IDS_BOOK_NOT_OPENED_EN);
+    ShowMessageBox(nullptr, FormatText(format.c_str(), BookFolder(s).c_str()), MB_ICONINFORMATION);
+    return 0;
+  }
   CBks& shelf = *m_arrShelves[size_t(m_nCurShelf)];
   shelf.Save(ShelfFolder(m_nCurShelf));
   if (m_arrBooks[size_t(s)]->m_pBook->GetSpreadCount() == 0 && edition != 4) edit = true;
@@ -466,16 +475,31 @@ int CShelfStore::ImportBookFile(const uint8_t* header, const std::wstring& path)
   return 1;
 }
 
+namespace {
+
+// The export writes nothing when one book cannot be written; the user learns
+// which one.
+int ExportFailed(const std::wstring& bookFolder) {
+  std::wstring format = bookFolder.empty() ? LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN)
+                                           : LoadStringPair(IDS_SHELF_EXPORT_BOOK_FAILED_JA,
+                                                            IDS_SHELF_EXPORT_BOOK_FAILED_EN);
+  ShowMessageBox(nullptr, FormatText(format.c_str(), bookFolder.c_str()), MB_ICONEXCLAMATION);
+  return 0;
+}
+
+}  // namespace
+
 int CShelfStore::ExportShelfFile(const std::wstring& path) {
   if (m_nCurShelf < 0 || !m_writer) return 0;
-  for (const auto& book : m_arrBooks)
-    if (!book->IsReadable()) return 0;
+  for (size_t i = 0; i < m_arrBooks.size(); ++i)
+    if (!m_arrBooks[i]->IsReadable()) return ExportFailed(BookFolder(int(i)));
   const std::wstring shelfFolder = ShelfFolder(m_nCurShelf);
   m_arrShelves[size_t(m_nCurShelf)]->Save(shelfFolder);
 
   std::wstring partial = path + L".tmp";
   MakeUniquePath(partial);
   bool ok;
+  std::wstring failedBook;
   {
     OutputFile out(partial);
     ok = out.IsOpen();
@@ -484,10 +508,11 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
     if (ok) WriteBookshelfHeader(header, out);
     std::vector<uint8_t> buffer;
     for (size_t i = 0; ok && i < m_arrBooks.size(); ++i) {
-      PumpMessages();
+      FlushPaintMessages();
       std::wstring bookFile;
       MakeTempFileName(bookFile, L".tmp");
       ok = m_writer(bookFile, *m_arrBooks[i]->m_pBook);
+      if (!ok) failedBook = BookFolder(int(i));
       {
         InputFile in(bookFile);
         ok = ok && in.IsOpen() && in.Length() <= 0xFFFFFFFFull;
@@ -507,7 +532,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   }
   if (!ok) {
     DeleteFileForce(partial);
-    return 0;
+    return ExportFailed(failedBook);
   }
   ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
   return 1;

@@ -334,3 +334,29 @@ TEST_F(BookImport, OnlyAJapaneseSystemAsksBeforeAShelfImport) {
 }
 
 }  // namespace
+
+// A shelf with a book the manager cannot read exports nothing, and the user
+// learns which book it was; opening such a book says why it does not open.
+TEST_F(BookImport, AnUnreadableBookStopsTheExportAndDoesNotOpen) {
+  MakeBook(Numbered(Shelf(0), 0), "one", 1);
+  mtest::Put(Numbered(Shelf(0), 1) + L"\\book.dat", "older storage");
+  mtest::Put(Numbered(Shelf(0), 2) + L"\\data", "not a data file");
+  auto store = Open();
+  ASSERT_EQ(store->books().size(), 3u);
+  bwtest::MessageRecorder messages;
+  const std::wstring file = dir.path() + L"\\trip.q7bks";
+  EXPECT_EQ(store->ExportShelfFile(file), 0);
+  EXPECT_EQ(bwtest::FilesIn(dir.path()), (std::vector<std::wstring>{L"root"}));
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_NE(messages.messages()[0].text.find(Numbered(Shelf(0), 1)), std::wstring::npos) << messages.messages()[0].text;
+
+  for (int book : {1, 2}) {
+    store->SelectBook(book);
+    EXPECT_EQ(store->RunEditorForBook(true), 0);
+  }
+  ASSERT_EQ(messages.messages().size(), 3u);
+  EXPECT_NE(messages.messages()[1].text.find(L"book.dat"), std::wstring::npos) << messages.messages()[1].text;
+  EXPECT_NE(messages.messages()[1].text.find(Numbered(Shelf(0), 1)), std::wstring::npos);
+  EXPECT_NE(messages.messages()[2].text.find(Numbered(Shelf(0), 2)), std::wstring::npos);
+  EXPECT_EQ(PathExists(dir.path() + L"\\editor.log"), kPathMissing);  // no editor ran
+}

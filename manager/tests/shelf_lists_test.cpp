@@ -152,11 +152,12 @@ struct ShelfListsTest : ::testing::Test {
 
   // Plays a drag with the real mouse and waits until the list has answered.
   void Drag(HostView& host, POINT from, POINT to) {
-    std::thread player = bwtest::DragOnThread(from, to, 8, 30);
-    size_t before = host.posted.size();
-    PumpUntil([&] { return host.posted.size() > before && !GetCapture(); }, 8000);
+    std::atomic<bool> played{false};
+    std::thread player = bwtest::DragOnThread(from, to, 8, 30, &played);
+    // The release was taken and the drop handled (what it posts is
+    // dispatched in the same pass).
+    PumpUntil([&] { return played && !GetCapture(); }, 20000);
     player.join();
-    PumpMessagesFor(150);
   }
 
   std::vector<std::unique_ptr<CBks>> shelfStore;
@@ -243,20 +244,24 @@ TEST_F(ShelfListsTest, NoMoveOnTheDraggedRowTheCurrentShelfOrOutsideTheView) {
       // release over book 3 moves nothing.
       RECT frame;
       GetWindowRect(host->hwnd(), &frame);
-      std::thread player([&] {
-        bwtest::MouseMoveTo(from);
-        Sleep(40);
-        bwtest::MouseButton(true);
-        Sleep(40);
-        for (POINT p : {POINT{from.x, from.y + 20}, POINT{frame.right + 30, from.y}, host->ScreenPoint(host->books, 3)}) {
-          bwtest::MouseMoveTo(p);
-          Sleep(60);
-        }
-        bwtest::MouseButton(false);
-      });
-      PumpUntil([&] { return host->SelectionChanges(kBookListId) > 0; }, 8000);
+      using bwtest::InputStep;
+      // Outside the view the list lets go of the mouse: only then back in.
+      const DWORD windowThread = GetCurrentThreadId();
+      auto dragEnded = [windowThread] {
+        GUITHREADINFO info = {sizeof info};
+        return GetGUIThreadInfo(windowThread, &info) && !info.hwndCapture;
+      };
+      std::atomic<bool> played{false};
+      std::thread player = bwtest::PlayOnThread({{InputStep::kMove, from},
+                                                 {InputStep::kDown, from},
+                                                 {InputStep::kMove, {from.x, from.y + 20}},
+                                                 {InputStep::kMove, {frame.right + 30, from.y}},
+                                                 {InputStep::kWait, {}, dragEnded},
+                                                 {InputStep::kMove, host->ScreenPoint(host->books, 3)},
+                                                 {InputStep::kUp, host->ScreenPoint(host->books, 3)}},
+                                                40, &played);
+      PumpUntil([&] { return played && !GetCapture(); }, 20000);
       player.join();
-      PumpMessagesFor(150);
     }
     EXPECT_TRUE(host->Moves().empty()) << c.edition;
   }
@@ -269,18 +274,22 @@ TEST_F(ShelfListsTest, DraggingNearTheBottomScrollsTheBookList) {
   GetWindowRect(host->books.hwnd(), &list);
   POINT from = host->ScreenPoint(host->books, 1);
   POINT zone = {from.x, list.bottom - 5};
-  std::thread player([&] {
-    bwtest::MouseMoveTo(from);
-    Sleep(40);
-    bwtest::MouseButton(true);
-    Sleep(40);
-    bwtest::MouseMoveTo({from.x, from.y + 30});
-    Sleep(40);
-    bwtest::MouseMoveTo(zone);
-    Sleep(900);  // three steps of 250 ms or so
-    bwtest::MouseButton(false);
-  });
-  PumpUntil([&] { return host->SelectionChanges(kBookListId) > 0; }, 8000);
+  // Held in the zone until the list has scrolled two rows (or 10 s passed).
+  HWND books = host->books.hwnd();
+  auto scrolled = [books] {
+    DWORD_PTR top = 0;
+    return SendMessageTimeoutW(books, LB_GETTOPINDEX, 0, 0, SMTO_NORMAL, 1000, &top) && top >= 2;
+  };
+  using bwtest::InputStep;
+  std::atomic<bool> played{false};
+  std::thread player = bwtest::PlayOnThread({{InputStep::kMove, from},
+                                             {InputStep::kDown, from},
+                                             {InputStep::kMove, {from.x, from.y + 30}},
+                                             {InputStep::kMove, zone},
+                                             {InputStep::kWait, {}, scrolled},
+                                             {InputStep::kUp, zone}},
+                                            40, &played);
+  PumpUntil([&] { return played && !GetCapture(); }, 20000);
   player.join();
   int top = int(SendMessageW(host->books.hwnd(), LB_GETTOPINDEX, 0, 0));
   EXPECT_GE(top, 2);  // one step per 250 ms in the zone

@@ -208,3 +208,38 @@ TEST_F(ShelfwrightRun, AStartFileWithoutAShelfMakesNothing) {
 }
 
 }  // namespace
+
+// After an update ("dspltxt" = 1) the licence agreement comes before the main
+// frame with the licence file's text: refusing ends the program with the
+// settings untouched, agreeing clears the flag, and then it shows no more.
+TEST_F(ShelfwrightRun, TheLicenceAgreementShowsAfterAnUpdateUntilAgreed) {
+  const bool ja = IsJapaneseSystem();
+  std::wstring programs;
+  GetModuleFolder(programs);
+  const std::wstring licence = programs + (ja ? L"licenses.txt" : L"licenses_e.txt");
+  ASSERT_TRUE(bwtest::WriteBytes(licence, "Terms of use: be kind to the books."));
+  WriteProfileIntEx(L"app", L"dspltxt", 1, false);
+  wchar_t full[MAX_PATH] = {};
+  GetFullPathNameW(bwtest::ScreenshotDir().c_str(), MAX_PATH, full, nullptr);
+  CreateFolderPath(full);
+  const std::wstring shot = JoinPath(full, ja ? L"licence_ja.png" : L"licence_en.png");
+  const std::wstring dialog = L" wait-window class:#32770 15000";
+
+  std::wstring before, after;
+  Dump(HKEY_CURRENT_USER, KeyPath(), before);
+  DriverRun refused = RunDriver(Start(L"") + dialog + L" text command 2 wait-exit 10000");
+  EXPECT_EQ(refused.exitCode, 0) << refused.output;
+  EXPECT_NE(refused.output.find(ja ? L"ソフトウェアのご利用規約" : L"End user license agreement"), std::wstring::npos)
+      << refused.output;
+  Dump(HKEY_CURRENT_USER, KeyPath(), after);
+  EXPECT_EQ(before, after);
+
+  DriverRun agreed = RunDriver(Start(L"") + dialog + L" screenshot \"" + shot + L"\" command 1" + Frame() + kClose +
+                               L" expect-exit 0 10000");
+  EXPECT_EQ(agreed.exitCode, 0) << agreed.output;
+  EXPECT_EQ(GetProfileIntEx(L"app", L"dspltxt", -1, false), 0);
+  // Cleared: the frame comes at once.
+  DriverRun again = RunDriver(Start(L"") + Frame() + kClose + L" expect-exit 0 10000");
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  DeleteFileW(licence.c_str());
+}

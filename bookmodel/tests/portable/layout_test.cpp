@@ -246,6 +246,25 @@ TEST(LayoutFile, HostileFilesYieldNoPositions) {
   }
 }
 
+// A file may hold no more positions than the largest predefined layout, in
+// both forms; the largest count itself reads.
+TEST(LayoutFile, PositionsBeyondTheLargestTableCountAreRefused) {
+  std::string records;
+  for (int i = 0; i < kMaxLayoutPositions + 1; ++i) records += Record({i, i, i + 1, i + 1}, 0, {}, 1);
+  const std::string most = records.substr(0, size_t(kMaxLayoutPositions) * 40);
+  std::vector<CFramePos> out;
+  std::string file = LayoutFile("V1.1", kMaxLayoutPositions, most, true);
+  EXPECT_EQ(ParseLayoutFile(Bytes(file), file.size(), out, nullptr), LayoutFileResult::kRead);
+  EXPECT_EQ(out.size(), size_t(kMaxLayoutPositions));
+  out.clear();
+  file = LayoutFile("V1.1", kMaxLayoutPositions + 1, records, true);
+  EXPECT_EQ(ParseLayoutFile(Bytes(file), file.size(), out, nullptr), LayoutFileResult::kInvalid);
+  file = LE32(kMaxLayoutPositions + 1) + records;
+  EXPECT_EQ(ParseOldLayoutFile(Bytes(file), file.size(), out), LayoutFileResult::kInvalid);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(kMaxLayoutPositions, GetLayoutGroups()[kLayoutGroups - 1].positions);
+}
+
 TEST(LayoutFile, OldHeaderlessFile) {
   std::string file = LE32(1) + Record({1, 2, 3, 4}, 0, {}, 1);
   std::vector<CFramePos> out;

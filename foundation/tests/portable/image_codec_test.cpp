@@ -408,6 +408,37 @@ TEST(JpegTransform, FourQuarterTurnsGiveTheOriginalAndBadInputFails) {
   EXPECT_TRUE(out.empty());
 }
 
+// The output block fails to grow a second time: both encoders fail cleanly
+// (AddressSanitizer in the host build sees any block freed twice or lost),
+// and with the allocator restored they succeed again.
+int g_outputGrowths = 0;
+void* FailAfterFirstGrowth(void* block, size_t size) { return ++g_outputGrowths > 2 ? nullptr : realloc(block, size); }
+
+TEST(JpegCodec, AnOutputBlockThatCannotGrowAgainFailsBothEncoders) {
+  std::vector<uint8_t> noise(512 * 512 * 3);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const BgrPixels pixels{noise.data(), 512 * 3, 512, 512};
+  std::vector<uint8_t> encoded, turned;
+  ASSERT_TRUE(EncodeJpeg(pixels, 95, encoded));
+  ASSERT_GT(encoded.size(), 4 * 16384u);  // needs more than two growths
+
+  g_outputGrowths = 0;
+  JpegOutputRealloc previous = SetJpegOutputReallocForTesting(FailAfterFirstGrowth);
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(EncodeJpeg(pixels, 95, out));
+  EXPECT_EQ(g_outputGrowths, 3);
+  g_outputGrowths = 0;
+  EXPECT_FALSE(TransformJpegLossless(encoded.data(), encoded.size(), JpegTransform::kRotate90, out));
+  EXPECT_EQ(g_outputGrowths, 3);
+  EXPECT_TRUE(out.empty());
+  SetJpegOutputReallocForTesting(previous);
+
+  EXPECT_TRUE(TransformJpegLossless(encoded.data(), encoded.size(), JpegTransform::kRotate90, turned));
+  JpegHeader header;
+  ASSERT_TRUE(ReadJpegHeader(turned.data(), turned.size(), header));
+  EXPECT_EQ(header.size, (PixelSize{512, 512}));
+}
+
 // The files jpegtran of the same library version made from the same sources
 // (make_jpeg_fixtures.sh) are the expected results, byte for byte.
 TEST(JpegTransform, MatchesJpegtran) {
