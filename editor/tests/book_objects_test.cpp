@@ -484,3 +484,71 @@ TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
 }
 
 }  // namespace
+
+namespace {
+
+// The centre of a frame's area, as the page viewer shows it, on the screen.
+POINT FrameCentre(const OpenBook& b, const RECT& area) {
+  SIZE page = b.Page();
+  double scale = double(page.cy) / b.book->m_profile.PageHeightForUse();
+  POINT p = {LONG(scale * (area.left + area.right) / 2), LONG(scale * (area.top + area.bottom) / 2)};
+  ClientToScreen(b.book->PageWnd()->hwnd(), &p);
+  return p;
+}
+
+}  // namespace
+
+TEST(BookViewer, ClicksOpenPhotosAndTextsAndOnlyWebLinks) {
+  bwtest::TempDir dir;
+  std::wstring folder = WriteObjectBook(dir / L"book");
+  ASSERT_FALSE(folder.empty());
+  {
+    CBook book;
+    ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+    // A layout whose frames have text areas under their photos.
+    const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
+                                           {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
+    ASSERT_TRUE(book.SaveLayout(layout));
+    book.m_profile.SetUsesUserLayout(true);
+    book.ApplyLayoutToBook();
+    for (auto [address, rect] : {std::pair{u"file:///C:/windows/notepad.exe", SpreadRect{1000, 8600, 2000, 9600}},
+                                 std::pair{u"C:\\windows\\notepad.exe", SpreadRect{2500, 8600, 3500, 9600}}}) {
+      auto link = std::make_unique<_SPLINK>();
+      link->rect = rect;
+      link->address = address;
+      book.m_arrLinks.push_back(std::move(link));
+    }
+    ASSERT_EQ(SaveBookData(folder, &book), 1);
+  }
+  OpenBook b;
+  ASSERT_TRUE(b.Open(folder, true));
+  std::vector<std::wstring> viewed, opened;
+  SetFileViewer([&](const std::wstring& path, bool) {
+    viewed.push_back(path);
+    return false;
+  });
+  SetAddressOpener([&](HWND, const std::wstring& address) { opened.push_back(address); });
+  ASSERT_FALSE(b.book->m_arrFrameInfos.empty());
+  const _FRAMEINFO info = *b.book->m_arrFrameInfos[0];
+
+  Click(FrameCentre(b, info.rcImage));
+  EXPECT_EQ(viewed, std::vector<std::wstring>{info.strSource});
+
+  bool editorSeen = false;
+  {
+    bwtest::CommandToDialog close(IDC_RTF_EDIT, IDCANCEL, [&](HWND) { editorSeen = true; });
+    Click(FrameCentre(b, info.rcText));
+    bwtest::PumpUntil([&] { return close.done(); }, 3000);
+    bwtest::PumpMessagesFor(100);
+  }
+  EXPECT_TRUE(editorSeen);
+  EXPECT_EQ(PathExists(info.strTextFile), kPathMissing);  // the cancelled edit left no file
+
+  Click(b.At(1500, 9100));  // file: address
+  Click(b.At(3000, 9100));  // a program's path
+  Click(b.At(8000, 7000));  // the web address
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.com/"});
+  SetAddressOpener(nullptr);
+  SetFileViewer(nullptr);
+  booktest::UseTestRenderer();
+}
