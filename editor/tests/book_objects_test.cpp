@@ -450,6 +450,31 @@ TEST_F(BookObjects, CopyAndPasteInTheSameBookMakeAFileOfItsOwn) {
   EXPECT_EQ(saved->m_arrAddFiles[2]->rect, kNoteRect);
 }
 
+// The block crosses to another editor process with another book: the
+// attached file is recreated in that book's "add" folder.
+TEST_F(BookObjects, CopyInOneEditorAndPasteInAnotherWithAnotherBook) {
+  RightClick(b.At(3000, 7000), ID_OBJ_COPY);
+  std::wstring other = booktest::WriteBookFolder(dir / L"other", 2, false);
+  ASSERT_FALSE(other.empty());
+  const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
+  // Frame, view (the first pane), book frame, book window: to spread 0 once
+  // the start-up has settled, then Paste Object; closing the editor saves
+  // the book.
+  bwtest::DriverRun run = bwtest::RunDriver(
+      L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + other + L"\\\"\"" + frame +
+      L" sleep 2000 item 59648 item 0 item 0 post 1128 0 0 sleep 2500 post 273 3460 0 sleep 1000" + frame +
+      L" post 16 0 0 wait-exit 10000");
+  EXPECT_EQ(run.exitCode, 0) << std::string(run.output.begin(), run.output.end());
+  CBook pasted;
+  ASSERT_EQ(LoadBookData(&pasted, other, nullptr, FALSE), 1);
+  ASSERT_EQ(pasted.m_arrAddFiles.size(), 1u);
+  const _SPADD& file = *pasted.m_arrAddFiles[0];
+  EXPECT_EQ(Wide(file.path), JoinPath(pasted.GetAddFolder(), L"note.rtf"));
+  EXPECT_EQ(file.spread, 0);
+  EXPECT_EQ(file.rect, kNoteRect);
+  EXPECT_EQ(bwtest::ReadBytes(Wide(file.path)), bwtest::ReadBytes(JoinPath(b.book->GetAddFolder(), L"note.rtf")));
+}
+
 TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
   struct Case {
     RECT r;
