@@ -577,3 +577,52 @@ TEST(BookViewer, ClicksOpenPhotosAndTextsAndOnlyWebLinks) {
   SetFileViewer(nullptr);
   booktest::UseTestRenderer();
 }
+
+// The attached movie of spread 0 plays in place after a page turn ends there;
+// any edit closes the controls first.
+TEST_F(BookObjects, AMovieBecomesALivePlayerAfterAPageTurnUntilTheNextEdit) {
+  CPageWnd* page = b.book->PageWnd();
+  b.book->GoToSpread(1, FALSE);
+  b.book->GoToSpread(0, FALSE);
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return !page->m_arrMediaHosts.empty(); }, 5000));
+  ASSERT_EQ(page->m_arrMediaHosts.size(), 1u);
+  HWND host = page->m_arrMediaHosts[0];
+  wchar_t name[64] = {};
+  GetClassNameW(host, name, 64);
+  EXPECT_STREQ(name, L"AtlAxWin90");
+  EXPECT_TRUE(IsWindowVisible(host));
+  RECT r;
+  GetWindowRect(host, &r);
+  POINT topLeft = b.At(kMovieRect.left, kMovieRect.top);
+  EXPECT_NEAR(r.left, topLeft.x, 1);
+  EXPECT_NEAR(r.top, topLeft.y, 1);
+  // Without controls the movie plays at once and the mouse stays the book's.
+  EXPECT_TRUE(page->m_arrControlRects.empty());
+  bwtest::PumpMessagesFor(300);
+  bwtest::SaveWindowScreenshot(b.host.hwnd(), L"book_movie_control" + Lang());
+
+  RightClick(b.At(kArt.centreX, kArt.centreY), ID_OBJ_ALL_SPREADS_CLIPART);
+  EXPECT_TRUE(page->m_arrMediaHosts.empty());
+  EXPECT_FALSE(IsWindow(host));
+}
+
+// Which of the five kinds of control this system hosts.
+TEST_F(BookObjects, MediaKindsThisSystemHosts) {
+  std::wstring add = b.book->GetAddFolder();
+  bwtest::WriteBytes(JoinPath(add, L"web.url"), "[InternetShortcut]\r\nURL=https://example.com/\r\n");
+  bwtest::WriteBytes(JoinPath(add, L"doc.pdf"), "%PDF-1.4\n");
+  bwtest::WriteBytes(JoinPath(add, L"clip.swf"), "FWS");
+  bwtest::WriteBytes(JoinPath(add, L"clip.mov"), "moov");
+  bwtest::WriteBytes(JoinPath(add, L"file.url"), "[InternetShortcut]\r\nURL=file:///C:/windows/notepad.exe\r\n");
+  struct Case {
+    const wchar_t* name;
+    int created;
+  } cases[] = {{L"movie.wmv", 1}, {L"web.url", 1}, {L"doc.pdf", 0}, {L"clip.swf", 0}, {L"clip.mov", 0},
+               {L"file.url", 0}};
+  CPageWnd* page = b.book->PageWnd();
+  for (const Case& c : cases) {
+    int created = page->CreateMediaControl(JoinPath(add, c.name), RECT{10, 10, 200, 150}, TRUE);
+    EXPECT_EQ(created, c.created) << std::wstring(c.name).c_str();
+    page->DestroyControls();
+  }
+}
