@@ -263,7 +263,13 @@ std::vector<MenuWatcher::Item> RightClick(POINT at, UINT choose, const std::wstr
     Sleep(30);
   });
   bwtest::PumpUntil([&] { return watcher.seen; }, 1500);
-  bwtest::PumpMessagesFor(250);
+  // The keys that close the menu arrive late on a busy machine: the menu is
+  // gone before the next click.
+  bwtest::PumpUntil([] {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return !menu || !IsWindowVisible(menu);
+  });
+  bwtest::PumpMessagesFor(150);
   return watcher.items;
 }
 
@@ -625,4 +631,90 @@ TEST_F(BookObjects, MediaKindsThisSystemHosts) {
     EXPECT_EQ(created, c.created) << std::wstring(c.name).c_str();
     page->DestroyControls();
   }
+}
+
+namespace {
+
+// A book whose frames have text areas under their photos.
+std::wstring WriteTextAreaBook(const std::wstring& folder) {
+  if (WriteObjectBook(folder).empty()) return {};
+  CBook book;
+  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return {};
+  const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
+                                         {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
+  if (!book.SaveLayout(layout)) return {};
+  book.m_profile.SetUsesUserLayout(true);
+  book.ApplyLayoutToBook();
+  return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
+}
+
+}  // namespace
+
+// A frame's text written in the editor is drawn by the renderer on the spread.
+TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
+  bwtest::TempDir dir;
+  std::wstring folder = WriteTextAreaBook(dir / L"book");
+  ASSERT_FALSE(folder.empty());
+  OpenBook b;
+  ASSERT_TRUE(b.Open(folder));
+  ASSERT_FALSE(b.book->m_arrFrameInfos.empty());
+  const RECT text = b.book->m_arrFrameInfos[0]->rcText;
+  auto inkInText = [&] {
+    // Dark pixels inside the first frame's text area, on the screen.
+    SIZE page = b.Page();
+    double scale = double(page.cy) / b.book->m_profile.PageHeightForUse();
+    POINT origin = {0, 0};
+    ClientToScreen(b.book->PageWnd()->hwnd(), &origin);
+    HDC screen = GetDC(nullptr);
+    int dark = 0;
+    for (int y = LONG(text.top * scale); y < LONG(text.bottom * scale); y += 2)
+      for (int x = LONG(text.left * scale); x < LONG(text.right * scale); x += 2) {
+        COLORREF c = GetPixel(screen, origin.x + x, origin.y + y);
+        if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) ++dark;
+      }
+    ReleaseDC(nullptr, screen);
+    return dark;
+  };
+  const int before = inkInText();
+  {
+    bwtest::CommandToDialog typed(IDC_RTF_EDIT, IDOK, [](HWND dlg) {
+      SendMessageW(GetDlgItem(dlg, IDC_RTF_EDIT), EM_REPLACESEL, TRUE,
+                   reinterpret_cast<LPARAM>(L"A day at the sea"));
+    });
+    b.book->EditFrameText(0);
+  }
+  bwtest::PumpMessagesFor(200);
+  EXPECT_GT(inkInText(), before + 20);
+  bwtest::SaveWindowScreenshot(b.host.hwnd(), L"book_frame_text" + Lang());
+  booktest::UseTestRenderer();
+}
+
+// The viewer's menu offers printing for the editions that print.
+TEST(BookViewer, PrintIsTheViewerMenuOfPrintingEditions) {
+  bwtest::TempDir dir;
+  std::wstring folder = WriteObjectBook(dir / L"book");
+  ASSERT_FALSE(folder.empty());
+  OpenBook b;
+  ASSERT_TRUE(b.Open(folder, true));
+  struct Case {
+    int edition;
+    std::vector<UINT> ids;
+  } cases[] = {{1, {}}, {3, {ID_OBJ_PRINT}}, {9, {ID_OBJ_PRINT}}};
+  int x = 4000;  // a new place each time: two clicks on one spot make a double click
+  for (const Case& c : cases) {
+    b.book->m_nEdition = c.edition;
+    std::vector<UINT> ids;
+    for (const auto& item : RightClick(b.At(x += 500, 9000), 0)) ids.push_back(item.id);
+    EXPECT_EQ(ids, c.ids) << c.edition;
+  }
+  // Print opens the print wizard on the shown spread.
+  bool wizard = false;
+  {
+    bwtest::CommandToDialog cancel(2404 /* the wizard's first page */, IDCANCEL, [&](HWND) { wizard = true; });
+    RightClick(b.At(3000, 9200), ID_OBJ_PRINT);
+    bwtest::PumpUntil([&] { return cancel.done(); }, 3000);
+    bwtest::PumpMessagesFor(200);
+  }
+  EXPECT_TRUE(wizard);
+  booktest::UseTestRenderer();
 }
