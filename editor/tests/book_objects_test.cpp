@@ -263,7 +263,13 @@ std::vector<MenuWatcher::Item> RightClick(POINT at, UINT choose, const std::wstr
     Sleep(30);
   });
   bwtest::PumpUntil([&] { return watcher.seen; }, 1500);
-  bwtest::PumpMessagesFor(250);
+  // The keys that close the menu arrive late on a busy machine: the menu is
+  // gone before the next click.
+  bwtest::PumpUntil([] {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return !menu || !IsWindowVisible(menu);
+  });
+  bwtest::PumpMessagesFor(150);
   return watcher.items;
 }
 
@@ -450,6 +456,31 @@ TEST_F(BookObjects, CopyAndPasteInTheSameBookMakeAFileOfItsOwn) {
   EXPECT_EQ(saved->m_arrAddFiles[2]->rect, kNoteRect);
 }
 
+// The block crosses to another editor process with another book: the
+// attached file is recreated in that book's "add" folder.
+TEST_F(BookObjects, CopyInOneEditorAndPasteInAnotherWithAnotherBook) {
+  RightClick(b.At(3000, 7000), ID_OBJ_COPY);
+  std::wstring other = booktest::WriteBookFolder(dir / L"other", 2, false);
+  ASSERT_FALSE(other.empty());
+  const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
+  // Frame, view (the first pane), book frame, book window: to spread 0 once
+  // the start-up has settled, then Paste Object; closing the editor saves
+  // the book.
+  bwtest::DriverRun run = bwtest::RunDriver(
+      L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + other + L"\\\"\"" + frame +
+      L" sleep 2000 item 59648 item 0 item 0 post 1128 0 0 sleep 2500 post 273 3460 0 sleep 1000" + frame +
+      L" post 16 0 0 wait-exit 10000");
+  EXPECT_EQ(run.exitCode, 0) << std::string(run.output.begin(), run.output.end());
+  CBook pasted;
+  ASSERT_EQ(LoadBookData(&pasted, other, nullptr, FALSE), 1);
+  ASSERT_EQ(pasted.m_arrAddFiles.size(), 1u);
+  const _SPADD& file = *pasted.m_arrAddFiles[0];
+  EXPECT_EQ(Wide(file.path), JoinPath(pasted.GetAddFolder(), L"note.rtf"));
+  EXPECT_EQ(file.spread, 0);
+  EXPECT_EQ(file.rect, kNoteRect);
+  EXPECT_EQ(bwtest::ReadBytes(Wide(file.path)), bwtest::ReadBytes(JoinPath(b.book->GetAddFolder(), L"note.rtf")));
+}
+
 TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
   struct Case {
     RECT r;
@@ -484,3 +515,206 @@ TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
 }
 
 }  // namespace
+
+namespace {
+
+// The centre of a frame's area, as the page viewer shows it, on the screen.
+POINT FrameCentre(const OpenBook& b, const RECT& area) {
+  SIZE page = b.Page();
+  double scale = double(page.cy) / b.book->m_profile.PageHeightForUse();
+  POINT p = {LONG(scale * (area.left + area.right) / 2), LONG(scale * (area.top + area.bottom) / 2)};
+  ClientToScreen(b.book->PageWnd()->hwnd(), &p);
+  return p;
+}
+
+}  // namespace
+
+TEST(BookViewer, ClicksOpenPhotosAndTextsAndOnlyWebLinks) {
+  bwtest::TempDir dir;
+  std::wstring folder = WriteObjectBook(dir / L"book");
+  ASSERT_FALSE(folder.empty());
+  {
+    CBook book;
+    ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+    // A layout whose frames have text areas under their photos.
+    const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
+                                           {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
+    ASSERT_TRUE(book.SaveLayout(layout));
+    book.m_profile.SetUsesUserLayout(true);
+    book.ApplyLayoutToBook();
+    for (auto [address, rect] : {std::pair{u"file:///C:/windows/notepad.exe", SpreadRect{1000, 8600, 2000, 9600}},
+                                 std::pair{u"C:\\windows\\notepad.exe", SpreadRect{2500, 8600, 3500, 9600}}}) {
+      auto link = std::make_unique<_SPLINK>();
+      link->rect = rect;
+      link->address = address;
+      book.m_arrLinks.push_back(std::move(link));
+    }
+    ASSERT_EQ(SaveBookData(folder, &book), 1);
+  }
+  OpenBook b;
+  ASSERT_TRUE(b.Open(folder, true));
+  std::vector<std::wstring> viewed, opened;
+  SetFileViewer([&](const std::wstring& path, bool) {
+    viewed.push_back(path);
+    return false;
+  });
+  SetAddressOpener([&](HWND, const std::wstring& address) { opened.push_back(address); });
+  ASSERT_FALSE(b.book->m_arrFrameInfos.empty());
+  const _FRAMEINFO info = *b.book->m_arrFrameInfos[0];
+
+  Click(FrameCentre(b, info.rcImage));
+  EXPECT_EQ(viewed, std::vector<std::wstring>{info.strSource});
+
+  bool editorSeen = false;
+  {
+    bwtest::CommandToDialog close(IDC_RTF_EDIT, IDCANCEL, [&](HWND) { editorSeen = true; });
+    Click(FrameCentre(b, info.rcText));
+    bwtest::PumpUntil([&] { return close.done(); }, 3000);
+    bwtest::PumpMessagesFor(100);
+  }
+  EXPECT_TRUE(editorSeen);
+  EXPECT_EQ(PathExists(info.strTextFile), kPathMissing);  // the cancelled edit left no file
+
+  Click(b.At(1500, 9100));  // file: address
+  Click(b.At(3000, 9100));  // a program's path
+  Click(b.At(8000, 7000));  // the web address
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.com/"});
+  SetAddressOpener(nullptr);
+  SetFileViewer(nullptr);
+  booktest::UseTestRenderer();
+}
+
+// The attached movie of spread 0 plays in place after a page turn ends there;
+// any edit closes the controls first.
+TEST_F(BookObjects, AMovieBecomesALivePlayerAfterAPageTurnUntilTheNextEdit) {
+  CPageWnd* page = b.book->PageWnd();
+  b.book->GoToSpread(1, FALSE);
+  b.book->GoToSpread(0, FALSE);
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return !page->m_arrMediaHosts.empty(); }, 5000));
+  ASSERT_EQ(page->m_arrMediaHosts.size(), 1u);
+  HWND host = page->m_arrMediaHosts[0];
+  wchar_t name[64] = {};
+  GetClassNameW(host, name, 64);
+  EXPECT_STREQ(name, L"AtlAxWin90");
+  EXPECT_TRUE(IsWindowVisible(host));
+  RECT r;
+  GetWindowRect(host, &r);
+  POINT topLeft = b.At(kMovieRect.left, kMovieRect.top);
+  EXPECT_NEAR(r.left, topLeft.x, 1);
+  EXPECT_NEAR(r.top, topLeft.y, 1);
+  // Without controls the movie plays at once and the mouse stays the book's.
+  EXPECT_TRUE(page->m_arrControlRects.empty());
+  bwtest::PumpMessagesFor(300);
+  bwtest::SaveWindowScreenshot(b.host.hwnd(), L"book_movie_control" + Lang());
+
+  RightClick(b.At(kArt.centreX, kArt.centreY), ID_OBJ_ALL_SPREADS_CLIPART);
+  EXPECT_TRUE(page->m_arrMediaHosts.empty());
+  EXPECT_FALSE(IsWindow(host));
+}
+
+// Which of the five kinds of control this system hosts.
+TEST_F(BookObjects, MediaKindsThisSystemHosts) {
+  std::wstring add = b.book->GetAddFolder();
+  bwtest::WriteBytes(JoinPath(add, L"web.url"), "[InternetShortcut]\r\nURL=https://example.com/\r\n");
+  bwtest::WriteBytes(JoinPath(add, L"doc.pdf"), "%PDF-1.4\n");
+  bwtest::WriteBytes(JoinPath(add, L"clip.swf"), "FWS");
+  bwtest::WriteBytes(JoinPath(add, L"clip.mov"), "moov");
+  bwtest::WriteBytes(JoinPath(add, L"file.url"), "[InternetShortcut]\r\nURL=file:///C:/windows/notepad.exe\r\n");
+  struct Case {
+    const wchar_t* name;
+    int created;
+  } cases[] = {{L"movie.wmv", 1}, {L"web.url", 1}, {L"doc.pdf", 0}, {L"clip.swf", 0}, {L"clip.mov", 0},
+               {L"file.url", 0}};
+  CPageWnd* page = b.book->PageWnd();
+  for (const Case& c : cases) {
+    int created = page->CreateMediaControl(JoinPath(add, c.name), RECT{10, 10, 200, 150}, TRUE);
+    EXPECT_EQ(created, c.created) << std::wstring(c.name).c_str();
+    page->DestroyControls();
+  }
+}
+
+namespace {
+
+// A book whose frames have text areas under their photos.
+std::wstring WriteTextAreaBook(const std::wstring& folder) {
+  if (WriteObjectBook(folder).empty()) return {};
+  CBook book;
+  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return {};
+  const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
+                                         {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
+  if (!book.SaveLayout(layout)) return {};
+  book.m_profile.SetUsesUserLayout(true);
+  book.ApplyLayoutToBook();
+  return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
+}
+
+}  // namespace
+
+// A frame's text written in the editor is drawn by the renderer on the spread.
+TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
+  bwtest::TempDir dir;
+  std::wstring folder = WriteTextAreaBook(dir / L"book");
+  ASSERT_FALSE(folder.empty());
+  OpenBook b;
+  ASSERT_TRUE(b.Open(folder));
+  ASSERT_FALSE(b.book->m_arrFrameInfos.empty());
+  const RECT text = b.book->m_arrFrameInfos[0]->rcText;
+  auto inkInText = [&] {
+    // Dark pixels inside the first frame's text area, on the screen.
+    SIZE page = b.Page();
+    double scale = double(page.cy) / b.book->m_profile.PageHeightForUse();
+    POINT origin = {0, 0};
+    ClientToScreen(b.book->PageWnd()->hwnd(), &origin);
+    HDC screen = GetDC(nullptr);
+    int dark = 0;
+    for (int y = LONG(text.top * scale); y < LONG(text.bottom * scale); y += 2)
+      for (int x = LONG(text.left * scale); x < LONG(text.right * scale); x += 2) {
+        COLORREF c = GetPixel(screen, origin.x + x, origin.y + y);
+        if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) ++dark;
+      }
+    ReleaseDC(nullptr, screen);
+    return dark;
+  };
+  const int before = inkInText();
+  {
+    bwtest::CommandToDialog typed(IDC_RTF_EDIT, IDOK, [](HWND dlg) {
+      SendMessageW(GetDlgItem(dlg, IDC_RTF_EDIT), EM_REPLACESEL, TRUE,
+                   reinterpret_cast<LPARAM>(L"A day at the sea"));
+    });
+    b.book->EditFrameText(0);
+  }
+  bwtest::PumpMessagesFor(200);
+  EXPECT_GT(inkInText(), before + 20);
+  bwtest::SaveWindowScreenshot(b.host.hwnd(), L"book_frame_text" + Lang());
+  booktest::UseTestRenderer();
+}
+
+// The viewer's menu offers printing for the editions that print.
+TEST(BookViewer, PrintIsTheViewerMenuOfPrintingEditions) {
+  bwtest::TempDir dir;
+  std::wstring folder = WriteObjectBook(dir / L"book");
+  ASSERT_FALSE(folder.empty());
+  OpenBook b;
+  ASSERT_TRUE(b.Open(folder, true));
+  struct Case {
+    int edition;
+    std::vector<UINT> ids;
+  } cases[] = {{1, {}}, {3, {ID_OBJ_PRINT}}, {9, {ID_OBJ_PRINT}}};
+  int x = 4000;  // a new place each time: two clicks on one spot make a double click
+  for (const Case& c : cases) {
+    b.book->m_nEdition = c.edition;
+    std::vector<UINT> ids;
+    for (const auto& item : RightClick(b.At(x += 500, 9000), 0)) ids.push_back(item.id);
+    EXPECT_EQ(ids, c.ids) << c.edition;
+  }
+  // Print opens the print wizard on the shown spread.
+  bool wizard = false;
+  {
+    bwtest::CommandToDialog cancel(2404 /* the wizard's first page */, IDCANCEL, [&](HWND) { wizard = true; });
+    RightClick(b.At(3000, 9200), ID_OBJ_PRINT);
+    bwtest::PumpUntil([&] { return cancel.done(); }, 3000);
+    bwtest::PumpMessagesFor(200);
+  }
+  EXPECT_TRUE(wizard);
+  booktest::UseTestRenderer();
+}

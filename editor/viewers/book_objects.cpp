@@ -89,6 +89,13 @@ struct CBookWnd::ObjectUnderPoint {
   int width = 0, height = 0;  // the page viewer's client size
 };
 
+bool CBookWnd::IsAttachedFile(const std::wstring& path) const {
+  for (const auto& file : m_arrAddFiles) {
+    if (file && Wide(file->path) == path) return true;
+  }
+  return false;
+}
+
 POINT CBookWnd::CursorInPageWnd() const {
   POINT p;
   GetCursorPos(&p);
@@ -115,7 +122,11 @@ CBookWnd::ObjectUnderPoint CBookWnd::ObjectAt(POINT inPage) const {
   std::vector<FrameHitArea> frames;
   if (q.viewerMode) {
     for (const auto& info : m_arrFrameInfos) {
-      if (!info) continue;
+      // Attached files are listed too; they are no frames to click.
+      if (!info || IsAttachedFile(info->strSource)) {
+        frames.push_back({});
+        continue;
+      }
       frames.push_back({G(info->rcText), G(info->rcImage), PathExists(info->strSource) == kPathFile});
     }
   }

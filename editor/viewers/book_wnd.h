@@ -79,6 +79,9 @@ class CBookWnd : public CWindow, public CBook {
   // `index`: a frame of the shown spread, in its spread's frame order.
   void EditFrameText(int index);
   bool HasClipObject();
+  // One of the book's attached files (which the renderer also lists among
+  // the frames it drew).
+  bool IsAttachedFile(const std::wstring& path) const;
 
   // Handlers the book frame forwards its clicks and wheel turns to.
   bool OnLButtonDown(UINT flags, POINT client);

@@ -63,22 +63,6 @@ void CPageWnd::DiscardImage() {
   m_pImage = nullptr;
 }
 
-bool CPageWnd::DestroyControls() {
-  // Media controls are hosted by the media issue; until then there are none.
-  bool any = !m_arrControlRects.empty();
-  m_pBook->m_bMediaControls = 0;
-  m_arrControlRects.clear();
-  return any;
-}
-
-int CPageWnd::CreateMediaControl(const std::wstring& path, const RECT& rect, BOOL showControls) {
-  // No media control can be hosted yet: the spread keeps its placeholder.
-  (void)path;
-  (void)rect;
-  (void)showControls;
-  return 0;
-}
-
 bool CPageWnd::IsOverControl() const {
   if (!hwnd()) return false;
   POINT p;
@@ -146,7 +130,7 @@ bool CPageWnd::OnMessage(Msg& m) {
       DestroyControls();
       return false;
     case WM_PAGE_CREATE_CONTROLS:
-      // The shown spread's media controls come with media hosting.
+      CreateSpreadControls();
       return true;
     case WM_SETCURSOR:
     case WM_MOUSEWHEEL:

@@ -41,8 +41,12 @@ class CPageWnd : public CWindow {
   int CreateMediaControl(const std::wstring& path, const RECT& rect, BOOL showControls);
   bool HasImage() const { return m_pImage != nullptr; }
 
+  // The shown spread's media controls (WM_PAGE_CREATE_CONTROLS).
+  void CreateSpreadControls();
+
   CImg* m_pImage = nullptr;  // owned
-  std::vector<RECT> m_arrControlRects;
+  std::vector<HWND> m_arrMediaHosts;  // the controls' hosting windows
+  std::vector<RECT> m_arrControlRects;  // of the controls that take the mouse
 
  protected:
   WindowClassSpec WindowClass() const override;
