@@ -24,6 +24,7 @@
 
 class CBookWnd;
 class CCopyTarget;
+struct _SPSHAPE;
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
 // Messages of the view (WM_USER + n).
@@ -121,7 +122,20 @@ class CChildView : public CWindow {
   void OnSearch() {}
   void OnImageClipboard() {}
   void OnSaveImages() {}
-  void OnBookSettings() {}
+  // Command 413: the chooser of book-wide settings and what follows it.
+  void OnBookSettings();
+  // Fits the book window to the book frame again and repaints it.
+  void RefitBookWnd();
+  // A new object on the spread on show, asked for in small dialogs; true
+  // when one was added (the book window is then refreshed).
+  bool AddObject();
+  bool AddFileObject();
+  bool AddTextObject();
+  bool AddClipArtObject();
+  bool AddShapeObject();
+  bool AddLinkObject();
+  // WM_USER+810: the hint on entering photo texts, until the user declines it.
+  void ShowTextEntryHint();
   void OnSlideshow() {}
   void OnSelectAndDelete() {}
   // Runs the print wizard on the request; true when it ended normally.
@@ -162,6 +176,13 @@ class CChildView : public CWindow {
   std::wstring BookFolder() const;
   const SpriteStrip& Strip(UINT id);
   void OpenWebPage(const std::wstring& path);
+  // The drawing loops of the shape flow over the page viewer; `shape` is the
+  // template, in pixels of the spread at its natural size while drawn.
+  bool DragShapeBox(_SPSHAPE& shape, bool addNow);
+  bool PlaceCalloutTip(_SPSHAPE& shape);
+  bool DrawArrow(_SPSHAPE& shape);
+  // The link area dragged out over the page viewer, in its client pixels.
+  bool DragLinkArea(RECT& area);
 
   HFONT m_font = nullptr;
   HBRUSH m_pListBrush = nullptr;

@@ -1,0 +1,106 @@
+// Not a test: the time from the end of a shape drag to the repainted spread
+// in the book window, for a 1024 x 768 spread of six 24-megapixel photos
+// whose thumbnails come from the cache: the preview is dropped, the shape is
+// added and the spread rendered and painted anew. Prints the median, and as
+// the reference measured in the same run the median of a plain repaint of
+// the rendered spread.
+//
+//   tools/wine-run.sh build/win64/bin/editor_shape_bench.exe [drags]
+#include <windows.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bookmodel/bench/bench_photos.h"
+#include "bookmodel/book.h"
+#include "editor/bench/bench_support.h"
+#include "editor/viewers/book_wnd.h"
+#include "editor/viewers/page_wnd.h"
+#include "foundation/img.h"
+#include "foundation/paths.h"
+#include "framework/window.h"
+
+int wmain(int argc, wchar_t** argv) {
+  const int drags = argc > 1 ? std::max(1, _wtoi(argv[1])) : 30;
+  OleInitialize(nullptr);
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = JoinPath(temp, L"shape_bench.tmp");
+  CreateFolderPath(folder);
+  std::vector<std::wstring> photos;
+  if (!WriteBandedPhotos(folder, photos)) {
+    std::printf("cannot write the photos\n");
+    return 1;
+  }
+
+  CBookWnd book;
+  book.m_strBookDir = folder;
+  book.m_bOwnFolder = 1;
+  book.m_profile.SetPageSize(512, 768);
+  book.m_profile.SetSpineWidth(60);
+  book.m_profile.SetLayoutChoice(5, 0);  // six photos a spread
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (const std::wstring& photo : photos) book.AddImage(photo);
+  // The thumbnails into their cache files, then dropped from memory: the
+  // spread's photos are read from the cache as the editor reads them.
+  book.BuildThumbnailCache();
+  for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) frame->DiscardThumbnail();
+  book.m_bFrontCover = 0;
+  book.m_nCurSpread = 0;
+  BenchHost host;
+  host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, RECT{100, 100, 1164, 888});
+  book.CreateIn(host.hwnd());
+  book.FitToParent();
+  book.Refresh(TRUE);
+  Pump();
+
+  std::vector<double> ends, repaints;
+  _SPSHAPE drawing;
+  drawing.kind = kShapeRectangle;
+  drawing.lineWidth = 6;
+  drawing.colour = RGB(255, 0, 0);
+  for (int i = 0; i < drags; ++i) {
+    // The drag as it stands at its end: the preview of the box on show.
+    drawing.box = {100 + i, 100, 400 + i, 300};
+    book.m_pDrawingShape = &drawing;
+    book.Refresh(TRUE);
+    Pump();
+    GdiFlush();
+
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    book.m_pDrawingShape = nullptr;
+    book.AddSpshape(drawing.lineWidth, RECT{drawing.box.left, drawing.box.top, drawing.box.right, drawing.box.bottom},
+                    drawing.kind, 0, 1024, 768, POINT{0, 0}, POINT{-1, -1}, drawing.colour);
+    book.Refresh(TRUE);
+    UpdateWindow(host.hwnd());
+    Pump();
+    GdiFlush();
+    QueryPerformanceCounter(&b);
+    ends.push_back(Millis(a, b));
+
+    QueryPerformanceCounter(&a);
+    book.Refresh(FALSE);
+    Pump();
+    GdiFlush();
+    QueryPerformanceCounter(&b);
+    repaints.push_back(Millis(a, b));
+  }
+  const double end = Median(ends), repaint = Median(repaints);
+  RECT viewer = {};
+  if (book.PageWnd() && book.PageWnd()->hwnd()) GetClientRect(book.PageWnd()->hwnd(), &viewer);
+  std::printf("spread %ld x %ld on screen, six 6000 x 4000 photos, %d drags\n", viewer.right, viewer.bottom, drags);
+  std::printf("end of a shape drag to the repainted spread: median %.1f ms (target under 50 ms)\n", end);
+  std::printf("repaint of the rendered spread (reference): median %.1f ms\n", repaint);
+  std::printf("ratio: %.2f\n", repaint > 0 ? end / repaint : 0.0);
+  book.Destroy();
+  host.Destroy();
+  DeleteFolder(folder);
+  OleUninitialize();
+  return 0;
+}
