@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "editor/dialogs/rtf_dlg.h"
 #include "editor/shell/add_object_dlgs.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/pagewright_app.h"
@@ -58,13 +59,6 @@ class TemporaryFile {
  private:
   std::wstring path_;
 };
-
-// Runs the rich-text editor on a new file `path` (the editor's new-text mode);
-// IDOK when the user saved a text there.
-INT_PTR EditNewRichText(HWND owner, const std::wstring&) {
-  ShowMessageBox(owner, LoadStringPair(IDS_NOT_AVAILABLE_JA, IDS_NOT_AVAILABLE_EN), MB_OK | MB_ICONINFORMATION);
-  return IDCANCEL;
-}
 
 // The page viewer as the drawing loops see it: its window, client size and
 // the book's natural page height, and the scale between the two.
@@ -213,7 +207,8 @@ bool CChildView::AddTextObject() {
   std::wstring path;
   MakeTempFileName(path, L".rtf");
   TemporaryFile temporary(path);  // the book keeps its own copy
-  if (EditNewRichText(hwnd(), path) != IDOK || PathExists(path) != kPathFile) return false;
+  CMyRtfDlg editor(hwnd(), path, CMyRtfDlg::kModeObject);
+  if (editor.DoModal(hwnd()) != IDOK || PathExists(path) != kPathFile) return false;
   std::vector<std::wstring> extensions;
   GetImageExtensions(extensions);
   return book->AddSpadd(book->m_nCurSpread, path, nullptr, extensions);

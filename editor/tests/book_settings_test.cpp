@@ -5,16 +5,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "bookmodel/page_render.h"
 #include "bookmodel/portable/spread_objects.h"
+#include "editor/dialogs/rtf_dlg.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
@@ -31,6 +35,7 @@
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "resources/book_settings_ids.h"
+#include "resources/rich_text_editor_ids.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -179,6 +184,15 @@ class InputScript {
   std::string failure_;
 };
 
+// Book Settings, Add Object, then `radio` of the object chooser: the plain
+// one (marked by its link choice) or the ledger editions' (by clip art).
+void ChooseObject(InputScript& s, int radio, bool ledger = false) {
+  s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
+  HWND chooser = s.Dialog(ledger ? IDC_OBJECT_CLIP_ART : IDC_OBJECT_LINK);
+  s.Click(chooser, radio);
+  s.Click(chooser, IDOK);
+}
+
 // Within a pixel or so of what the drag meant, in spread units.
 void ExpectNear(const SpreadRect& got, const SpreadRect& want) {
   EXPECT_NEAR(got.left, want.left, 30);
@@ -247,6 +261,15 @@ class BookSettingsTest : public ::testing::Test {
   CChildView& view() { return frame->m_wndView; }
   CBookWnd* book() { return TheBookWnd(); }
   void BookSettings() { SendMessageW(view().hwnd(), WM_COMMAND, MAKEWPARAM(ID_VIEW_BOOK_SETTINGS, BN_CLICKED), 0); }
+  // Book Settings with the user's part played by `steps`; a failure names
+  // the step that did not find what it waited for.
+  ::testing::AssertionResult Play(const std::function<void(InputScript&)>& steps) {
+    InputScript script(steps);
+    BookSettings();
+    script.Join();
+    if (script.failed()) return ::testing::AssertionFailure() << script.failure();
+    return ::testing::AssertionSuccess();
+  }
   size_t ObjectCount() {
     CBookWnd* b = book();
     return b->m_arrAddFiles.size() + b->m_arrClipArts.size() + b->m_arrLinks.size() + b->m_arrShapes.size();
@@ -293,7 +316,7 @@ TEST_F(BookSettingsTest, TheChooserOffersMusicOnlyWithoutTheMediaRestriction) {
     Open(false, restricted);
     bool musicEnabled = !restricted;
     std::wstring caption;
-    InputScript script([&](InputScript& s) {
+    ASSERT_TRUE(Play([&](InputScript& s) {
       HWND chooser = s.Dialog(IDC_SETTINGS_MUSIC);
       if (!chooser) return;
       wchar_t text[64] = {};
@@ -302,10 +325,7 @@ TEST_F(BookSettingsTest, TheChooserOffersMusicOnlyWithoutTheMediaRestriction) {
       musicEnabled = IsWindowEnabled(GetDlgItem(chooser, IDC_SETTINGS_MUSIC)) != 0;
       if (!restricted) s.Shot(chooser, L"book_settings_chooser");
       s.Click(chooser, IDCANCEL);
-    });
-    BookSettings();
-    script.Join();
-    ASSERT_FALSE(script.failed()) << script.failure();
+    }));
     EXPECT_EQ(caption, IsJapaneseSystem() ? L"各種設定" : L"Book Settings");
     EXPECT_EQ(musicEnabled, !restricted);
     EXPECT_EQ(ObjectCount(), 0u);
@@ -322,21 +342,18 @@ TEST_F(BookSettingsTest, FlippingSettingsAreStoredAndTheNextTurnUsesTheNewKind) 
   // Cancel first: every byte of the profile stays.
   std::vector<uint8_t> before(book()->m_profile.bytes, book()->m_profile.bytes + sizeof book()->m_profile.bytes);
   {
-    InputScript script([](InputScript& s) {
+    ASSERT_TRUE(Play([](InputScript& s) {
       s.Click(s.Dialog(IDC_SETTINGS_FLIP), IDC_SETTINGS_FLIP);
       HWND flip = s.Dialog(IDC_FLIP_TYPE2);
       s.Click(flip, IDC_FLIP_TYPE2);
       s.Click(flip, IDC_FLIP_SOUND);
       s.Click(flip, IDC_FLIP_RIGHT);
       s.Click(flip, IDCANCEL);
-    });
-    BookSettings();
-    script.Join();
-    ASSERT_FALSE(script.failed()) << script.failure();
+    }));
   }
   EXPECT_EQ(std::memcmp(before.data(), book()->m_profile.bytes, before.size()), 0);
 
-  InputScript script([](InputScript& s) {
+  ASSERT_TRUE(Play([](InputScript& s) {
     s.Click(s.Dialog(IDC_SETTINGS_FLIP), IDC_SETTINGS_FLIP);
     HWND flip = s.Dialog(IDC_FLIP_TYPE2);
     s.Shot(flip, L"flip_settings");
@@ -344,10 +361,7 @@ TEST_F(BookSettingsTest, FlippingSettingsAreStoredAndTheNextTurnUsesTheNewKind) 
     s.Click(flip, IDC_FLIP_SOUND);
     s.Click(flip, IDC_FLIP_RIGHT);
     s.Click(flip, IDOK);
-  });
-  BookSettings();
-  script.Join();
-  ASSERT_FALSE(script.failed()) << script.failure();
+  }));
   const _BOOKPROFILE& p = book()->m_profile;
   EXPECT_EQ(p.PageTurnType(), 1);
   EXPECT_TRUE(p.RightToLeft());
@@ -370,10 +384,7 @@ TEST_F(BookSettingsTest, AddObjectOnACoverIsRefused) {
   Open();
   book()->m_bFrontCover = 1;
   bwtest::MessageRecorder messages;
-  InputScript script([](InputScript& s) { s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT); });
-  BookSettings();
-  script.Join();
-  ASSERT_FALSE(script.failed()) << script.failure();
+  ASSERT_TRUE(Play([](InputScript& s) { s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT); }));
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_EQ(messages.texts()[0], IsJapaneseSystem() ? L"表紙と裏表紙には追加できません。"
                                                     : L"Open the spread page you want to add an image.");
@@ -385,7 +396,7 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
   ShowSpread(1);
   const std::wstring photo = dir / L"wide.jpg";
   ASSERT_TRUE(SaveJpeg(photo, 3000, 2000, RGB(30, 160, 60)));
-  InputScript script([&](InputScript& s) {
+  ASSERT_TRUE(Play([&](InputScript& s) {
     s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
     HWND chooser = s.Dialog(IDC_OBJECT_LINK);
     s.Shot(chooser, L"add_object_chooser");
@@ -397,10 +408,7 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
     s.Click(open, 0x47C);
     s.Type(photo);
     s.Key(VK_RETURN);
-  });
-  BookSettings();
-  script.Join();
-  ASSERT_FALSE(script.failed()) << script.failure();
+  }));
   std::unique_ptr<CBook> saved = Saved();
   ASSERT_EQ(saved->m_arrAddFiles.size(), 1u);
   const _SPADD& add = *saved->m_arrAddFiles[0];
@@ -417,9 +425,8 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
 TEST_F(BookSettingsTest, ARemoteAddressBecomesAShortcutInTheBook) {
   Open();
   ShowSpread(0);
-  InputScript script([&](InputScript& s) {
-    s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
-    s.Click(s.Dialog(IDC_OBJECT_LINK), IDOK);
+  ASSERT_TRUE(Play([&](InputScript& s) {
+    ChooseObject(s, IDC_OBJECT_FILE);
     HWND where = s.Dialog(IDC_ADD_REMOTE);
     s.Click(where, IDC_ADD_REMOTE);
     s.Click(where, IDOK);
@@ -428,10 +435,7 @@ TEST_F(BookSettingsTest, ARemoteAddressBecomesAShortcutInTheBook) {
     s.Type(L"http://www.example.com/movie.wmv");
     s.Shot(url, L"add_object_url");
     s.Click(url, IDOK);
-  });
-  BookSettings();
-  script.Join();
-  ASSERT_FALSE(script.failed()) << script.failure();
+  }));
   std::unique_ptr<CBook> saved = Saved();
   ASSERT_EQ(saved->m_arrAddFiles.size(), 1u);
   const _SPADD& add = *saved->m_arrAddFiles[0];
@@ -452,11 +456,8 @@ TEST_F(BookSettingsTest, ALinkAreaIsDraggedOutAndStoredMirroredForRightToLeft) {
     bwtest::MessageRecorder messages;
     DWORD bandStyle = 0;
     BYTE bandAlpha = 0;
-    InputScript script([&](InputScript& s) {
-      s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
-      HWND chooser = s.Dialog(IDC_OBJECT_LINK);
-      s.Click(chooser, IDC_OBJECT_LINK);
-      s.Click(chooser, IDOK);
+    ASSERT_TRUE(Play([&](InputScript& s) {
+      ChooseObject(s, IDC_OBJECT_LINK);
       HWND kind = s.Dialog(IDC_LINK_SPREAD);
       s.Shot(kind, L"add_object_link_kind");
       s.Click(kind, IDOK);
@@ -471,10 +472,7 @@ TEST_F(BookSettingsTest, ALinkAreaIsDraggedOutAndStoredMirroredForRightToLeft) {
           GetLayeredWindowAttributes(band, nullptr, &bandAlpha, nullptr);
         }
       });
-    });
-    BookSettings();
-    script.Join();
-    ASSERT_FALSE(script.failed()) << script.failure();
+    }));
     EXPECT_EQ(messages.texts(), std::vector<std::wstring>{IsJapaneseSystem()
                                                                ? L"リンクを設定する領域を、マウスで指定してください。"
                                                                : L"Select the linked area."});
@@ -497,11 +495,62 @@ TEST_F(BookSettingsTest, ALinkAreaIsDraggedOutAndStoredMirroredForRightToLeft) {
   }
 }
 
+// The spread as the page renderer draws it for the screen.
+std::unique_ptr<CImg> RenderSpread(CBook& book, int spread) {
+  _RENDERINFO info;
+  info.profile = &book.m_profile;
+  info.index = spread;
+  return std::unique_ptr<CImg>(RenderPageImage(&info, &book));
+}
+
+// Pixels that differ between two renderings inside `r`.
+int ChangedPixels(const CImg& a, const CImg& b, const RECT& r) {
+  int changed = 0;
+  for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, a.GetHeight()); ++y)
+    for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, a.GetWidth()); ++x)
+      if (std::memcmp(a.GetPixelAddress(x, y), b.GetPixelAddress(x, y), 3) != 0) ++changed;
+  return changed;
+}
+
+TEST_F(BookSettingsTest, ATypedTextIsSavedAsRichTextInTheBookAndDrawnOnTheSpread) {
+  Open();
+  ShowSpread(0);
+  std::unique_ptr<CImg> before = RenderSpread(*book(), 0);
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(Play([&](InputScript& s) {
+    ChooseObject(s, IDC_OBJECT_TEXT);
+    HWND editor = s.Dialog(IDC_RTF_EDIT);
+    s.Click(editor, IDC_RTF_EDIT);
+    s.Type(L"Our first day at the sea");
+    s.Shot(editor, L"add_object_text");
+    s.Click(editor, IDOK);
+  }));
+  std::unique_ptr<CBook> saved = Saved();
+  ASSERT_EQ(saved->m_arrAddFiles.size(), 1u);
+  const _SPADD& add = *saved->m_arrAddFiles[0];
+  const std::wstring path(add.path.begin(), add.path.end());
+  std::wstring ext;
+  GetPathExt(path, ext);
+  EXPECT_EQ(ext, L".rtf");
+  EXPECT_EQ(_wcsicmp(path.substr(0, path.rfind(L'\\')).c_str(), JoinPath(folder, L"add").c_str()), 0) << path;
+  const std::string rtf = bwtest::ReadBytes(path);
+  EXPECT_NE(rtf.find("Our first day at the sea"), std::string::npos) << rtf;
+  EXPECT_FALSE(std::regex_search(rtf, std::regex(R"(\\b(?![a-z]))"))) << rtf;  // not bold
+  EXPECT_EQ(TempFilesLike(L".rtf"), tempRtf);  // the temporary text is gone
+  // Drawn in its box on the spread.
+  std::unique_ptr<CImg> after = RenderSpread(*book(), 0);
+  ASSERT_TRUE(after);
+  const SpreadRect px = SpreadRectToPixels(add.rect, after->GetWidth(), after->GetHeight(), false);
+  EXPECT_GT(px.right - px.left, 20);
+  EXPECT_GT(ChangedPixels(*before, *after, RECT{px.left, px.top, px.right, px.bottom}), 50);
+  ShotOfSpread(L"add_object_text_spread");
+}
+
 TEST_F(BookSettingsTest, ClipArtGoesToTheCentreOfTheSpread) {
   Open();
   ShowSpread(0);
   TheApp()->m_nEdition = 2;  // the ledger editions offer clip art and shapes
-  InputScript script([&](InputScript& s) {
+  ASSERT_TRUE(Play([&](InputScript& s) {
     s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
     HWND chooser = s.Dialog(IDC_OBJECT_CLIP_ART);
     s.Shot(chooser, L"add_object_chooser_ledger");
@@ -510,10 +559,7 @@ TEST_F(BookSettingsTest, ClipArtGoesToTheCentreOfTheSpread) {
     HWND clip = s.Dialog(IDC_CLIP_PICTURES);
     s.Shot(clip, L"add_object_clip_art");
     s.Click(clip, IDOK);
-  });
-  BookSettings();
-  script.Join();
-  ASSERT_FALSE(script.failed()) << script.failure();
+  }));
   std::unique_ptr<CBook> saved = Saved();
   ASSERT_EQ(saved->m_arrClipArts.size(), 1u);
   EXPECT_EQ(*saved->m_arrClipArts[0], (_SPCA{0, 30050, 0, 5000, 5000}));
@@ -531,11 +577,8 @@ TEST_F(BookSettingsTest, ShapesAreDrawnOnThePageViewer) {
   for (Case c : {Case{kShapeRectangle, 1151}, Case{kShapeArrow, 1150}, Case{kShapeEllipseCallout, 1154}}) {
     SCOPED_TRACE(c.kind);
     const size_t before = book()->m_arrShapes.size();
-    InputScript script([&](InputScript& s) {
-      s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
-      HWND chooser = s.Dialog(IDC_OBJECT_CLIP_ART);
-      s.Click(chooser, IDC_OBJECT_SHAPE);
-      s.Click(chooser, IDOK);
+    ASSERT_TRUE(Play([&](InputScript& s) {
+      ChooseObject(s, IDC_OBJECT_SHAPE, true);
       HWND kind = s.Dialog(1154);
       if (c.kind == kShapeRectangle) s.Shot(kind, L"add_object_shape_kind");
       s.Click(kind, c.radio);
@@ -552,10 +595,7 @@ TEST_F(BookSettingsTest, ShapesAreDrawnOnThePageViewer) {
         Sleep(100);
         s.ClickAt(ViewerPoint(0.6, 0.5));
       }
-    });
-    BookSettings();
-    script.Join();
-    ASSERT_FALSE(script.failed()) << script.failure();
+    }));
     ASSERT_EQ(book()->m_arrShapes.size(), before + 1);
     const _SPSHAPE& shape = *book()->m_arrShapes.back();
     EXPECT_EQ(shape.kind, c.kind);
@@ -591,6 +631,7 @@ TEST_F(BookSettingsTest, CancelInAnyDialogAddsNothing) {
   const Step settings = {IDC_SETTINGS_ADD_OBJECT, 0};
   const Case cases[] = {
       {0, {settings, {IDC_OBJECT_LINK, 0}}},
+      {0, {settings, {IDC_OBJECT_LINK, IDC_OBJECT_TEXT}, {IDC_RTF_EDIT, 0}}},
       {0, {settings, {IDC_OBJECT_LINK, 0}, {IDC_ADD_REMOTE, IDC_ADD_REMOTE}, {IDC_URL_EDIT, 0}}},
       {0, {settings, {IDC_OBJECT_LINK, 0}, {IDC_ADD_REMOTE, 0}, {0x47C, 0}}},
       {0, {settings, {IDC_OBJECT_LINK, IDC_OBJECT_LINK}, {IDC_LINK_SPREAD, 0}, {IDC_SPREAD_UP1, 0}}},
@@ -601,7 +642,7 @@ TEST_F(BookSettingsTest, CancelInAnyDialogAddsNothing) {
   };
   for (const Case& c : cases) {
     TheApp()->m_nEdition = c.edition;
-    InputScript script([&](InputScript& s) {
+    ASSERT_TRUE(Play([&](InputScript& s) {
       for (size_t i = 0; i < c.steps.size(); ++i) {
         HWND dialog = s.Dialog(c.steps[i].marker);
         if (c.steps[i].choice) s.Click(dialog, c.steps[i].choice);
@@ -615,28 +656,19 @@ TEST_F(BookSettingsTest, CancelInAnyDialogAddsNothing) {
           s.Click(dialog, IDCANCEL);
         }
       }
-    });
-    BookSettings();
-    script.Join();
-    ASSERT_FALSE(script.failed()) << script.failure() << " case " << (&c - cases);
+    })) << " case " << (&c - cases);
     ExpectNoLeftovers();
   }
   // A degenerate drag: a box of no height adds nothing either.
-  InputScript script([&](InputScript& s) {
-    s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
-    HWND chooser = s.Dialog(IDC_OBJECT_CLIP_ART);
-    s.Click(chooser, IDC_OBJECT_SHAPE);
-    s.Click(chooser, IDOK);
+  ASSERT_TRUE(Play([&](InputScript& s) {
+    ChooseObject(s, IDC_OBJECT_SHAPE, true);
     HWND kind = s.Dialog(1154);
     s.Click(kind, 1151);  // a rectangle
     s.Click(kind, IDOK);
     s.Click(s.Dialog(IDC_SHAPE_COLOUR), IDOK);
     if (!s.WaitForConfinement(book()->PageWnd()->hwnd())) return;
     s.Drag(ViewerPoint(0.2, 0.5), ViewerPoint(0.4, 0.5));
-  });
-  BookSettings();
-  script.Join();
-  ASSERT_FALSE(script.failed()) << script.failure();
+  }));
   ExpectNoLeftovers();
 }
 

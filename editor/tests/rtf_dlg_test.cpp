@@ -1,0 +1,268 @@
+// The rich-text editor as the user works in it: a real modal dialog, driven
+// from a timer inside its own loop, with real keys where the keyboard matters.
+#include "editor/dialogs/rtf_dlg.h"
+
+#include <dlgs.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/rich_text.h"
+#include "foundation/settings.h"
+#include "foundation/testing/gui_support.h"
+#include "foundation/testing/test_support.h"
+#include "resources/rich_text_editor_ids.h"
+
+namespace {
+
+std::wstring Lang() { return IsJapaneseSystem() ? L"_ja" : L"_en"; }
+
+// Runs the editor on `path`; `act` works in the open dialog, then
+// `closeWith` is posted to it.
+INT_PTR RunEditor(const std::wstring& path, int mode, HWND owner, const std::function<void(HWND)>& act,
+                  UINT closeWith = IDOK) {
+  CMyRtfDlg dlg(owner, path, mode);
+  bwtest::CommandToDialog script(IDC_RTF_EDIT, closeWith, act);
+  return dlg.DoModal(owner);
+}
+
+CHARFORMATW SelectionFormat(HWND edit) {
+  CHARFORMATW format{};
+  format.cbSize = sizeof(format);
+  SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  return format;
+}
+
+std::wstring EditText(HWND edit) {
+  std::wstring text(size_t(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(size_t(GetWindowTextW(edit, text.data(), int(text.size()))));
+  return text;
+}
+
+void Command(HWND dlg, UINT id) { SendMessageW(dlg, WM_COMMAND, id, 0); }
+
+// Real keys into the focused text, waiting until the control has them.
+void Type(HWND edit, const std::wstring& keys) {
+  size_t before = size_t(GetWindowTextLengthW(edit));
+  for (wchar_t key : keys) bwtest::PressKey(WORD(key));
+  bwtest::PumpUntil([&] { return size_t(GetWindowTextLengthW(edit)) >= before + keys.size(); });
+}
+
+// The run holding `text` as the page renderer reads the saved file.
+const _ARRICHTXT* RunWith(const RichTextRuns& runs, const std::wstring& text) {
+  for (const auto& run : runs) {
+    if (run.text.find(text) != std::wstring::npos) return &run;
+  }
+  return nullptr;
+}
+
+RichTextRuns RenderedRuns(const std::wstring& path) {
+  RichTextRuns runs;
+  int count = 0;
+  LoadRtfText(path, nullptr, runs, SIZE{1000, 1000}, count, 0, 0);
+  return runs;
+}
+
+// Stands in for the book window: counts the preview's refresh requests.
+class PreviewOwner : public CWindow {
+ public:
+  int refreshes = 0;
+  DWORD lastRefresh = 0;
+
+ protected:
+  bool OnMessage(Msg& m) override {
+    if (m.id != WM_RTF_PREVIEW_SAVED) return false;
+    ++refreshes;
+    lastRefresh = GetTickCount();
+    return true;
+  }
+};
+
+class RtfEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteAppProfileString(L"app", L"rtffontname", nullptr);
+    WriteAppProfileString(L"app", L"rtffontsize", nullptr);
+    WriteAppProfileInt(L"app", L"rtpreviw", 1);
+  }
+  void TearDown() override { SetRtfColourChooserForTesting(nullptr); }
+  bwtest::TempDir dir;
+};
+
+TEST_F(RtfEditor, FormatsApplyToTheSelectionAndTheSavedTextKeepsThem) {
+  const std::wstring path = dir / L"text.rtf";
+  ASSERT_TRUE(bwtest::WriteBytes(path, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs32 Hello world\\par}"));
+  SetRtfColourChooserForTesting([](HWND, COLORREF& colour) {
+    colour = RGB(200, 0, 0);
+    return true;
+  });
+  bool fontDialogSeen = false;
+  INT_PTR result = RunEditor(path, CMyRtfDlg::kModeObject, nullptr, [&](HWND dlg) {
+    HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
+    EXPECT_EQ(EditText(edit).substr(0, 11), L"Hello world");
+    // Loaded text keeps no trace of the control's own bold default.
+    EXPECT_FALSE(SelectionFormat(edit).dwEffects & CFE_BOLD);
+    SendMessageW(edit, EM_SETSEL, 0, 5);
+
+    Command(dlg, ID_RTF_BOLD);
+    EXPECT_TRUE(SelectionFormat(edit).dwEffects & CFE_BOLD);
+    Command(dlg, ID_RTF_BOLD);
+    EXPECT_FALSE(SelectionFormat(edit).dwEffects & CFE_BOLD);
+    Command(dlg, ID_RTF_BOLD);
+    EXPECT_TRUE(SelectionFormat(edit).dwEffects & CFE_BOLD);
+    EXPECT_TRUE(SendMessageW(GetDlgItem(dlg, 0xE800), TB_ISBUTTONCHECKED, ID_RTF_BOLD, 0));
+    // Italic and underline alternate between setting and clearing.
+    Command(dlg, ID_RTF_ITALIC);
+    EXPECT_TRUE(SelectionFormat(edit).dwEffects & CFE_ITALIC);
+    Command(dlg, ID_RTF_ITALIC);
+    EXPECT_FALSE(SelectionFormat(edit).dwEffects & CFE_ITALIC);
+    Command(dlg, ID_RTF_UNDERLINE);
+    EXPECT_TRUE(SelectionFormat(edit).dwEffects & CFE_UNDERLINE);
+
+    Command(dlg, ID_RTF_COLOUR);
+    CHARFORMATW coloured = SelectionFormat(edit);
+    EXPECT_FALSE(coloured.dwEffects & CFE_AUTOCOLOR);
+    EXPECT_EQ(coloured.crTextColor, RGB(200, 0, 0));
+
+    // The real font dialog: another face at 20 points, kept as the default of
+    // new texts.
+    {
+      bwtest::CommandToDialog font(IDC_RTF_SET_DEFAULT, IDOK, [&](HWND fontDlg) {
+        fontDialogSeen = true;
+        bwtest::SaveWindowScreenshot(fontDlg, L"rich_text_font" + Lang());
+        CheckDlgButton(fontDlg, IDC_RTF_SET_DEFAULT, BST_CHECKED);
+        HWND face = GetDlgItem(fontDlg, cmb1);
+        EXPECT_NE(SendMessageW(face, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(L"DejaVu Serif")), CB_ERR);
+        SendMessageW(fontDlg, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(face));
+        HWND size = GetDlgItem(fontDlg, cmb3);
+        SetWindowTextW(size, L"20");
+        SendMessageW(fontDlg, WM_COMMAND, MAKEWPARAM(cmb3, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(size));
+      });
+      Command(dlg, ID_RTF_FONT);
+    }
+    CHARFORMATW sized = SelectionFormat(edit);
+    EXPECT_EQ(sized.yHeight, 400);
+    EXPECT_STREQ(sized.szFaceName, L"DejaVu Serif");
+
+    // Tab types a tab.
+    SendMessageW(edit, EM_SETSEL, 11, 11);
+    bwtest::PressKey(VK_TAB);
+    bwtest::PumpUntil([&] { return EditText(edit).find(L'\t') != std::wstring::npos; });
+    EXPECT_EQ(EditText(edit).substr(0, 12), L"Hello world\t");
+    EXPECT_EQ(GetFocus(), edit);
+    SendMessageW(edit, EM_SETSEL, 0, 5);
+    bwtest::SaveWindowScreenshot(dlg, L"rich_text_editor" + Lang());
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(fontDialogSeen);
+  EXPECT_EQ(GetAppProfileString(L"app", L"rtffontname", L""), L"DejaVu Serif");
+  EXPECT_EQ(GetAppProfileInt(L"app", L"rtffontsize", 0), 200u);
+
+  // The page renderer reads the formats back from the saved file.
+  RichTextRuns runs = RenderedRuns(path);
+  const _ARRICHTXT* hello = RunWith(runs, L"Hello");
+  const _ARRICHTXT* world = RunWith(runs, L"world");
+  ASSERT_TRUE(hello && world);
+  EXPECT_GE(hello->font.lfWeight, FW_BOLD);
+  EXPECT_FALSE(hello->font.lfItalic);
+  EXPECT_TRUE(hello->font.lfUnderline);
+  EXPECT_EQ(hello->colour, RGB(200, 0, 0));
+  EXPECT_LT(world->font.lfWeight, FW_BOLD);
+  EXPECT_FALSE(world->font.lfUnderline);
+  EXPECT_GT(-hello->font.lfHeight, -world->font.lfHeight);
+}
+
+TEST_F(RtfEditor, ANewTextStartsInTheDefaultFontAndAnEmptyOneLeavesNoFile) {
+  WriteAppProfileString(L"app", L"rtffontname", L"Courier New");
+  WriteAppProfileInt(L"app", L"rtffontsize", 120);
+  const std::wstring path = dir / L"new.rtf";
+  INT_PTR result = RunEditor(path, CMyRtfDlg::kModeObject, nullptr, [&](HWND dlg) {
+    HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
+    Type(edit, L"AB");  // keys without shift: "ab"
+    SendMessageW(edit, EM_SETSEL, 0, 2);
+    CHARFORMATW format = SelectionFormat(edit);
+    EXPECT_STREQ(format.szFaceName, L"Courier New");
+    EXPECT_EQ(format.yHeight, 240);
+    EXPECT_FALSE(format.dwEffects & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE));
+  });
+  EXPECT_EQ(result, IDOK);
+  const _ARRICHTXT* run = RunWith(RenderedRuns(path), L"ab");
+  ASSERT_TRUE(run);
+  EXPECT_LT(run->font.lfWeight, FW_BOLD);
+  EXPECT_EQ(std::wstring(run->font.lfFaceName), L"Courier New");
+
+  result = RunEditor(path, CMyRtfDlg::kModeObject, nullptr, [&](HWND dlg) {
+    HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(PathExists(path), kPathMissing);
+}
+
+// In the frame-text mode every pause saves the text and asks the owner to
+// redraw the spread, about half a second after the last change.
+TEST_F(RtfEditor, PreviewSavesAndNotifiesHalfASecondAfterTheLastChange) {
+  PreviewOwner owner;
+  ASSERT_TRUE(owner.Create(nullptr, L"owner", WS_POPUP, 0, RECT{0, 0, 10, 10}));
+  const std::wstring path = dir / L"frame.rtf";
+  DWORD lastChange = 0;
+  INT_PTR result = RunEditor(
+      path, CMyRtfDlg::kModeFrameText, owner.hwnd(),
+      [&](HWND dlg) {
+        HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
+        Type(edit, L"XY");
+        lastChange = GetTickCount();
+        ASSERT_TRUE(bwtest::PumpUntil([&] { return owner.refreshes > 0 && owner.lastRefresh >= lastChange; }, 5000));
+        EXPECT_GE(owner.lastRefresh - lastChange, 400u);
+        EXPECT_NE(bwtest::ReadBytes(path).find("xy"), std::string::npos);
+      },
+      IDCANCEL);
+  EXPECT_EQ(result, IDCANCEL);
+  // The cancelled edit leaves no file that was not there before it.
+  EXPECT_EQ(PathExists(path), kPathMissing);
+
+  // The object mode runs no preview on typing.
+  owner.refreshes = 0;
+  RunEditor(
+      path, CMyRtfDlg::kModeObject, owner.hwnd(),
+      [&](HWND dlg) {
+        Type(GetDlgItem(dlg, IDC_RTF_EDIT), L"Z");
+        bwtest::PumpMessagesFor(900);
+        EXPECT_EQ(PathExists(path), kPathMissing);
+      },
+      IDCANCEL);
+  EXPECT_EQ(owner.refreshes, 0);
+}
+
+// A text on a medium that cannot be written is only shown.
+TEST_F(RtfEditor, AFolderThatCannotBeWrittenGivesTheReadOnlyForm) {
+  // The host's /proc takes no new file, whoever runs the tests.
+  const std::wstring path = L"Z:\\proc\\version";
+  ASSERT_EQ(PathExists(path), kPathFile);
+  RunEditor(
+      path, CMyRtfDlg::kModeObject, nullptr,
+      [&](HWND dlg) {
+        HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
+        EXPECT_TRUE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY);
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDOK)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 0xE800)));
+        wchar_t text[64] = {};
+        GetDlgItemTextW(dlg, IDCANCEL, text, 64);
+        EXPECT_STREQ(text, IsJapaneseSystem() ? L"閉じる" : L"Close");
+        GetWindowTextW(dlg, text, 64);
+        EXPECT_STREQ(text, IsJapaneseSystem() ? L"テキスト" : L"Text");
+        size_t before = EditText(edit).size();
+        bwtest::PressKey(VK_TAB);
+        bwtest::PumpMessagesFor(100);
+        EXPECT_EQ(EditText(edit).size(), before);
+        bwtest::SaveWindowScreenshot(dlg, L"rich_text_read_only" + Lang());
+      },
+      IDCANCEL);
+  EXPECT_EQ(PathExists(path), kPathFile);
+}
+
+}  // namespace
