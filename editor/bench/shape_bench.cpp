@@ -17,6 +17,7 @@
 
 #include "bookmodel/bench/bench_photos.h"
 #include "bookmodel/book.h"
+#include "bookmodel/page_render.h"
 #include "editor/bench/bench_support.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
@@ -52,6 +53,8 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) frame->DiscardThumbnail();
   book.m_bFrontCover = 0;
   book.m_nCurSpread = 0;
+  // The host fits the spread at 100 %: 1024 x 768 on the screen.
+  book.m_nViewMode = 101;
   BenchHost host;
   host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, RECT{100, 100, 1164, 888});
   book.CreateIn(host.hwnd());
@@ -59,7 +62,7 @@ int wmain(int argc, wchar_t** argv) {
   book.Refresh(TRUE);
   Pump();
 
-  std::vector<double> ends, repaints;
+  std::vector<double> ends, repaints, viewerOnly;
   _SPSHAPE drawing;
   drawing.kind = kShapeRectangle;
   drawing.lineWidth = 6;
@@ -85,6 +88,13 @@ int wmain(int argc, wchar_t** argv) {
     ends.push_back(Millis(a, b));
 
     QueryPerformanceCounter(&a);
+    book.PageWnd()->DiscardImage();
+    RedrawWindow(book.PageWnd()->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    GdiFlush();
+    QueryPerformanceCounter(&b);
+    viewerOnly.push_back(Millis(a, b));
+
+    QueryPerformanceCounter(&a);
     book.Refresh(FALSE);
     Pump();
     GdiFlush();
@@ -98,6 +108,35 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("end of a shape drag to the repainted spread: median %.1f ms (target under 50 ms)\n", end);
   std::printf("repaint of the rendered spread (reference): median %.1f ms\n", repaint);
   std::printf("ratio: %.2f\n", repaint > 0 ? end / repaint : 0.0);
+  std::printf("render and paint of the page viewer alone: median %.1f ms\n", Median(viewerOnly));
+  {
+    // Where the time goes: the spread rendered at its natural size, then
+    // drawn scaled (GDI+ high quality) onto the smaller page viewer.
+    std::vector<double> r, d;
+    for (int i = 0; i < 10; ++i) {
+      LARGE_INTEGER a, b;
+      _RENDERINFO info;
+      info.profile = &book.m_profile;
+      info.index = 0;
+      info.collect = 1;
+      info.quality = 1;
+      QueryPerformanceCounter(&a);
+      CImg* img = RenderPageImage(&info, &book);
+      QueryPerformanceCounter(&b);
+      r.push_back(Millis(a, b));
+      if (!img) break;
+      HDC dc = GetDC(book.PageWnd()->hwnd());
+      QueryPerformanceCounter(&a);
+      img->DrawHighQuality(dc, RECT{0, 0, viewer.right, viewer.bottom});
+      GdiFlush();
+      QueryPerformanceCounter(&b);
+      d.push_back(Millis(a, b));
+      ReleaseDC(book.PageWnd()->hwnd(), dc);
+      delete img;
+    }
+    std::printf("of which: render of the spread %.1f ms, its scaled drawing onto the page viewer %.1f ms\n",
+                Median(r), Median(d));
+  }
   book.Destroy();
   host.Destroy();
   DeleteFolder(folder);
