@@ -38,14 +38,16 @@ bool TakeInputMessage(MSG& msg) {
 MouseLoopEnd RunMouseLoop(HWND capture, const MouseLoopOptions& options,
                           const std::function<bool(const MSG& msg)>& onMessage) {
   CaptureScope scope(capture, options.confine);
+  bool pressed = !options.waitForPress;
   for (;;) {
     if (GetCapture() != capture) return MouseLoopEnd::kCaptureLost;
     MSG msg;
     if (TakeInputMessage(msg)) {
+      if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) pressed = true;
       if (!onMessage(msg)) return MouseLoopEnd::kStopped;
-      if (msg.message == WM_LBUTTONUP) return MouseLoopEnd::kReleased;
+      if (msg.message == WM_LBUTTONUP && pressed) return MouseLoopEnd::kReleased;
     } else {
-      if (!PrimaryButtonDown()) return MouseLoopEnd::kReleased;
+      if (pressed && !PrimaryButtonDown()) return MouseLoopEnd::kReleased;
       if (options.idle) options.idle();
       // A short wait: a release outside every window of ours only shows in
       // the button state.

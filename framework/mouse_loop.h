@@ -23,6 +23,9 @@ struct MouseLoopOptions {
   // Called whenever the queue holds no input (about every 20 ms), for work
   // that runs on time rather than on input, such as auto-scrolling.
   std::function<void()> idle;
+  // The loop starts before the press (drawing something new): until a
+  // WM_LBUTTONDOWN has come, a released button does not end it.
+  bool waitForPress = false;
 };
 
 enum class MouseLoopEnd { kReleased, kStopped, kCaptureLost };

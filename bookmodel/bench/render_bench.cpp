@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bookmodel/bench/bench_photos.h"
 #include "bookmodel/book.h"
 #include "bookmodel/page_render.h"
 #include "foundation/img.h"
@@ -33,27 +34,6 @@ double NowMs() {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
-}
-
-// A 6000 x 4000 photo of coloured bands, saved once and copied per frame.
-bool WritePhotos(const std::wstring& folder, std::vector<std::wstring>& paths) {
-  CImg photo;
-  if (!photo.Create(6000, 4000, 24)) return false;
-  HDC dc = photo.GetDC();
-  for (int band = 0; band < 60; ++band) {
-    HBRUSH brush = CreateSolidBrush(RGB(band * 37 % 256, band * 91 % 256, band * 53 % 256));
-    RECT r = {band * 100, 0, band * 100 + 100, 4000};
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-  }
-  photo.ReleaseDC();
-  const std::wstring first = JoinPath(folder, L"photo0.jpg");
-  if (!photo.SaveAsJpeg(first)) return false;
-  for (int i = 0; i < 6; ++i) {
-    paths.push_back(JoinPath(folder, L"photo" + std::to_wstring(i) + L".jpg"));
-    if (i && !CopyFileW(first.c_str(), paths.back().c_str(), FALSE)) return false;
-  }
-  return true;
 }
 
 std::vector<CFramePos> SixFrames() {
@@ -102,7 +82,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring folder = JoinPath(temp, L"book");  // not a temporary book the book would delete
   if (!CreateFolderPath(folder)) return 1;
   std::vector<std::wstring> photos;
-  if (!WritePhotos(folder, photos)) {
+  if (!WriteBandedPhotos(folder, photos)) {
     std::printf("cannot write the photos\n");
     return 1;
   }

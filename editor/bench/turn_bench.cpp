@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bookmodel/book.h"
+#include "editor/bench/bench_support.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/flip_wnd.h"
 #include "foundation/img.h"
@@ -27,39 +28,6 @@
 #include "framework/window.h"
 
 namespace {
-
-class Host : public CWindow {
- protected:
-  WindowClassSpec WindowClass() const override {
-    WindowClassSpec spec;
-    spec.name = L"BwTurnBenchHost";
-    return spec;
-  }
-  bool OnMessage(Msg& m) override {
-    if (m.id != WM_APPLY_BOOK_REGION) return false;
-    m.result = 1;
-    return true;
-  }
-};
-
-double Millis(LARGE_INTEGER a, LARGE_INTEGER b) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // A photo with some structure for the decoder: bands of colour.
 bool WritePhoto(const std::wstring& path, int seed) {
@@ -103,7 +71,7 @@ bool MeasureSize(const std::wstring& folder, int pageWidth, int pageHeight, int 
            top + pageHeight + 20);
     return false;
   }
-  Host host;
+  BenchHost host;
   host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0,
               RECT{left, top, left + spreadWidth + 40, top + pageHeight + 20});
   book.CreateIn(host.hwnd());

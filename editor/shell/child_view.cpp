@@ -185,16 +185,14 @@ bool CChildView::OnMessage(Msg& m) {
       TheApp()->m_dwLastInputTick = GetTickCount();
       return false;
     case WM_VIEW_REFIT_BOOK:
-      if (CBookWnd* book = TheBookWnd(); book && book->hwnd()) {
-        book->FitToParent();
-        book->Refresh(TRUE);
-      }
+      RefitBookWnd();
       return true;
     case WM_VIEW_LIST_DRAG:
       m.result = OnListDrag(m.wParam, m.lParam);
       return true;
     case WM_VIEW_EMPTY_BOOK:
-    case WM_VIEW_TEXT_HINT:  // the hint comes with the text editing of frames
+    case WM_VIEW_TEXT_HINT:
+      ShowTextEntryHint();
       return true;
     case WM_VIEW_SHOW_STORED:
       if (CBookWnd* book = TheBookWnd(); book && book->hwnd()) {

@@ -26,6 +26,7 @@
 class CBookWnd;
 struct PhotoQuery;
 class CCopyTarget;
+struct _SPSHAPE;
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
 // Messages of the view (WM_USER + n).
@@ -132,7 +133,6 @@ class CChildView : public CWindow {
   // Command 480: the photo slideshow here or the book slideshow in a second editor.
   void OnSlideshow();
   int LaunchBookSlideshow();
-  // Commands still to come.
   // Command 310: the method choice, then the browser or a sort of the book.
   void OnSort();
   // Command 311: finds photos and marks them as search hits, or clears the
@@ -140,11 +140,24 @@ class CChildView : public CWindow {
   void OnSearch();
   // Marks the photos matching `query`; the number of hits.
   int ApplySearch(const PhotoQuery& query);
-  void OnBookSettings() {}
   // The delete choice's browser (its delete button removes the photos).
   void OnSelectAndDelete();
   // The thumbnail browser in `mode` (kTnDragSort...), modal.
   INT_PTR RunThumbnailBrowser(int mode, int first, PhotoOrder* output);
+  // Command 413: the chooser of book-wide settings and what follows it.
+  void OnBookSettings();
+  // Fits the book window to the book frame again and repaints it.
+  void RefitBookWnd();
+  // A new object on the spread on show, asked for in small dialogs; true
+  // when one was added (the book window is then refreshed).
+  bool AddObject();
+  bool AddFileObject();
+  bool AddTextObject();
+  bool AddClipArtObject();
+  bool AddShapeObject();
+  bool AddLinkObject();
+  // WM_USER+810: the hint on entering photo texts, until the user declines it.
+  void ShowTextEntryHint();
   // Runs the print wizard on the request; true when it ended normally.
 
  protected:
@@ -185,6 +198,13 @@ class CChildView : public CWindow {
   std::wstring BookFolder() const;
   const SpriteStrip& Strip(UINT id);
   void OpenWebPage(const std::wstring& path);
+  // The drawing loops of the shape flow over the page viewer; `shape` is the
+  // template, in pixels of the spread at its natural size while drawn.
+  bool DragShapeBox(_SPSHAPE& shape, bool addNow);
+  bool PlaceCalloutTip(_SPSHAPE& shape);
+  bool DrawArrow(_SPSHAPE& shape);
+  // The link area dragged out over the page viewer, in its client pixels.
+  bool DragLinkArea(RECT& area);
 
   HFONT m_font = nullptr;
   HBRUSH m_pListBrush = nullptr;

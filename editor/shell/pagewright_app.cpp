@@ -7,6 +7,7 @@
 
 #include "bookmodel/book_data.h"
 #include "bookmodel/recycle_folder.h"
+#include "editor/shell/add_object_dlgs.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/viewers/book_wnd.h"
@@ -99,6 +100,7 @@ bool CPagewrightApp::InitInstance() {
 
   m_pBook = std::make_unique<CBookWnd>();
   SetTheBookWnd(m_pBook.get());
+  InstallRichTextMeasure();
   m_pBook->m_nEdition = m_nEdition;
   if (m_nEdition == 1) {
     m_pBook->m_profile.bytes[profile_offset::kShowTitle] = 0;

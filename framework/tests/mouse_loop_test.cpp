@@ -1,6 +1,7 @@
 // The modal mouse loop driven by real input.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "foundation/testing/gui_support.h"
@@ -86,6 +87,34 @@ TEST_F(MouseLoopTest, HandlerCanStopTheLoop) {
   Drag({150, 150}, {350, 350});
   EXPECT_EQ(w.end, MouseLoopEnd::kStopped);
   EXPECT_EQ(w.moves.size(), 2u);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A loop that draws something new starts with the button up and waits for
+// the press; it ends at the release that follows.
+TEST(MouseLoopWaitingForPress, RunsFromBeforeThePressToItsRelease) {
+  CWindow w;
+  ASSERT_TRUE(w.Create(nullptr, L"draw", WS_POPUP | WS_VISIBLE, 0, {100, 100, 500, 500}));
+  SetForegroundWindow(w.hwnd());
+  bwtest::PumpMessagesFor(50);
+  std::thread input([] {
+    Sleep(300);  // the loop runs with the button up meanwhile
+    bwtest::DragOnThread({150, 150}, {300, 300}).join();
+  });
+  MouseLoopOptions options;
+  options.waitForPress = true;
+  int presses = 0, movesAfterPress = 0;
+  const DWORD start = GetTickCount();
+  MouseLoopEnd end = RunMouseLoop(w.hwnd(), options, [&](const MSG& msg) {
+    if (msg.message == WM_LBUTTONDOWN) ++presses;
+    if (msg.message == WM_MOUSEMOVE && presses) ++movesAfterPress;
+    return true;
+  });
+  input.join();
+  EXPECT_EQ(end, MouseLoopEnd::kReleased);
+  EXPECT_EQ(presses, 1);
+  EXPECT_GT(movesAfterPress, 0);
+  EXPECT_GE(GetTickCount() - start, 250u);
   EXPECT_EQ(GetCapture(), nullptr);
 }
 

@@ -1,0 +1,145 @@
+// Not a test: the time from the end of a shape drag to the repainted spread
+// in the book window, for a 1024 x 768 spread of six 24-megapixel photos
+// whose thumbnails come from the cache: the preview is dropped, the shape is
+// added and the spread rendered and painted anew. Prints the median, and as
+// the reference measured in the same run the median of a plain repaint of
+// the rendered spread.
+//
+//   tools/wine-run.sh build/win64/bin/editor_shape_bench.exe [drags]
+#include <windows.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bookmodel/bench/bench_photos.h"
+#include "bookmodel/book.h"
+#include "bookmodel/page_render.h"
+#include "editor/bench/bench_support.h"
+#include "editor/viewers/book_wnd.h"
+#include "editor/viewers/page_wnd.h"
+#include "foundation/img.h"
+#include "foundation/paths.h"
+#include "framework/window.h"
+
+int wmain(int argc, wchar_t** argv) {
+  const int drags = argc > 1 ? std::max(1, _wtoi(argv[1])) : 30;
+  OleInitialize(nullptr);
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = JoinPath(temp, L"shape_bench.tmp");
+  CreateFolderPath(folder);
+  std::vector<std::wstring> photos;
+  if (!WriteBandedPhotos(folder, photos)) {
+    std::printf("cannot write the photos\n");
+    return 1;
+  }
+
+  CBookWnd book;
+  book.m_strBookDir = folder;
+  book.m_bOwnFolder = 1;
+  book.m_profile.SetPageSize(512, 768);
+  book.m_profile.SetSpineWidth(60);
+  book.m_profile.SetLayoutChoice(5, 0);  // six photos a spread
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (const std::wstring& photo : photos) book.AddImage(photo);
+  // The thumbnails into their cache files, then dropped from memory: the
+  // spread's photos are read from the cache as the editor reads them.
+  book.BuildThumbnailCache();
+  for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) frame->DiscardThumbnail();
+  book.m_bFrontCover = 0;
+  book.m_nCurSpread = 0;
+  // The host fits the spread at 100 %: 1024 x 768 on the screen.
+  book.m_nViewMode = 101;
+  BenchHost host;
+  host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, RECT{100, 100, 1164, 888});
+  book.CreateIn(host.hwnd());
+  book.FitToParent();
+  book.Refresh(TRUE);
+  Pump();
+
+  std::vector<double> ends, repaints, viewerOnly;
+  _SPSHAPE drawing;
+  drawing.kind = kShapeRectangle;
+  drawing.lineWidth = 6;
+  drawing.colour = RGB(255, 0, 0);
+  for (int i = 0; i < drags; ++i) {
+    // The drag as it stands at its end: the preview of the box on show.
+    drawing.box = {100 + i, 100, 400 + i, 300};
+    book.m_pDrawingShape = &drawing;
+    book.Refresh(TRUE);
+    Pump();
+    GdiFlush();
+
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    book.m_pDrawingShape = nullptr;
+    book.AddSpshape(drawing.lineWidth, RECT{drawing.box.left, drawing.box.top, drawing.box.right, drawing.box.bottom},
+                    drawing.kind, 0, 1024, 768, POINT{0, 0}, POINT{-1, -1}, drawing.colour);
+    book.Refresh(TRUE);
+    UpdateWindow(host.hwnd());
+    Pump();
+    GdiFlush();
+    QueryPerformanceCounter(&b);
+    ends.push_back(Millis(a, b));
+
+    QueryPerformanceCounter(&a);
+    book.PageWnd()->DiscardImage();
+    RedrawWindow(book.PageWnd()->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    GdiFlush();
+    QueryPerformanceCounter(&b);
+    viewerOnly.push_back(Millis(a, b));
+
+    QueryPerformanceCounter(&a);
+    book.Refresh(FALSE);
+    Pump();
+    GdiFlush();
+    QueryPerformanceCounter(&b);
+    repaints.push_back(Millis(a, b));
+  }
+  const double end = Median(ends), repaint = Median(repaints);
+  RECT viewer = {};
+  if (book.PageWnd() && book.PageWnd()->hwnd()) GetClientRect(book.PageWnd()->hwnd(), &viewer);
+  std::printf("spread %ld x %ld on screen, six 6000 x 4000 photos, %d drags\n", viewer.right, viewer.bottom, drags);
+  std::printf("end of a shape drag to the repainted spread: median %.1f ms (target under 50 ms)\n", end);
+  std::printf("repaint of the rendered spread (reference): median %.1f ms\n", repaint);
+  std::printf("ratio: %.2f\n", repaint > 0 ? end / repaint : 0.0);
+  std::printf("render and paint of the page viewer alone: median %.1f ms\n", Median(viewerOnly));
+  {
+    // Where the time goes: the spread rendered at its natural size, then
+    // drawn scaled (GDI+ high quality) onto the smaller page viewer.
+    std::vector<double> r, d;
+    for (int i = 0; i < 10; ++i) {
+      LARGE_INTEGER a, b;
+      _RENDERINFO info;
+      info.profile = &book.m_profile;
+      info.index = 0;
+      info.collect = 1;
+      info.quality = 1;
+      QueryPerformanceCounter(&a);
+      CImg* img = RenderPageImage(&info, &book);
+      QueryPerformanceCounter(&b);
+      r.push_back(Millis(a, b));
+      if (!img) break;
+      HDC dc = GetDC(book.PageWnd()->hwnd());
+      QueryPerformanceCounter(&a);
+      img->DrawHighQuality(dc, RECT{0, 0, viewer.right, viewer.bottom});
+      GdiFlush();
+      QueryPerformanceCounter(&b);
+      d.push_back(Millis(a, b));
+      ReleaseDC(book.PageWnd()->hwnd(), dc);
+      delete img;
+    }
+    std::printf("of which: render of the spread %.1f ms, its scaled drawing onto the page viewer %.1f ms\n",
+                Median(r), Median(d));
+  }
+  book.Destroy();
+  host.Destroy();
+  DeleteFolder(folder);
+  OleUninitialize();
+  return 0;
+}

@@ -1,0 +1,143 @@
+// The book settings command (413): the chooser, and what follows each choice.
+#include "editor/shell/book_settings.h"
+
+#include <cstring>
+
+#include "editor/shell/child_view.h"
+#include "editor/viewers/book_wnd.h"
+#include "editor/viewers/page_wnd.h"
+#include "foundation/messages.h"
+#include "resources/book_settings_ids.h"
+
+namespace {
+
+struct ChooserButton {
+  int id;
+  BookSettingsChoice choice;
+};
+constexpr ChooserButton kChooserButtons[] = {
+    {IDC_SETTINGS_COVER, kSettingsCover},   {IDC_SETTINGS_SPREAD_SIZE, kSettingsSpreadSize},
+    {IDC_SETTINGS_LAYOUT, kSettingsLayout}, {IDC_SETTINGS_FLIP, kSettingsFlip},
+    {IDC_SETTINGS_ADD_OBJECT, kSettingsAddObject}, {IDC_SETTINGS_PAPER, kSettingsPaper},
+    {IDC_SETTINGS_MUSIC, kSettingsMusic},
+};
+
+}  // namespace
+
+INT_PTR RunBookWideSettingsDialog(BookSettingsChoice, HWND owner, int32_t*) {
+  ShowMessageBox(owner, LoadStringPair(IDS_NOT_AVAILABLE_JA, IDS_NOT_AVAILABLE_EN), MB_OK | MB_ICONINFORMATION);
+  return IDCANCEL;
+}
+
+// The chooser.
+
+CBookSettingsDlg::CBookSettingsDlg(bool musicOffered)
+    : CDialog(DialogTemplate(IDD_BOOK_SETTINGS_JA, IDD_BOOK_SETTINGS_EN)), m_bMusicOffered(musicOffered) {}
+
+bool CBookSettingsDlg::OnInitDialog() {
+  EnableWindow(Item(IDC_SETTINGS_MUSIC), m_bMusicOffered);
+  CenterOnOwner();
+  return true;
+}
+
+bool CBookSettingsDlg::OnCommand(UINT id, UINT code, HWND) {
+  if (code != BN_CLICKED) return false;
+  for (const ChooserButton& b : kChooserButtons) {
+    if (int(id) == b.id) {
+      EndDialog(b.choice);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Page-turn settings.
+
+CFlipSettingsDlg::CFlipSettingsDlg(CBookWnd& book)
+    : CDialog(DialogTemplate(IDD_FLIP_SETTINGS_JA, IDD_FLIP_SETTINGS_EN)),
+      m_book(book),
+      m_saved(book.m_profile.bytes, book.m_profile.bytes + sizeof(book.m_profile.bytes)) {}
+
+bool CFlipSettingsDlg::OnInitDialog() {
+  const _BOOKPROFILE& p = m_book.m_profile;
+  SetChecked(p.RightToLeft() ? IDC_FLIP_RIGHT : IDC_FLIP_LEFT, true);
+  SetChecked(p.PageTurnType() == 1 ? IDC_FLIP_TYPE2 : IDC_FLIP_TYPE1, true);
+  SetChecked(IDC_FLIP_SOUND, p.PageTurnSound());
+  CenterOnOwner();
+  return true;
+}
+
+void CFlipSettingsDlg::OnOK() {
+  _BOOKPROFILE& p = m_book.m_profile;
+  p.SetRightToLeft(!IsChecked(IDC_FLIP_LEFT));
+  m_book.SetFlipType(IsChecked(IDC_FLIP_TYPE1) ? 0 : 1);
+  p.bytes[profile_offset::kPageTurnSound] = IsChecked(IDC_FLIP_SOUND) ? 1 : 0;
+  EndDialog(IDOK);
+}
+
+void CFlipSettingsDlg::OnCancel() {
+  std::memcpy(m_book.m_profile.bytes, m_saved.data(), m_saved.size());
+  EndDialog(IDCANCEL);
+}
+
+// The command.
+
+void CChildView::OnBookSettings() {
+  CBookWnd* book = TheBookWnd();
+  if (!book) return;
+  CBookSettingsDlg chooser(!book->m_profile.MusicNotOffered());
+  const INT_PTR choice = chooser.DoModal(hwnd());
+  switch (choice) {
+    case kSettingsCover:
+      RunBookWideSettingsDialog(kSettingsCover, hwnd(), nullptr);
+      if (book->m_bFrontCover) RefreshBook();
+      break;
+    case kSettingsSpreadSize:
+      CloseMedia();
+      if (RunBookWideSettingsDialog(kSettingsSpreadSize, hwnd(), nullptr) == IDOK) book->SaveProtoSettings();
+      RefitBookWnd();
+      break;
+    case kSettingsLayout:
+      RunBookWideSettingsDialog(kSettingsLayout, hwnd(), nullptr);
+      break;
+    case kSettingsFlip: {
+      CloseMedia();
+      CFlipSettingsDlg dialog(*book);
+      if (dialog.DoModal(hwnd()) == IDOK) book->SaveProtoSettings();
+      RefitBookWnd();
+      PlaceHelpWnd();
+      break;
+    }
+    case kSettingsAddObject:
+      if (book->m_bFrontCover || book->m_bBackCover) {
+        ShowMessageBox(hwnd(), LoadStringPair(IDS_ADD_ON_COVER_JA, IDS_ADD_ON_COVER_EN), MB_OK | MB_ICONINFORMATION);
+        break;
+      }
+      AddObject();
+      break;
+    case kSettingsPaper: {
+      _BOOKPROFILE& p = book->m_profile;
+      int32_t paper = int32_t(p.PaperType()) << 16 | p.PaperCell();
+      if (RunBookWideSettingsDialog(kSettingsPaper, hwnd(), &paper) != IDOK) break;
+      if (paper >= 0 && (paper >> 16) < 4) {
+        p.SetPaperType(uint16_t(paper >> 16));
+        p.SetPaperCell(uint16_t(paper & 0xFFFF));
+        RefreshBook();
+      }
+      book->SaveProtoSettings();
+      break;
+    }
+    case kSettingsMusic:
+      RunBookWideSettingsDialog(kSettingsMusic, hwnd(), nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+void CChildView::RefitBookWnd() {
+  if (CBookWnd* book = TheBookWnd(); book && book->hwnd()) {
+    book->FitToParent();
+    book->Refresh(TRUE);
+  }
+}

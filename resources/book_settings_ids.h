@@ -1,0 +1,98 @@
+// Resource ids of the book settings chooser, the page-turn settings and the
+// add-object dialogs.
+#pragma once
+
+// The chooser.
+#define IDD_BOOK_SETTINGS_JA 175
+#define IDD_BOOK_SETTINGS_EN 176
+#define IDC_SETTINGS_COVER 1334
+#define IDC_SETTINGS_SPREAD_SIZE 1337
+#define IDC_SETTINGS_LAYOUT 1340
+#define IDC_SETTINGS_FLIP 1342
+#define IDC_SETTINGS_ADD_OBJECT 1344
+#define IDC_SETTINGS_PAPER 1346
+#define IDC_SETTINGS_MUSIC 1349
+
+// Page-turn settings.
+#define IDD_FLIP_SETTINGS_JA 1577
+#define IDD_FLIP_SETTINGS_EN 1578
+#define IDC_FLIP_RIGHT 1360
+#define IDC_FLIP_LEFT 1361
+#define IDC_FLIP_TYPE1 1362
+#define IDC_FLIP_TYPE2 1364
+#define IDC_FLIP_SOUND 1118
+
+// What to add.
+#define IDD_SEL_OBJECT_LEDGER 141
+#define IDD_SEL_OBJECT_JA 142
+#define IDD_SEL_OBJECT_EN 143
+#define IDC_OBJECT_FILE 1152
+#define IDC_OBJECT_TEXT 1153
+#define IDC_OBJECT_SHAPE 1154
+#define IDC_OBJECT_CLIP_ART 1155
+#define IDC_OBJECT_LINK 1156
+
+// Local or remote file.
+#define IDD_ADD_SEL_JA 144
+#define IDD_ADD_SEL_EN 145
+#define IDC_ADD_LOCAL 1141
+#define IDC_ADD_REMOTE 1143
+
+// An address.
+#define IDD_URL_JA 146
+#define IDD_URL_EN 147
+#define IDC_URL_EDIT 1134
+
+// Link kind.
+#define IDD_LINK_SEL_JA 917
+#define IDD_LINK_SEL_EN 918
+#define IDC_LINK_SPREAD 1149
+#define IDC_LINK_REMOTE 1143
+
+// Spread choice.
+#define IDD_SELECT_SPREAD_JA 1512
+#define IDD_SELECT_SPREAD_EN 1513
+#define IDC_SPREAD_DOWN10 2406
+#define IDC_SPREAD_DOWN1 2407
+#define IDC_SPREAD_UP1 2409
+#define IDC_SPREAD_UP10 2410
+#define IDC_SPREAD_PREVIEW 2463
+#define IDC_SPREAD_LABEL 2413
+
+// Clip art.
+#define IDD_CLIP_ART_JA 169
+#define IDD_CLIP_ART_EN 170
+#define IDC_CLIP_CATEGORY 1131
+#define IDC_CLIP_PICTURES 1133
+#define IDB_CLIP_SELECTION 616
+
+// Shapes (Japanese only).
+#define IDD_SEL_SHAPE 173
+#define IDC_SHAPE_ARROW 1150  // 1150..1154: kinds 0..4
+#define IDC_SHAPE_PICTURE_FIRST 1145  // 1145..1149
+#define IDB_SHAPE_FIRST 633  // 633..637
+#define IDD_SET_SHAPE 171
+#define IDC_SHAPE_INSTRUCTION 172
+#define IDC_WIDTH_THIN 1141
+#define IDC_WIDTH_MEDIUM 1144
+#define IDC_WIDTH_THICK 1143
+#define IDC_SHAPE_COLOUR 1129
+
+// The text-entry hint (Japanese only).
+#define IDD_HOW_TO_ENTER_TEXT 177
+#define IDC_HINT_TEXT 178
+#define IDC_HINT_DONT_SHOW 179
+
+// Messages.
+#define IDS_ADD_ON_COVER_JA 887
+#define IDS_ADD_ON_COVER_EN 888
+#define IDS_SELECT_LINK_AREA_JA 889
+#define IDS_SELECT_LINK_AREA_EN 890
+#define IDS_DRAW_ARROW 919  // 919..923: the drawing instruction by shape kind
+#define IDS_HINT_LEDGER 744
+#define IDS_HINT_OZK 745
+#define IDS_HINT_STEWARD 746
+#define IDS_NOT_AVAILABLE_JA 3742
+#define IDS_NOT_AVAILABLE_EN 3743
+#define IDS_FILE_REFUSED_JA 3744
+#define IDS_FILE_REFUSED_EN 3745
