@@ -321,7 +321,12 @@ bool RunCustomLayout(HWND parent, CBookWnd& book) {
   }
   SaveRequestedLayout(parent, target, areas);
   for (CFramePos& a : areas) a.mode = 1;
-  if (book.SaveLayout(areas)) p.SetUsesUserLayout(true);
+  if (!book.SaveLayout(areas)) {
+    // Without its "layout.2" the book cannot use the layout: it keeps its own.
+    ShowMessageBox(parent, LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN), MB_ICONERROR);
+    return false;
+  }
+  p.SetUsesUserLayout(true);
   book.ApplyLayoutToBook();
   RefreshBook(book, false);
   book.SaveProtoSettings();

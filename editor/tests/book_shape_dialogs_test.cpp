@@ -473,6 +473,23 @@ TEST_F(BookShapeDialogs, HalfPageMirrorInARightToLeftBook) {
   EXPECT_EQ(copy.right, 10000 - first.left);
   ShowSpread(0);
   Shot(book_->hwnd(), L"layout_custom_half_mirror_book");
+
+  // The predefined layouts are shown as a right-to-left book lays them out.
+  Script predefined({
+      {IDC_LAYOUT_CUSTOM,
+       [](HWND d) {
+         Click(d, IDC_LAYOUT_DEFAULT);
+         Click(d, IDOK);
+       }},
+      {IDC_LAYOUT_GROUP,
+       [](HWND d) {
+         ChooseCombo(d, IDC_LAYOUT_GROUP, 1);  // two frames: pictures beside texts
+         Shot(d, L"layout_predefined_right_to_left");
+         Click(d, IDCANCEL);
+       }},
+  });
+  EXPECT_FALSE(RunPageLayoutSettings(Parent(), *book_));
+  EXPECT_TRUE(predefined.Finished());
 }
 
 // "Save Layout File" to a place that cannot be written: said so, and the book
