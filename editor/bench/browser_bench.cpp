@@ -6,15 +6,23 @@
 // memory and GDI objects of the process after reaching the end.
 //
 //   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe [photos]
+//
+// With "cold": 200 photos of 24 megapixels without a cache, the background
+// workers running; prints the longest time the window did not answer
+// (opening, then every message) until every thumbnail is shown.
+//
+//   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe cold
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bookmodel/book.h"
+#include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_dlg.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
@@ -63,9 +71,75 @@ size_t PrivateBytes() {
   return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
+// The longest time one message (the opening included) kept the window busy.
+int Cold() {
+  constexpr int kPhotos = 200;
+  std::wstring folder;
+  MakeTempFileName(folder, L".bench");
+  if (!CreateFolderPath(folder)) return 1;
+  CImg photo;
+  const std::wstring first = JoinPath(folder, L"p0.jpg");
+  if (!Picture(photo, 6000, 4000, 5) || !photo.SaveAsJpeg(first)) return 1;
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetLayoutChoice(5, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::wstring path = JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg");
+    if (i > 0 && !CopyFileW(first.c_str(), path.c_str(), FALSE)) return 1;
+    book.AddImage(path);
+  }
+  SYSTEM_INFO system = {};
+  GetSystemInfo(&system);
+  CTnCreator creator(folder, int(system.dwNumberOfProcessors));
+  creator.Resume();
+  CTnDlg dialog(nullptr, book, kTnChooseCopy, -1, nullptr);
+  dialog.SetWorkersFill([&] { return creator.IsRunning() && !creator.IsFinished(); });
+  LARGE_INTEGER a, b, f;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&a);
+  if (!dialog.CreateModeless(nullptr)) return 1;
+  ShowWindow(dialog.hwnd(), SW_SHOW);
+  UpdateWindow(dialog.hwnd());
+  QueryPerformanceCounter(&b);
+  const double open = Ms(a, b);
+  double longest = 0;
+  UINT longestId = 0;
+  const DWORD start = GetTickCount();
+  // Until the workers are done and the grid shows every visible picture.
+  while (GetTickCount() - start < 120000 &&
+         (!creator.IsFinished() || dialog.List()->PendingThumbnails() > 0 || GetTickCount() - start < 1000)) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      QueryPerformanceCounter(&a);
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      QueryPerformanceCounter(&b);
+      if (Ms(a, b) > longest) {
+        longest = Ms(a, b);
+        longestId = msg.message;
+      }
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  printf("cold cache, %d photos of 24 MP, %d workers: opening %.0f ms, longest message %.0f ms (0x%04X; target: at most 100 ms), "
+         "all cached after %.1f s\n",
+         kPhotos, creator.WorkerCount(), open, longest, longestId, (GetTickCount() - start) / 1000.0);
+  dialog.Destroy();
+  creator.Stop();
+  DeleteFolder(folder);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc > 1 && wcscmp(argv[1], L"cold") == 0) {
+    PrimeImageCodecs();
+    return Cold();
+  }
   const int photos = argc > 1 ? std::max(10, _wtoi(argv[1])) : 2000;
   PrimeImageCodecs();
   std::wstring folder;

@@ -98,6 +98,9 @@ bool CTnCreator::StopSignalled(DWORD waitMilliseconds) const {
 }
 
 DWORD CTnCreator::Work(int index) {
+  // Below the window's thread: with a worker on every core, the user's
+  // input and paints still come first.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   if (StopSignalled(0)) return 0;
   for (;;) {
     if (m_bPaused) {

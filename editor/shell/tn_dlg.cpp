@@ -29,9 +29,9 @@ constexpr int kDragAlphaPercent = 75;  // 191 of 255
 constexpr DWORD kWheelGapMs = 10;
 // Thumbnails are read from their cache files for at most this long a paint;
 // the rest follow on the next timer tick.
-constexpr DWORD kPaintLoadBudgetMs = 40;
+constexpr DWORD kPaintLoadBudgetMs = 20;
 constexpr UINT_PTR kPendingTimer = 1;
-constexpr UINT kPendingTimerMs = 150;
+constexpr UINT kPendingTimerMs = 100;
 // Between scroll steps the rows next to the visible ones are read ahead.
 constexpr UINT_PTR kReadAheadTimer = 2;
 constexpr UINT kReadAheadTimerMs = 15;
