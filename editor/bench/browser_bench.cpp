@@ -71,6 +71,25 @@ size_t PrivateBytes() {
   return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
+// A book of `count` copies of the folder's "p0.jpg" (and of its cache
+// picture when `cache` is given), six to a spread.
+bool FillBook(CBook& book, const std::wstring& folder, const std::wstring& cache, int count) {
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetLayoutChoice(5, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  const std::wstring photo0 = JoinPath(folder, L"p0.jpg"), thumb0 = JoinPath(cache, L"p0.jpg");
+  for (int i = 0; i < count; ++i) {
+    const std::wstring name = L"p" + std::to_wstring(i) + L".jpg";
+    if (i > 0 && (!CopyFileW(photo0.c_str(), JoinPath(folder, name).c_str(), FALSE) ||
+                  (!cache.empty() && !CopyFileW(thumb0.c_str(), JoinPath(cache, name).c_str(), FALSE))))
+      return false;
+    book.AddImage(JoinPath(folder, name));
+  }
+  return true;
+}
+
 // The longest time one message (the opening included) kept the window busy.
 int Cold() {
   constexpr int kPhotos = 200;
@@ -81,16 +100,7 @@ int Cold() {
   const std::wstring first = JoinPath(folder, L"p0.jpg");
   if (!Picture(photo, 6000, 4000, 5) || !photo.SaveAsJpeg(first)) return 1;
   CBook book;
-  book.m_bOwnFolder = 1;
-  book.m_strBookDir = folder;
-  book.m_profile.SetLayoutChoice(5, 0);
-  book.m_profile.SetOldLayoutCode(255);
-  book.ApplyLayoutToBook();
-  for (int i = 0; i < kPhotos; ++i) {
-    const std::wstring path = JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg");
-    if (i > 0 && !CopyFileW(first.c_str(), path.c_str(), FALSE)) return 1;
-    book.AddImage(path);
-  }
+  if (!FillBook(book, folder, L"", kPhotos)) return 1;
   SYSTEM_INFO system = {};
   GetSystemInfo(&system);
   CTnCreator creator(folder, int(system.dwNumberOfProcessors));
@@ -153,18 +163,7 @@ int wmain(int argc, wchar_t** argv) {
       !thumb.SaveAsJpeg(thumb0))
     return 1;
   CBook book;
-  book.m_bOwnFolder = 1;
-  book.m_strBookDir = folder;
-  book.m_profile.SetLayoutChoice(5, 0);
-  book.m_profile.SetOldLayoutCode(255);
-  book.ApplyLayoutToBook();
-  for (int i = 0; i < photos; ++i) {
-    const std::wstring name = L"p" + std::to_wstring(i) + L".jpg";
-    if (i > 0 && (!CopyFileW(photo0.c_str(), JoinPath(folder, name).c_str(), FALSE) ||
-                  !CopyFileW(thumb0.c_str(), JoinPath(cache, name).c_str(), FALSE)))
-      return 1;
-    book.AddImage(JoinPath(folder, name));
-  }
+  if (!FillBook(book, folder, cache, photos)) return 1;
   const size_t before = PrivateBytes();
 
   CTnDlg dialog(nullptr, book, kTnChooseCopy, -1, nullptr);
