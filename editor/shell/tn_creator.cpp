@@ -98,6 +98,9 @@ bool CTnCreator::StopSignalled(DWORD waitMilliseconds) const {
 }
 
 DWORD CTnCreator::Work(int index) {
+  // Below the window's thread: with a worker on every core, the user's
+  // input and paints still come first.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   if (StopSignalled(0)) return 0;
   for (;;) {
     if (m_bPaused) {
@@ -148,7 +151,13 @@ void CTnCreator::CachePhoto(const std::wstring& name) {
   const std::wstring photo = JoinPath(m_strFolder, name);
   if (m_decodeHook) m_decodeHook(photo);
   CImg picture;
-  SIZE want = {kThumbnailSide, kThumbnailSide};
+  // The box fitted to the photo's shape first: the decoder then reduces as
+  // far as that size allows (a 3:2 photo of 6000 x 4000 by 8, not by 4).
+  SIZE want = {kThumbnailSide, kThumbnailSide}, full = {0, 0};
+  if (GetImageSize(photo, &full) && full.cx > 0 && full.cy > 0) {
+    want = full;
+    ScaleToFit(&want, kThumbnailSide, kThumbnailSide, true);
+  }
   const bool loaded = picture.LoadScaled(photo, &want, true, 0, nullptr);
   ++m_nDecoded;
   // A photo that does not load is left to the frames' loader, which shows

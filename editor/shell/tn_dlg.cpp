@@ -29,9 +29,17 @@ constexpr int kDragAlphaPercent = 75;  // 191 of 255
 constexpr DWORD kWheelGapMs = 10;
 // Thumbnails are read from their cache files for at most this long a paint;
 // the rest follow on the next timer tick.
-constexpr DWORD kPaintLoadBudgetMs = 40;
+constexpr DWORD kPaintLoadBudgetMs = 20;
 constexpr UINT_PTR kPendingTimer = 1;
-constexpr UINT kPendingTimerMs = 150;
+constexpr UINT kPendingTimerMs = 100;
+// Between scroll steps the rows next to the visible ones are read ahead.
+constexpr UINT_PTR kReadAheadTimer = 2;
+constexpr UINT kReadAheadTimerMs = 15;
+constexpr DWORD kReadAheadBudgetMs = 8;
+constexpr UINT_PTR kScrollBarTimer = 3;
+constexpr UINT kScrollBarTimerMs = 100;
+// The grid's pictures in memory, whatever the book's size.
+constexpr size_t kCellBudgetBytes = size_t(48) << 20;
 // The drag picture stacks at most this many thumbnails.
 constexpr int kMaxStacked = 8;
 
@@ -80,14 +88,6 @@ HCURSOR DropCursor(bool overTarget) {
   return overTarget && target ? target : no;
 }
 
-// The picture fitted into the cell's picture box, never enlarged.
-RECT PictureRect(const CImg& picture, const TnGrid& grid) {
-  SIZE size = {picture.GetWidth(), picture.GetHeight()};
-  ScaleToFit(&size, grid.size, grid.pictureHeight, false);
-  const int x = (grid.size - size.cx) / 2 + 2, y = (grid.pictureHeight - size.cy) / 2 + 2;
-  return {x, y, x + size.cx, y + size.cy};
-}
-
 }  // namespace
 
 // The grid.
@@ -104,6 +104,7 @@ CTnList::CTnList(CTnDlg& dialog, CBook& book, int mode, int first)
 
 CTnList::~CTnList() {
   Destroy();
+  ForgetCellPictures();
   if (m_numberFont) DeleteObject(m_numberFont);
   if (m_nameFont) DeleteObject(m_nameFont);
 }
@@ -133,8 +134,52 @@ std::vector<int32_t> CTnList::SelectedPositions() const {
 }
 
 void CTnList::SetThumbSize(int size) {
+  if (GridForSize(size).size != m_grid.size) ForgetCellPictures();
   m_grid = GridForSize(size);
   Layout();
+}
+
+void CTnList::ForgetCellPictures() {
+  m_cellIndex.clear();
+  m_cells.clear();
+  m_nCellBytes = 0;
+}
+
+const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad) {
+  auto found = m_cellIndex.find(frame.m_strPhotoPath);
+  if (found != m_cellIndex.end()) {
+    m_cells.splice(m_cells.begin(), m_cells, found->second);
+    return m_cells.front().picture.get();
+  }
+  if (!mayLoad || frame.m_strPhotoPath.empty()) return nullptr;
+  // The cache file is decoded straight at the cell's size (scaled DCT); a
+  // photo without one comes through the frame's own loader.
+  auto picture = std::make_unique<CImg>();
+  SIZE want = {m_grid.size, m_grid.pictureHeight};
+  bool loaded = IsFile(frame.m_strCacheJpg) && picture->LoadScaled(frame.m_strCacheJpg, &want, true, 0, nullptr);
+  if (!loaded) {
+    CImg* thumbnail = frame.GetThumbnail();
+    if (!thumbnail || thumbnail->IsNull() || thumbnail->GetWidth() <= 0) return nullptr;
+    picture.reset(DuplicateImage(thumbnail));
+    SIZE size = {thumbnail->GetWidth(), thumbnail->GetHeight()};
+    ScaleToFit(&size, m_grid.size, m_grid.pictureHeight, false);
+    loaded = picture && size.cx > 0 && size.cy > 0 && picture->Resample(size, 0);
+  }
+  if (!loaded || picture->GetWidth() <= 0) return nullptr;
+  Cell cell;
+  cell.photo = frame.m_strPhotoPath;
+  cell.bytes = size_t(std::abs(picture->GetPitch())) * size_t(picture->GetHeight()) + 256;
+  cell.picture = std::move(picture);
+  m_nCellBytes += cell.bytes;
+  m_cells.push_front(std::move(cell));
+  m_cellIndex[m_cells.front().photo] = m_cells.begin();
+  // The cells on screen were used last: the oldest ones go.
+  while (m_nCellBytes > kCellBudgetBytes && m_cells.size() > 1) {
+    m_nCellBytes -= m_cells.back().bytes;
+    m_cellIndex.erase(m_cells.back().photo);
+    m_cells.pop_back();
+  }
+  return m_cells.front().picture.get();
 }
 
 void CTnList::SyncCount() {
@@ -169,12 +214,14 @@ void CTnList::Layout() {
 void CTnList::ScrollTo(int pos) {
   pos = std::clamp(pos, 0, m_nRange);
   if (pos == m_nScroll) return;
-  const int dy = m_nScroll - pos;
   m_nScroll = pos;
-  SetScrollPos(hwnd(), SB_VERT, pos, TRUE);
-  // The cells still on screen move by blitting; only the uncovered band paints.
-  ScrollWindowEx(hwnd(), 0, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+  // The grid paints whole from its pictures in memory (under Wine quicker
+  // than scrolling the window's pixels); the scroll bar, whose drawing costs
+  // as much again there, is drawn once the steps pause.
+  SetScrollPos(hwnd(), SB_VERT, pos, FALSE);
+  InvalidateRect(hwnd(), nullptr, FALSE);
   UpdateWindow(hwnd());
+  StartTimer(kScrollBarTimer, kScrollBarTimerMs);
 }
 
 void CTnList::OnVScroll(int code) {
@@ -221,6 +268,15 @@ bool CTnList::OnMessage(Msg& m) {
       return true;
     }
     case WM_TIMER:
+      if (m.wParam == kScrollBarTimer) {
+        StopTimer(kScrollBarTimer);
+        SetScrollPos(hwnd(), SB_VERT, m_nScroll, TRUE);
+        return true;
+      }
+      if (m.wParam == kReadAheadTimer) {
+        if (!ReadAhead()) StopTimer(kReadAheadTimer);
+        return true;
+      }
       if (m.wParam != kPendingTimer) return false;
       StopTimer(kPendingTimer);
       Invalidate(false);
@@ -234,14 +290,17 @@ void CTnList::Paint() {
   HDC dc = BeginPaint(hwnd(), &ps);
   RECT client;
   GetClientRect(hwnd(), &client);
-  const int width = std::max<LONG>(client.right, 1), height = std::max<LONG>(client.bottom, 1);
+  const RECT& area = ps.rcPaint;
+  const int width = std::max<LONG>(area.right - area.left, 1), height = std::max<LONG>(area.bottom - area.top, 1);
   HDC memory = CreateCompatibleDC(dc);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
   HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-  FillSolid(memory, {0, 0, width, height}, RGB(255, 255, 255));
+  // The off-screen picture covers the paint rectangle only.
+  SetViewportOrgEx(memory, -area.left, -area.top, nullptr);
+  FillSolid(memory, area, RGB(255, 255, 255));
   const int columns = GridColumns(client.right, m_grid), count = Count();
-  const int firstRow = std::max(0, (m_nScroll + int(ps.rcPaint.top)) / m_grid.cellHeight);
-  const int lastRow = (m_nScroll + int(ps.rcPaint.bottom)) / m_grid.cellHeight;
+  const int firstRow = std::max(0, (m_nScroll + int(area.top)) / m_grid.cellHeight);
+  const int lastRow = (m_nScroll + int(area.bottom)) / m_grid.cellHeight;
   const DWORD deadline = GetTickCount() + kPaintLoadBudgetMs;
   m_nPending = 0;
   for (int row = firstRow; row <= lastRow; ++row)
@@ -250,13 +309,35 @@ void CTnList::Paint() {
       if (index >= count) break;
       DrawCell(memory, index, GridCell(index, columns, m_nScroll, m_grid), deadline);
     }
-  BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left, ps.rcPaint.bottom - ps.rcPaint.top,
-         memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+  SetViewportOrgEx(memory, 0, 0, nullptr);
+  BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
   SelectObject(memory, oldBitmap);
   DeleteObject(bitmap);
   DeleteDC(memory);
   EndPaint(hwnd(), &ps);
   if (m_nPending) StartTimer(kPendingTimer, kPendingTimerMs);
+  StartTimer(kReadAheadTimer, kReadAheadTimerMs);
+}
+
+bool CTnList::ReadAhead() {
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int columns = GridColumns(client.right, m_grid), count = Count();
+  const int firstRow = m_nScroll / m_grid.cellHeight, lastRow = (m_nScroll + client.bottom) / m_grid.cellHeight;
+  const DWORD deadline = GetTickCount() + kReadAheadBudgetMs;
+  // Two rows below, then one above: where the next steps go.
+  for (int row : {lastRow + 1, lastRow + 2, firstRow - 1}) {
+    for (int column = 0; row >= 0 && column < columns; ++column) {
+      const int index = row * columns + column;
+      if (index >= count) break;
+      CFrame* frame = m_book.GetImageFrame(index);
+      if (!frame || m_cellIndex.count(frame->m_strPhotoPath)) continue;
+      if (GetTickCount() >= deadline) return true;
+      const bool cached = IsFile(frame->m_strCacheJpg) || IsFile(frame->m_strCacheBmp);
+      if (cached || !m_dialog.WorkersFill()) CellPicture(*frame, true);
+    }
+  }
+  return false;
 }
 
 void CTnList::DrawCell(HDC dc, int index, const RECT& cell, DWORD deadline) {
@@ -267,14 +348,13 @@ void CTnList::DrawCell(HDC dc, int index, const RECT& cell, DWORD deadline) {
   if (!frame) return;
   // A thumbnail is read from its cache file; one not made yet is left to the
   // background workers (or, without them, made here a few per paint).
-  const bool cached = frame->m_pThumbnail || IsFile(frame->m_strCacheJpg) || IsFile(frame->m_strCacheBmp);
-  const bool mayLoad = frame->m_pThumbnail || (GetTickCount() < deadline && (cached || !m_dialog.WorkersFill()));
-  CImg* picture = mayLoad ? frame->GetThumbnail() : nullptr;
-  if (!mayLoad) ++m_nPending;
-  if (picture && !picture->IsNull() && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
-    RECT r = PictureRect(*picture, m_grid);
-    OffsetRect(&r, cell.left, cell.top);
-    picture->DrawHighQuality(dc, r);
+  const bool cached = IsFile(frame->m_strCacheJpg) || IsFile(frame->m_strCacheBmp);
+  const bool mayLoad = GetTickCount() < deadline && (cached || !m_dialog.WorkersFill());
+  const CImg* picture = CellPicture(*frame, mayLoad);
+  if (!picture && !mayLoad) ++m_nPending;
+  if (picture) {
+    const int x = (m_grid.size - picture->GetWidth()) / 2 + 2, y = (m_grid.pictureHeight - picture->GetHeight()) / 2 + 2;
+    picture->BitBlt(dc, cell.left + x, cell.top + y);
   }
   const int number = m_nMode == kTnClickOrder && size_t(index) < m_numbers.size() ? m_numbers[index] : index;
   HGDIOBJ oldFont = SelectObject(dc, m_numberFont);
@@ -339,14 +419,12 @@ void CTnList::Drag(int pressed, POINT start) {
     HDC dc = picture.GetDC();
     for (int i = 0; i < k; ++i) {
       CFrame* frame = m_book.GetImageFrame(chosen[i]);
-      CImg* thumb = frame && frame->m_pThumbnail ? frame->m_pThumbnail : nullptr;
-      RECT r;
-      if (thumb && thumb->GetWidth() > 0) {
-        r = PictureRect(*thumb, m_grid);
-        OffsetRect(&r, 8 * i - 2, 8 * i - 2);
-        thumb->DrawHighQuality(dc, r);
+      const CImg* thumb = frame ? CellPicture(*frame, false) : nullptr;
+      if (thumb) {
+        thumb->BitBlt(dc, 8 * i + (m_grid.size - thumb->GetWidth()) / 2,
+                      8 * i + (m_grid.pictureHeight - thumb->GetHeight()) / 2);
       } else {
-        r = {8 * i, 8 * i, 8 * i + std::min(100, m_grid.size), 8 * i + std::min(100, m_grid.pictureHeight)};
+        const RECT r = {8 * i, 8 * i, 8 * i + std::min(100, m_grid.size), 8 * i + std::min(100, m_grid.pictureHeight)};
         FillSolid(dc, r, RGB(255, 255, 255));
       }
     }

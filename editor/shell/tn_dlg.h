@@ -13,7 +13,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bookmodel/photo_order.h"
@@ -21,6 +24,8 @@
 #include "framework/dialog.h"
 
 class CBook;
+class CFrame;
+class CImg;
 class CTnDlg;
 
 enum TnMode { kTnDragSort = 0, kTnClickOrder = 1, kTnChooseCopy = 2, kTnChooseDelete = 3, kTnChooseSave = 4 };
@@ -61,6 +66,14 @@ class CTnList : public CWindow {
   void OnWheel(int delta);
   void OnVScroll(int code);
   void SyncCount();
+  // The photo's picture at the grid's size, kept by the grid (least recently
+  // used go first past a memory budget); null when it is not ready and may
+  // not be made now.
+  const CImg* CellPicture(CFrame& frame, bool mayLoad);
+  void ForgetCellPictures();
+  // Reads the pictures of the rows next to the visible ones; true while some
+  // are left.
+  bool ReadAhead();
 
   CTnDlg& m_dialog;
   CBook& m_book;
@@ -78,6 +91,15 @@ class CTnList : public CWindow {
   DWORD m_dwLastWheel = 0;
   int m_nWheelSum = 0;
   int m_nPending = 0;
+  // Pictures by photo path, the most recently used first.
+  struct Cell {
+    std::wstring photo;
+    std::unique_ptr<CImg> picture;
+    size_t bytes = 0;
+  };
+  std::list<Cell> m_cells;
+  std::unordered_map<std::wstring, std::list<Cell>::iterator> m_cellIndex;
+  size_t m_nCellBytes = 0;
 };
 
 class CTnDlg : public CDialog {

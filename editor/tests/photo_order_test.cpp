@@ -31,6 +31,7 @@
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_test_builder.h"
+#include "resources/photo_order_ids.h"
 
 namespace {
 
@@ -405,6 +406,41 @@ TEST_F(EditorInProcess, ASearchMarksItsHitsAndAnImportClearsThem) {
   ASSERT_TRUE(SavePhoto(added, 64, 48, RGB(1, 2, 3)));
   view().ImportFiles({added}, -1);
   EXPECT_FALSE(book->HasSearchHits());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorInProcess, DraggingAThumbnailInTheBrowserReordersAndSavesTheBook) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000004", 8);
+  Open(folder);
+  WriteAppProfileInt(L"app", L"sorttype", 0);
+  bwtest::CommandToDialog choose(IDC_SORT_DRAG, IDOK);
+  // Real input on a thread of its own: the browser runs a modal loop here.
+  std::atomic<bool> played{false};
+  std::thread player([&] {
+    HWND dialog = nullptr, grid = nullptr;
+    for (DWORD start = GetTickCount(); !grid && GetTickCount() - start < 15000; Sleep(20)) {
+      dialog = FindWindowW(L"#32770", IsJapaneseSystem() ? L"並べ替え" : L"Sort photos)");
+      grid = dialog ? GetDlgItem(dialog, IDC_TN_LIST) : nullptr;
+    }
+    if (!grid) return;
+    Sleep(400);
+    POINT origin = {0, 0};
+    ClientToScreen(grid, &origin);
+    const auto centre = [&](int i) { return POINT{origin.x + 132 * i + 66, origin.y + 58}; };
+    bwtest::DragOnThread(centre(4), centre(1), 10, 30).join();
+    Sleep(300);
+    played = true;
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  view().OnSort();
+  player.join();
+  ASSERT_TRUE(played);
+  EXPECT_EQ(NamesInDataFile(folder), (std::vector<std::wstring>{L"p00.jpg", L"p04.jpg", L"p01.jpg", L"p02.jpg",
+                                                                L"p03.jpg", L"p05.jpg", L"p06.jpg", L"p07.jpg"}));
+  EXPECT_EQ(SendMessageW(view().List(), LB_GETCOUNT, 0, 0), 8);
 }
 
 }  // namespace
