@@ -29,6 +29,7 @@ void Switch(PhotoSlideshowState& s, double t, int cw, int ch, bool windowed, con
     s.quad = PlaceSlide(s.currentSize, cw, ch);
   }
   ReleaseNext(s);
+  ++s.switches;
   s.alpha = s.playing ? 0 : 255;
   s.lastSwitch = t;
 }

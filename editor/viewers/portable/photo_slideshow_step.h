@@ -40,6 +40,7 @@ struct PhotoSlideshowState {
   bool pauseLabel = true;   // the play button reads "Pause" (else "Play")
   bool wantFullScreen = false;  // set when a photo is loaded from a window
   int loads = 0;            // photos asked of the loader (for the tests)
+  int switches = 0;         // the one loaded ahead became the one shown
 
   // Starts at book-order index `start` of `photos`.
   void Reset(int start, int photos);
