@@ -303,9 +303,7 @@ CSlideshowSelDlg::CSlideshowSelDlg(int* kind)
     : CDialog(DialogTemplate(IDD_SLIDESHOW_SEL_JA, IDD_SLIDESHOW_SEL_EN)), m_pnKind(kind) {}
 
 bool CSlideshowSelDlg::OnInitDialog() {
-  const bool photos = CanRunImageSlideshow();
-  EnableWindow(GetDlgItem(hwnd(), IDC_SLIDESHOW_IMAGES), photos);
-  SetChecked(*m_pnKind != 0 || !photos ? IDC_SLIDESHOW_BOOK : IDC_SLIDESHOW_IMAGES, true);
+  SetChecked(*m_pnKind != 0 ? IDC_SLIDESHOW_BOOK : IDC_SLIDESHOW_IMAGES, true);
   CenterOnOwner();
   return true;
 }

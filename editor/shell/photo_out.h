@@ -19,8 +19,7 @@ using PhotoChooser = std::function<bool(HWND parent, int mode, int selected, std
 void SetPhotoChooser(PhotoChooser chooser);
 bool HasPhotoChooser();
 
-// The slideshow choice: 0 the photo slideshow, 1 the book slideshow. The photo
-// slideshow's choice is disabled where it cannot run.
+// The slideshow choice: 0 the photo slideshow, 1 the book slideshow.
 class CSlideshowSelDlg : public CDialog {
  public:
   explicit CSlideshowSelDlg(int* kind);
@@ -34,9 +33,8 @@ class CSlideshowSelDlg : public CDialog {
 };
 
 // The photo slideshow in this process from book-order index `start`; 1 after
-// its window closed, 0 when it cannot run here.
+// its window closed, 0 when it cannot run here (no Direct3D 9).
 int RunImageSlideshow(int start);
-bool CanRunImageSlideshow();
 
 // The second editor of the book slideshow, its program path quoted.
 std::wstring BookSlideshowCommandLine(const std::wstring& programFolder, const std::wstring& bookFolder,

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookmodel/book.h"
@@ -18,6 +20,7 @@
 #include "editor/shell/portable/image_clip_block.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
+#include "editor/viewers/image_slideshow.h"
 #include "editor/viewers/slideshow_frame.h"
 #include "foundation/img.h"
 #include "foundation/image.h"
@@ -301,20 +304,79 @@ TEST_F(PhotoOutTest, ThePlainEditorHasNoImageFormatToCopyOrPaste) {
 
 TEST_F(PhotoOutTest, TheSlideshowChoiceCancelledStartsNothing) {
   Open({L"a.jpg", L"b.jpg"});
-  bool photosOffered = false, bookChecked = false;
+  bool photosChecked = false;
   bwtest::CommandToDialog cancel(IDC_SLIDESHOW_BOOK, IDCANCEL, [&](HWND dialog) {
-    photosOffered = IsWindowEnabled(GetDlgItem(dialog, IDC_SLIDESHOW_IMAGES)) != 0;
-    bookChecked = IsDlgButtonChecked(dialog, IDC_SLIDESHOW_BOOK) == BST_CHECKED;
+    photosChecked = IsDlgButtonChecked(dialog, IDC_SLIDESHOW_IMAGES) == BST_CHECKED;
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     bwtest::SaveWindowScreenshot(dialog, IsJapaneseSystem() ? L"slideshow_choice_ja" : L"slideshow_choice_en");
   });
   Command(ID_VIEW_SLIDESHOW);
   ASSERT_TRUE(cancel.done());
-  // The photo slideshow is offered (and preselected) only where it can run.
-  EXPECT_EQ(photosOffered, CanRunImageSlideshow());
-  EXPECT_EQ(bookChecked, !CanRunImageSlideshow());
+  EXPECT_TRUE(photosChecked);  // the photo slideshow comes preselected
   EXPECT_TRUE(IsWindowVisible(frame->hwnd()));
   EXPECT_FALSE(IsIconic(frame->hwnd()));
+}
+
+int Channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
+
+// The photo's colour times alpha, channel by channel, within JPEG's error.
+bool NearColour(uint32_t pixel, COLORREF colour, int alpha) {
+  const int want[3] = {GetRValue(colour) * alpha / 255, GetGValue(colour) * alpha / 255, GetBValue(colour) * alpha / 255};
+  return std::abs(Channel(pixel, 16) - want[0]) <= 8 && std::abs(Channel(pixel, 8) - want[1]) <= 8 &&
+         std::abs(Channel(pixel, 0) - want[2]) <= 8;
+}
+
+TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedAndCloseEndsIt) {
+  Open({L"a.jpg"});
+  const COLORREF colour = RGB(200, 120, 40);
+  ASSERT_TRUE(SaveJpeg(Photo(0), 800, 600, colour));
+  uint32_t steady = 0, faded = 0;
+  int fadedAlpha = -1, frames = 0;
+  bool clicked = false, editorEnabledDuringShow = true;
+  std::thread clicker;
+  SetSlideshowFrameHookForTesting([&](const SlideshowFrameInfo& info) {
+    ++frames;
+    editorEnabledDuringShow = editorEnabledDuringShow && IsWindowEnabled(frame->hwnd());
+    if (info.hasPhoto && info.alpha > 40 && info.alpha < 215 && fadedAlpha < 0) {
+      fadedAlpha = info.alpha;
+      faded = info.centrePixel;
+    }
+    if (info.hasPhoto && info.alpha == 255 && !steady) {
+      steady = info.centrePixel;
+      bwtest::SaveWindowScreenshot(info.window, IsJapaneseSystem() ? L"photo_slideshow_ja" : L"photo_slideshow_en");
+    }
+    // Closed once a fade was seen: the one out of the first interval at the latest.
+    if (steady && fadedAlpha >= 0 && !clicked) {
+      clicked = true;
+      POINT close = {(info.closeButton.left + info.closeButton.right) / 2,
+                     (info.closeButton.top + info.closeButton.bottom) / 2};
+      ClientToScreen(info.window, &close);
+      clicker = std::thread([close] {
+        bwtest::MouseMoveTo(close);
+        Sleep(100);
+        bwtest::MouseButton(true);
+        Sleep(100);
+        bwtest::MouseButton(false);
+      });
+    }
+  });
+  bwtest::CommandToDialog start(IDC_SLIDESHOW_IMAGES, IDOK);
+  bwtest::MessageRecorder messages;
+  Command(ID_VIEW_SLIDESHOW);
+  SetSlideshowFrameHookForTesting(nullptr);
+  if (clicker.joinable()) clicker.join();
+  ASSERT_TRUE(start.done());
+  EXPECT_TRUE(messages.texts().empty());
+  ASSERT_TRUE(clicked) << frames;
+  EXPECT_TRUE(NearColour(steady, colour, 255)) << std::hex << steady;
+  ASSERT_GE(fadedAlpha, 0);
+  EXPECT_TRUE(NearColour(faded, colour, fadedAlpha)) << std::hex << faded << " alpha " << std::dec << fadedAlpha;
+  // The editor was held still during the show and answers again after it.
+  EXPECT_FALSE(editorEnabledDuringShow);
+  EXPECT_TRUE(IsWindowEnabled(frame->hwnd()));
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(frame->hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer));
+  EXPECT_EQ(FindWindowW(L"BrambleworxSlideShow", nullptr), nullptr);
 }
 
 TEST(BookSlideshowCommandLine, TheProgramPathIsQuoted) {

@@ -1,8 +1,546 @@
-// The photo slideshow needs Direct3D 9, loaded when it starts.
+// The photo slideshow on Direct3D 9: a small slide framework of our own (the
+// window, the device, a loop that keeps the editor's other windows working,
+// a bar of buttons, texts and a slider drawn in our own look) around the
+// step of photo_slideshow_step.h. Direct3D is loaded when the show starts, so
+// the editor starts without it; textures are made from our own decoded image.
 #include <windows.h>
+#include <d3d9.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "editor/shell/photo_out.h"
+#include "editor/viewers/book_wnd.h"
+#include "editor/viewers/image_slideshow.h"
+#include "editor/viewers/portable/photo_slideshow_step.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/portable/jpeg_codec.h"
+#include "framework/callback_guard.h"
 
-bool CanRunImageSlideshow() { return false; }
+namespace {
 
-int RunImageSlideshow(int start) { return 0; }
+constexpr DWORD kVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD kFrameMs = 16;  // about 60 frames a second
+constexpr int kBarHeight = 30;
+
+struct SlideVertex {
+  float x, y, z, rhw;
+  DWORD colour;
+  float u, v;
+};
+static_assert(sizeof(SlideVertex) == 28, "the vertex format is 28 bytes");
+
+enum ControlId { kClose = 0, kPrev = 1, kPlay = 2, kNext = 3, kCountdown = 4, kPosition = 5, kSlider = 6, kInterval = 7 };
+
+struct Control {
+  int id;
+  RECT rect;  // in the back buffer
+};
+
+using Direct3DCreate9Function = IDirect3D9*(WINAPI*)(UINT);
+
+SlideshowFrameHook& FrameHook() {
+  static SlideshowFrameHook hook;
+  return hook;
+}
+
+template <class T>
+void Release(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+// Pixels kept as rows of BGRA for a texture.
+class BgraAllocator : public BgrPixelsAllocator {
+ public:
+  BgrPixels Allocate(int32_t width, int32_t height) override {
+    if (width <= 0 || height <= 0) return {};
+    rows_.assign(size_t(width) * 3 * size_t(height), 0);
+    pixels_ = BgrPixels{rows_.data(), ptrdiff_t(width) * 3, width, height};
+    return pixels_;
+  }
+  const BgrPixels& pixels() const { return pixels_; }
+
+ private:
+  std::vector<uint8_t> rows_;
+  BgrPixels pixels_;
+};
+
+class ImageSlideshow {
+ public:
+  bool Run(int start);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  bool CreateDevice();
+  bool ResetDevice();
+  void ReleaseTextures();
+  void Frame(double t);
+  void Render();
+  void Layout();
+  bool LoadPhoto(int index, PixelSize& size);
+  IDirect3DTexture9* MakeTexture(const BgrPixels& pixels);
+  IDirect3DTexture9* TextTexture(const std::wstring& text, SIZE& size);
+  void DrawQuad(float l, float t, float r, float b, DWORD colour, IDirect3DTexture9* texture);
+  void DrawText(const std::wstring& text, const RECT& box, bool centred);
+  void OnClick(int id);
+  int HitTest(POINT p) const;
+  const Control* Find(int id) const;
+  uint32_t CentrePixel();
+
+  HMODULE d3dModule_ = nullptr;
+  IDirect3D9* d3d_ = nullptr;
+  IDirect3DDevice9* device_ = nullptr;
+  D3DPRESENT_PARAMETERS params_ = {};
+  HWND hwnd_ = nullptr;
+  PhotoSlideshowState state_;
+  IDirect3DTexture9* current_ = nullptr;
+  IDirect3DTexture9* next_ = nullptr;
+  std::map<std::wstring, std::pair<IDirect3DTexture9*, SIZE>> texts_;
+  std::vector<Control> controls_;
+  HFONT font_ = nullptr;
+  int slider_ = 10;
+  int pressed_ = -1;
+  bool dragging_ = false;
+  bool resize_ = false;
+  LARGE_INTEGER frequency_ = {}, started_ = {};
+};
+
+bool ImageSlideshow::CreateDevice() {
+  d3dModule_ = LoadLibraryW(L"d3d9.dll");
+  if (!d3dModule_) return false;
+  auto create = reinterpret_cast<Direct3DCreate9Function>(reinterpret_cast<void*>(GetProcAddress(d3dModule_, "Direct3DCreate9")));
+  if (!create || !(d3d_ = create(D3D_SDK_VERSION))) return false;
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  params_ = {};
+  params_.Windowed = TRUE;
+  params_.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  params_.BackBufferFormat = D3DFMT_X8R8G8B8;
+  params_.BackBufferWidth = UINT(std::max<LONG>(client.right, 1));
+  params_.BackBufferHeight = UINT(std::max<LONG>(client.bottom, 1));
+  params_.EnableAutoDepthStencil = TRUE;
+  params_.AutoDepthStencilFormat = D3DFMT_D24S8;
+  params_.hDeviceWindow = hwnd_;
+  params_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  for (DWORD vertex : {DWORD(D3DCREATE_HARDWARE_VERTEXPROCESSING), DWORD(D3DCREATE_SOFTWARE_VERTEXPROCESSING)}) {
+    if (SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd_, vertex, &params_, &device_))) break;
+    device_ = nullptr;
+  }
+  if (!device_) return false;
+  Layout();
+  return true;
+}
+
+bool ImageSlideshow::ResetDevice() {
+  // Text textures live in the default pool's neighbour: managed, like the
+  // photos, so they survive a reset.
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  params_.BackBufferWidth = UINT(std::max<LONG>(client.right, 1));
+  params_.BackBufferHeight = UINT(std::max<LONG>(client.bottom, 1));
+  if (FAILED(device_->Reset(&params_))) return false;
+  Layout();
+  return true;
+}
+
+void ImageSlideshow::Layout() {
+  const int w = int(params_.BackBufferWidth), y = int(params_.BackBufferHeight) - kBarHeight + 4;
+  auto at = [&](int id, int x, int width) { controls_.push_back({id, RECT{x, y, x + width, y + 22}}); };
+  controls_.clear();
+  at(kPrev, w / 2 - 270, 125);
+  at(kPlay, w / 2 - 135, 125);
+  at(kNext, w / 2, 125);
+  at(kClose, w / 2 + 165, 125);
+  at(kPosition, 0, 75);
+  at(kInterval, w - 181, 16);
+  at(kSlider, w - 165, 125);
+  at(kCountdown, w - 40, 40);
+}
+
+const Control* ImageSlideshow::Find(int id) const {
+  for (const Control& c : controls_)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+int ImageSlideshow::HitTest(POINT p) const {
+  for (const Control& c : controls_)
+    if ((c.id <= kNext || c.id == kSlider) && PtInRect(&c.rect, p)) return c.id;
+  return -1;
+}
+
+IDirect3DTexture9* ImageSlideshow::MakeTexture(const BgrPixels& pixels) {
+  IDirect3DTexture9* texture = nullptr;
+  if (FAILED(device_->CreateTexture(UINT(pixels.width), UINT(pixels.height), 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+                                    &texture, nullptr)))
+    return nullptr;
+  D3DLOCKED_RECT locked;
+  if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+    texture->Release();
+    return nullptr;
+  }
+  for (int32_t y = 0; y < pixels.height; ++y) {
+    const uint8_t* src = pixels.Row(y);
+    auto* dst = static_cast<uint8_t*>(locked.pBits) + ptrdiff_t(locked.Pitch) * y;
+    for (int32_t x = 0; x < pixels.width; ++x, src += 3, dst += 4) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = 255;
+    }
+  }
+  texture->UnlockRect(0);
+  return texture;
+}
+
+bool ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
+  CBookWnd* book = TheBookWnd();
+  std::wstring path;
+  if (!book || !book->GetImageInfo(index, &path, nullptr, nullptr) || PathExists(path) != kPathFile) return false;
+  unsigned char* data = nullptr;
+  size_t length = 0;
+  if (!LoadFileData(path, data, length)) return false;
+  std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
+  // Decoded at the scale that still covers the box: no full 24-megapixel
+  // decode, and one texture level of the decoded size.
+  const int boxW = std::min(int(params_.BackBufferWidth) - 60, 1280), boxH = std::min(int(params_.BackBufferHeight) - 60, 1024);
+  JpegHeader header;
+  if (!ReadJpegHeader(data, length, header)) return false;
+  PixelSize want = FitSize(header.size, std::max(boxW, 1), std::max(boxH, 1), false);
+  BgraAllocator pixels;
+  JpegDecodeResult result;
+  if (!DecodeJpegScaled(data, length, want, pixels, result)) return false;
+  IDirect3DTexture9* texture = MakeTexture(pixels.pixels());
+  if (!texture) return false;
+  Release(next_);
+  next_ = texture;
+  size = result.decodedSize;
+  return true;
+}
+
+IDirect3DTexture9* ImageSlideshow::TextTexture(const std::wstring& text, SIZE& size) {
+  auto found = texts_.find(text);
+  if (found != texts_.end()) {
+    size = found->second.second;
+    return found->second.first;
+  }
+  if (texts_.size() > 64) {
+    for (auto& [key, entry] : texts_) entry.first->Release();
+    texts_.clear();
+  }
+  // GDI draws the text white on black; its brightness becomes the alpha.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, font_);
+  size = {};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+  size.cx = std::max<LONG>(size.cx, 1);
+  size.cy = std::max<LONG>(size.cy, 1);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  IDirect3DTexture9* texture = nullptr;
+  if (bitmap) {
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    SetBkColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, RGB(255, 255, 255));
+    RECT all = {0, 0, size.cx, size.cy};
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, text.c_str(), UINT(text.size()), nullptr);
+    GdiFlush();
+    D3DLOCKED_RECT locked;
+    if (SUCCEEDED(device_->CreateTexture(UINT(size.cx), UINT(size.cy), 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                         nullptr)) &&
+        SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+      for (LONG y = 0; y < size.cy; ++y) {
+        const auto* src = static_cast<const uint8_t*>(bits) + size_t(y) * size_t(size.cx) * 4;
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + ptrdiff_t(locked.Pitch) * y);
+        for (LONG x = 0; x < size.cx; ++x) dst[x] = uint32_t(src[4 * x + 1]) << 24 | 0xFFFFFF;
+      }
+      texture->UnlockRect(0);
+    }
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+  }
+  SelectObject(dc, oldFont);
+  DeleteDC(dc);
+  if (texture) texts_[text] = {texture, size};
+  return texture;
+}
+
+void ImageSlideshow::DrawQuad(float l, float t, float r, float b, DWORD colour, IDirect3DTexture9* texture) {
+  const SlideVertex quad[4] = {{l, t, 0, 1, colour, 0, 0}, {r, t, 0, 1, colour, 1, 0},
+                               {l, b, 0, 1, colour, 0, 1}, {r, b, 0, 1, colour, 1, 1}};
+  device_->SetTexture(0, texture);
+  const DWORD op = texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, op);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAOP, op);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SlideVertex));
+}
+
+void ImageSlideshow::DrawText(const std::wstring& text, const RECT& box, bool centred) {
+  if (text.empty()) return;
+  SIZE size;
+  IDirect3DTexture9* texture = TextTexture(text, size);
+  if (!texture) return;
+  const float x = float(centred ? box.left + (box.right - box.left - size.cx) / 2 : box.left);
+  const float y = float(box.top + (box.bottom - box.top - size.cy) / 2);
+  DrawQuad(x, y, x + float(size.cx), y + float(size.cy), 0xFFFFFFFF, texture);
+}
+
+void ImageSlideshow::Render() {
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  if (FAILED(device_->BeginScene())) return;
+  device_->SetFVF(kVertexFormat);
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device_->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  if (state_.hasCurrent && current_) {
+    const SlideQuad& q = state_.quad;
+    DrawQuad(q.left, q.top, q.right, q.bottom, DWORD(state_.alpha) << 24 | 0xFFFFFF, current_);
+  }
+  // The bar is drawn also without a photo, so Close is always there.
+  const float w = float(params_.BackBufferWidth), h = float(params_.BackBufferHeight);
+  DrawQuad(0, h - kBarHeight, w, h, 0xA0202020, nullptr);
+  const bool japanese = IsJapaneseSystem();
+  for (const Control& c : controls_) {
+    const RECT& r = c.rect;
+    std::wstring label;
+    switch (c.id) {
+      case kPrev: label = japanese ? L"前へ" : L"Prev"; break;
+      case kPlay: label = state_.pauseLabel ? (japanese ? L"一時停止" : L"Pause") : (japanese ? L"再生" : L"Play"); break;
+      case kNext: label = japanese ? L"次へ" : L"Next"; break;
+      case kClose: label = japanese ? L"終了" : L"Close"; break;
+      case kPosition: label.assign(state_.positionText.begin(), state_.positionText.end()); break;
+      case kInterval: label.assign(state_.intervalText.begin(), state_.intervalText.end()); break;
+      case kCountdown: label.assign(state_.countdownText.begin(), state_.countdownText.end()); break;
+      case kSlider: {
+        const float mid = float(r.top + r.bottom) / 2;
+        DrawQuad(float(r.left), mid - 2, float(r.right), mid + 2, 0xFF808080, nullptr);
+        const float x = float(r.left) + float(r.right - r.left - 10) * float(slider_ - 5) / 15.0f;
+        DrawQuad(x, float(r.top) + 2, x + 10, float(r.bottom) - 2, 0xFFE0E0E0, nullptr);
+        continue;
+      }
+    }
+    if (c.id <= kNext) {
+      const DWORD face = pressed_ == c.id ? 0xFF303848 : 0xFF586078;
+      DrawQuad(float(r.left), float(r.top), float(r.right), float(r.bottom), 0xFF9098A8, nullptr);
+      DrawQuad(float(r.left) + 1, float(r.top) + 1, float(r.right) - 1, float(r.bottom) - 1, face, nullptr);
+    }
+    DrawText(label, r, c.id != kInterval);
+  }
+  device_->EndScene();
+}
+
+uint32_t ImageSlideshow::CentrePixel() {
+  IDirect3DSurface9* target = nullptr;
+  IDirect3DSurface9* copy = nullptr;
+  uint32_t pixel = 0;
+  if (SUCCEEDED(device_->GetRenderTarget(0, &target)) &&
+      SUCCEEDED(device_->CreateOffscreenPlainSurface(params_.BackBufferWidth, params_.BackBufferHeight,
+                                                     params_.BackBufferFormat, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+      SUCCEEDED(device_->GetRenderTargetData(target, copy))) {
+    D3DLOCKED_RECT locked;
+    if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      const auto* row = static_cast<const uint8_t*>(locked.pBits) + ptrdiff_t(locked.Pitch) * (params_.BackBufferHeight / 2);
+      std::memcpy(&pixel, row + 4 * (params_.BackBufferWidth / 2), 4);
+      copy->UnlockRect();
+    }
+  }
+  Release(copy);
+  Release(target);
+  return pixel & 0xFFFFFF;
+}
+
+void ImageSlideshow::Frame(double t) {
+  auto load = [this](int index, PixelSize& size) { return LoadPhoto(index, size); };
+  const int switches = state_.switches;
+  StepPhotoSlideshow(state_, t, slider_, int(params_.BackBufferWidth), int(params_.BackBufferHeight), true, load);
+  state_.wantFullScreen = false;
+  // The textures follow the state: at a switch the one loaded ahead is shown.
+  if (state_.switches != switches) {
+    Release(current_);
+    current_ = next_;
+    next_ = nullptr;
+  }
+  if (!state_.hasCurrent) Release(current_);
+  if (!state_.hasNext) Release(next_);
+}
+
+void ImageSlideshow::OnClick(int id) {
+  switch (id) {
+    case kClose: PostMessageW(hwnd_, WM_CLOSE, 0, 0); break;
+    case kPrev: PhotoSlideshowPrevious(state_); break;
+    case kPlay: PhotoSlideshowPlayPause(state_); break;
+    case kNext: PhotoSlideshowNext(state_); break;
+  }
+  if (!state_.hasCurrent) Release(current_);
+  if (!state_.hasNext) Release(next_);
+}
+
+LRESULT CALLBACK ImageSlideshow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+  if (msg == WM_NCCREATE) {
+    auto* created = static_cast<ImageSlideshow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    created->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+  }
+  auto* self = reinterpret_cast<ImageSlideshow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return GuardCallback("window procedure", LRESULT(0), [&] { return self->OnMessage(msg, wParam, lParam); });
+}
+
+LRESULT ImageSlideshow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+  auto setSlider = [&] {
+    if (const Control* c = Find(kSlider))
+      slider_ = std::clamp(5 + int(std::lround(double(p.x - c->rect.left) * 15 / std::max<LONG>(c->rect.right - c->rect.left, 1))), 5, 20);
+  };
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      pressed_ = HitTest(p);
+      if (pressed_ == kSlider) {
+        dragging_ = true;
+        setSlider();
+      }
+      SetCapture(hwnd_);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (dragging_) setSlider();
+      return 0;
+    case WM_LBUTTONUP: {
+      const int id = HitTest(p);
+      ReleaseCapture();
+      if (id == pressed_ && id >= 0 && id <= kNext) OnClick(id);
+      pressed_ = -1;
+      dragging_ = false;
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SIZE:
+      resize_ = true;
+      return 0;
+    case WM_SETCURSOR:
+      SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      return 0;
+  }
+  return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+void ImageSlideshow::ReleaseTextures() {
+  Release(current_);
+  Release(next_);
+  for (auto& [key, entry] : texts_) entry.first->Release();
+  texts_.clear();
+}
+
+bool ImageSlideshow::Run(int start) {
+  CBookWnd* book = TheBookWnd();
+  state_.Reset(start, book ? book->GetImageCount() : 0);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"BrambleworxSlideShow";
+  RegisterClassW(&wc);
+  LOGFONTW lf = {};
+  lf.lfHeight = -13;
+  lf.lfWeight = FW_BOLD;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy_s(lf.lfFaceName, IsJapaneseSystem() ? L"ＭＳ ゴシック" : L"Arial");
+  font_ = CreateFontIndirectW(&lf);
+  hwnd_ = CreateWindowExW(0, wc.lpszClassName, L"Brambleworx SlideShow", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                          CW_USEDEFAULT, 1024, 768, nullptr, nullptr, wc.hInstance, this);
+  bool ran = false;
+  if (hwnd_ && CreateDevice()) {
+    ran = true;
+    ShowWindow(hwnd_, SW_SHOW);
+    // The editor stays put while the show runs: no photo is deleted under it.
+    HWND owner = GetAncestor(book && book->hwnd() ? book->hwnd() : nullptr, GA_ROOT);
+    if (owner) EnableWindow(owner, FALSE);
+    QueryPerformanceFrequency(&frequency_);
+    QueryPerformanceCounter(&started_);
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (hwnd_ && !quit) {
+      const DWORD frameStart = GetTickCount();
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          // Handed on to the editor's own loop once the show has ended.
+          quit = true;
+          quitCode = msg.wParam;
+          break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      if (quit || !hwnd_) break;
+      if (resize_) {
+        resize_ = false;
+        ResetDevice();
+      }
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      Frame(double(now.QuadPart - started_.QuadPart) / double(frequency_.QuadPart));
+      Render();
+      // Read back before Present: a discarded back buffer is undefined after it.
+      if (FrameHook()) {
+        SlideshowFrameInfo info;
+        info.window = hwnd_;
+        info.hasPhoto = state_.hasCurrent;
+        info.alpha = state_.alpha;
+        info.centrePixel = CentrePixel();
+        if (const Control* c = Find(kClose)) info.closeButton = c->rect;
+        FrameHook()(info);
+      }
+      HRESULT presented = device_->Present(nullptr, nullptr, nullptr, nullptr);
+      if (presented == D3DERR_DEVICELOST && device_->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) ResetDevice();
+      const DWORD spent = GetTickCount() - frameStart;
+      if (spent < kFrameMs) MsgWaitForMultipleObjects(0, nullptr, FALSE, kFrameMs - spent, QS_ALLINPUT);
+    }
+    if (owner) EnableWindow(owner, TRUE);
+    if (quit) PostQuitMessage(int(quitCode));
+  }
+  ReleaseTextures();
+  Release(device_);
+  Release(d3d_);
+  if (hwnd_) DestroyWindow(hwnd_);
+  hwnd_ = nullptr;
+  if (d3dModule_) FreeLibrary(d3dModule_);
+  if (font_) DeleteObject(font_);
+  UnregisterClassW(wc.lpszClassName, wc.hInstance);
+  return ran;
+}
+
+}  // namespace
+
+void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook) { FrameHook() = std::move(hook); }
+
+int RunImageSlideshow(int start) {
+  ImageSlideshow show;
+  return show.Run(start) ? 1 : 0;
+}
