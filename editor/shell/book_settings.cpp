@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "editor/dialogs/book_shape_dialogs.h"
 #include "editor/shell/child_view.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
@@ -23,11 +24,6 @@ constexpr ChooserButton kChooserButtons[] = {
 };
 
 }  // namespace
-
-INT_PTR RunBookWideSettingsDialog(BookSettingsChoice, HWND owner, int32_t*) {
-  ShowMessageBox(owner, LoadStringPair(IDS_NOT_AVAILABLE_JA, IDS_NOT_AVAILABLE_EN), MB_OK | MB_ICONINFORMATION);
-  return IDCANCEL;
-}
 
 // The chooser.
 
@@ -89,16 +85,13 @@ void CChildView::OnBookSettings() {
   const INT_PTR choice = chooser.DoModal(hwnd());
   switch (choice) {
     case kSettingsCover:
-      RunBookWideSettingsDialog(kSettingsCover, hwnd(), nullptr);
-      if (book->m_bFrontCover) RefreshBook();
+      RunCoverSettings(hwnd(), *book);
       break;
     case kSettingsSpreadSize:
-      CloseMedia();
-      if (RunBookWideSettingsDialog(kSettingsSpreadSize, hwnd(), nullptr) == IDOK) book->SaveProtoSettings();
-      RefitBookWnd();
+      RunSpreadSizeSettings(hwnd(), *book);
       break;
     case kSettingsLayout:
-      RunBookWideSettingsDialog(kSettingsLayout, hwnd(), nullptr);
+      ChangeLayout();
       break;
     case kSettingsFlip: {
       CloseMedia();
@@ -115,24 +108,23 @@ void CChildView::OnBookSettings() {
       }
       AddObject();
       break;
-    case kSettingsPaper: {
-      _BOOKPROFILE& p = book->m_profile;
-      int32_t paper = int32_t(p.PaperType()) << 16 | p.PaperCell();
-      if (RunBookWideSettingsDialog(kSettingsPaper, hwnd(), &paper) != IDOK) break;
-      if (paper >= 0 && (paper >> 16) < 4) {
-        p.SetPaperType(uint16_t(paper >> 16));
-        p.SetPaperCell(uint16_t(paper & 0xFFFF));
-        RefreshBook();
-      }
-      book->SaveProtoSettings();
+    case kSettingsPaper:
+      RunPaperSettings(hwnd(), *book);
       break;
-    }
     case kSettingsMusic:
-      RunBookWideSettingsDialog(kSettingsMusic, hwnd(), nullptr);
+      RunMusicSettings(hwnd(), *book);
       break;
     default:
       break;
   }
+}
+
+void CChildView::ChangeLayout() {
+  CBookWnd* book = TheBookWnd();
+  if (!book || !RunPageLayoutSettings(hwnd(), *book)) return;
+  // The photo list marks each photo's spread, and the frame draws the spine.
+  InvalidateRect(m_list.hwnd(), nullptr, TRUE);
+  InvalidateRect(m_wndBookFrame.hwnd(), nullptr, TRUE);
 }
 
 void CChildView::RefitBookWnd() {

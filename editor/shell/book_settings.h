@@ -53,9 +53,3 @@ class CFlipSettingsDlg : public CDialog {
   CBookWnd& m_book;
   std::vector<uint8_t> m_saved;  // the profile block when the dialog opened
 };
-
-// The chooser's dialogs that are not this command's own: cover (1), spread
-// size (2), the layout flow (3), paper (6, with the packed paper choice in
-// `paper`) and music (7). Returns IDOK when the book changed, IDCANCEL
-// otherwise.
-INT_PTR RunBookWideSettingsDialog(BookSettingsChoice choice, HWND owner, int32_t* paper);

@@ -146,6 +146,9 @@ class CChildView : public CWindow {
   INT_PTR RunThumbnailBrowser(int mode, int first, PhotoOrder* output);
   // Command 413: the chooser of book-wide settings and what follows it.
   void OnBookSettings();
+  // The layout branch of 413: predefined or custom layout, then the photo
+  // list and book frame repainted for the re-flowed spreads.
+  void ChangeLayout();
   // Fits the book window to the book frame again and repaints it.
   void RefitBookWnd();
   // A new object on the spread on show, asked for in small dialogs; true
