@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "foundation/gdiplus_util.h"
@@ -93,9 +94,10 @@ class FileReader : public JpegByteReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   // Files the whole-file loader refused (4 GB and more) stay refused.
-  bool Usable() const {
+  bool Usable() const { return file_ != INVALID_HANDLE_VALUE && Length() < 0xFFFFFFFFull; }
+  uint64_t Length() const {
     LARGE_INTEGER length{};
-    return file_ != INVALID_HANDLE_VALUE && GetFileSizeEx(file_, &length) && length.QuadPart < 0xFFFFFFFFll;
+    return file_ != INVALID_HANDLE_VALUE && GetFileSizeEx(file_, &length) ? uint64_t(length.QuadPart) : ~uint64_t{0};
   }
   size_t Read(uint8_t* into, size_t size) override {
     DWORD read = 0;
@@ -458,11 +460,16 @@ void ScaleToFit(SIZE* size, int cx, int cy, bool enlarge) { *size = ToSize(FitSi
 void ScaleToFill(SIZE* size, int cx, int cy) { *size = ToSize(FillSize(ToPixelSize(*size), cx, cy)); }
 
 bool RotateJpegLossless(const std::wstring& srcPath, const std::wstring& dstPath, int transform) {
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!LoadFileData(srcPath, data, size)) return false;
   std::vector<uint8_t> rotated;
-  const bool ok = TransformJpegLossless(data, size, static_cast<JpegTransform>(transform), rotated);
-  free(data);
-  return ok && WriteFileData(dstPath, rotated.data(), rotated.size());
+  {
+    FileReader reader(srcPath);  // closed before the destination, which may be the same file, is written
+    if (!reader.Usable()) return false;
+    try {
+      rotated.reserve(size_t(reader.Length()) + (64u << 10));  // a turned file is about as long as its source
+    } catch (const std::exception&) {
+      // It grows as it is written.
+    }
+    if (!TransformJpegLossless(reader, static_cast<JpegTransform>(transform), rotated)) return false;
+  }
+  return WriteFileData(dstPath, rotated.data(), rotated.size());
 }

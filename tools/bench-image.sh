@@ -2,9 +2,11 @@
 # Thumbnail benchmark: a 512-pixel thumbnail of one 24-megapixel JPEG through
 # our scaled decode and through GDI+ (both timed inside the Wine process), and
 # the host's "djpeg -scale 1/8" of the same file as a native reference (the
-# whole process), run between the rounds of the Wine process so that all
-# three see the same load of the machine. Prints medians and ratios; asserts
-# nothing.
+# whole process); and the lossless turn by 90 degrees against the host's
+# "jpegtran -copy all -rotate 90 -trim" (the whole process), whose output
+# ours must equal byte for byte. The references run between the rounds of
+# the Wine process so that all see the same load of the machine. Prints
+# medians and ratios; asserts nothing.
 #   tools/bench-image.sh [rounds]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -23,13 +25,21 @@ out="$dir/image_bench.out"
 "$BW_ROOT/tools/wine-run.sh" "$BW_BUILD/win64/bin/foundation_image_bench.exe" "Z:${photo//\//\\}" "$rounds" \
   "Z:${turns//\//\\}" >"$out" &
 bench=$!
-# One djpeg each time the Wine process hands over its turn.
-times=()
+# The reference the Wine process asks for each time it hands over its turn.
+djpeg_times=()
+jpegtran_times=()
+reference="$dir/photo24mp.jpegtran.jpg"
 while kill -0 "$bench" 2>/dev/null; do
   if [ -e "$turns/turn" ]; then
+    what=$(cat "$turns/turn")
     start=$(date +%s%N)
-    djpeg -scale 1/8 -outfile /dev/null "$photo"
-    times+=($((($(date +%s%N) - start) / 1000)))
+    if [ "$what" = jpegtran ]; then
+      jpegtran -copy all -rotate 90 -trim -outfile "$reference" "$photo"
+      jpegtran_times+=($((($(date +%s%N) - start) / 1000)))
+    else
+      djpeg -scale 1/8 -outfile /dev/null "$photo"
+      djpeg_times+=($((($(date +%s%N) - start) / 1000)))
+    fi
     rm -f "$turns/turn"
   else
     sleep 0.002
@@ -38,7 +48,19 @@ done
 wait "$bench"
 out=$(tr -d '\r' <"$out")
 grep -v = <<<"$out"
+median_ms() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'; }
 scaled=$(sed -n 's/^scaled_ms=//p' <<<"$out")
-djpeg_ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}')
-echo "host djpeg -scale 1/8: ${djpeg_ms} ms (median of ${#times[@]}, whole process, between the rounds)"
+rotate=$(sed -n 's/^rotate_ms=//p' <<<"$out")
+rotate_memory=$(sed -n 's/^rotate_memory_ms=//p' <<<"$out")
+djpeg_ms=$(median_ms "${djpeg_times[@]}")
+jpegtran_ms=$(median_ms "${jpegtran_times[@]}")
+echo "host djpeg -scale 1/8: ${djpeg_ms} ms (median of ${#djpeg_times[@]}, whole process, between the rounds)"
 awk -v s="$scaled" -v d="$djpeg_ms" 'BEGIN {printf "scaled / djpeg:      %8.2fx (target 1.0 or less)\n", s / d}'
+echo "host jpegtran -rotate 90: ${jpegtran_ms} ms (median of ${#jpegtran_times[@]}, whole process, between the rounds)"
+awk -v s="$rotate" -v d="$jpegtran_ms" 'BEGIN {printf "turn / jpegtran:     %8.2fx (target 1.1 or less; ours flushes the file to disk, jpegtran does not)\n", s / d}'
+awk -v s="$rotate_memory" -v d="$jpegtran_ms" 'BEGIN {printf "turn in memory / jpegtran: %3.2fx\n", s / d}'
+if cmp -s "$dir/photo24mp.rotated.jpg" "$reference"; then
+  echo "turned file: byte-identical to jpegtran's"
+else
+  echo "turned file: DIFFERS from jpegtran's"
+fi

@@ -1,19 +1,22 @@
 // Times a 512-pixel thumbnail of one large JPEG two ways: the scaled libjpeg
 // decode (CImg::LoadScaled of a ".jpg", read from the file a piece at a time)
 // and the GDI+ path (the same bytes as ".jpeg": full GDI+ decode, then
-// resampling), in alternating rounds after one round of warming up. Prints
-// the median of each, the scaled load's two stages, their ratio, and
+// resampling), and the lossless turn of the photo by 90 degrees (written
+// beside it as ".rotated.jpg"), in rounds after one round of warming up.
+// Prints the median of each, the scaled load's two stages, their ratio, and
 // "key=value" lines for tools/bench-image.sh.
 //   foundation_image_bench.exe <photo.jpg> [rounds] [turn folder]
-// With a turn folder, every round first hands the machine to the host: it
-// creates "turn" there and waits until the host has run its reference and
-// deleted it, so that the reference is measured between our rounds.
+// With a turn folder, every round hands the machine to the host before the
+// thumbnail and before the turn: it writes "turn" there holding "djpeg" or
+// "jpegtran" and waits until the host has run that reference and deleted the
+// file, so that the references are measured between our rounds.
 // A missing photo is first written as a 6000 x 4000 (24-megapixel) JPEG.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,13 +90,13 @@ class ImageAllocator : public BgrPixelsAllocator {
   CImage& image_;
 };
 
-// Gives the machine to the host for its reference run.
-void HostTurn(const std::wstring& folder) {
+// Gives the machine to the host for its reference run of `what`.
+void HostTurn(const std::wstring& folder, const char* what) {
   if (folder.empty()) return;
   const std::wstring turn = JoinPath(folder, L"turn");
-  HANDLE file = CreateFileW(turn.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  CloseHandle(file);
+  std::wstring writing = turn + L".new";
+  if (!WriteFileData(writing, what, std::strlen(what)) || !MoveFileExW(writing.c_str(), turn.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return;
   for (int waited = 0; GetFileAttributesW(turn.c_str()) != INVALID_FILE_ATTRIBUTES && waited < 120000; ++waited)
     Sleep(1);
 }
@@ -127,10 +130,12 @@ int wmain(int argc, wchar_t** argv) {
     decoded = want;
     return true;
   };
-  std::vector<double> scaled, gdiplus, decode, resample;
+  std::vector<double> scaled, gdiplus, decode, resample, rotate, rotateInMemory;
+  std::wstring rotated = photo;
+  ReplacePathExt(L".rotated.jpg", rotated);
   bool failed = false;
   for (int round = 0; round <= rounds && !failed; ++round) {
-    HostTurn(round > 0 ? turnFolder : L"");
+    HostTurn(round > 0 ? turnFolder : L"", "djpeg");
     const double s = Time([&] { return load(photo, scaledSize, decodedSize); });
     // The two stages of the same load: the scaled decode alone, then the
     // resampling of what it gave to the thumbnail's size.
@@ -146,8 +151,19 @@ int wmain(int argc, wchar_t** argv) {
       SIZE size{}, decoded{};
       return load(viaGdiplus, size, decoded);
     });
-    failed = s < 0 || g < 0 || d8 < 0 || r < 0;
+    HostTurn(round > 0 ? turnFolder : L"", "jpegtran");
+    const double t = Time([&] { return RotateJpegLossless(photo, rotated, kJpegRotateRight); });
+    // Its first stage alone: read and turned in memory, not written.
+    const double tm = Time([&] {
+      FileReader reader(photo);
+      std::vector<uint8_t> turned;
+      turned.reserve(16u << 20);
+      return TransformJpegLossless(reader, JpegTransform::kRotate90, turned);
+    });
+    failed = s < 0 || g < 0 || d8 < 0 || r < 0 || t < 0;
     if (round == 0) continue;  // warming up: code, caches and the heap
+    rotate.push_back(t);
+    rotateInMemory.push_back(tm);
     scaled.push_back(s);
     decode.push_back(d8);
     resample.push_back(r);
@@ -166,6 +182,10 @@ int wmain(int argc, wchar_t** argv) {
               Median(resample));
   std::printf("GDI+ load and scale: %8.1f ms (median of %d rounds)\n", gdiplusMs, rounds);
   std::printf("GDI+ / scaled:       %8.1fx\n", gdiplusMs / scaledMs);
-  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\n", scaledMs, gdiplusMs);
+  std::printf("lossless turn by 90 degrees: %.1f ms (median of %d rounds)\n", Median(rotate), rounds);
+  std::printf("  of which read and turned in memory: %.1f ms (the rest: written beside, flushed to disk, replacing)\n",
+              Median(rotateInMemory));
+  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\nrotate_ms=%.2f\nrotate_memory_ms=%.2f\n", scaledMs, gdiplusMs,
+              Median(rotate), Median(rotateInMemory));
   return 0;
 }

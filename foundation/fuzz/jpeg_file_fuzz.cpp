@@ -1,8 +1,8 @@
 // JPEG files as cameras, phones and strangers write them: the EXIF thumbnail
 // search, the header read, the scaled decode and the lossless turn must stay
 // inside the bytes and refuse what they cannot use; bitmap headers likewise.
-// The decode from a reader (files are read a piece at a time) must give what
-// the decode of the whole bytes gives.
+// The decode and the turn from a reader (files are read a piece at a time)
+// must give what they give from the whole bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,8 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   JpegHeader header;
   if (!ReadJpegHeader(data, size, header)) return 0;
-  std::vector<uint8_t> turned;
-  if (int64_t{header.size.cx} * header.size.cy <= 1024 * 1024)
-    TransformJpegLossless(data, size, JpegTransform::kRotate90, turned);
+  std::vector<uint8_t> turned, streamedTurned;
+  if (int64_t{header.size.cx} * header.size.cy <= 1024 * 1024) {
+    const bool ok = TransformJpegLossless(data, size, JpegTransform::kRotate90, turned);
+    PieceReader turnReader(data, size);
+    if (TransformJpegLossless(turnReader, JpegTransform::kRotate90, streamedTurned) != ok ||
+        (ok && turned != streamedTurned))
+      __builtin_trap();
+  }
   return 0;
 }

@@ -298,6 +298,35 @@ void SkipStream(j_decompress_ptr cinfo, long count) {
   src.bytes_in_buffer -= static_cast<size_t>(count);
 }
 
+// The memory one piece is read into.
+class StreamPiece {
+ public:
+  StreamPiece() {
+    try {
+      bytes_.resize(kStreamPiece);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  bool Ok() const { return !bytes_.empty(); }
+  uint8_t* data() { return bytes_.data(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+StreamSource MakeStreamSource(JpegByteReader& reader, StreamPiece& piece, std::vector<uint8_t>* header) {
+  StreamSource src{};
+  src.pub.init_source = StartStream;
+  src.pub.fill_input_buffer = FillStream;
+  src.pub.skip_input_data = SkipStream;
+  src.pub.resync_to_restart = jpeg_resync_to_restart;
+  src.pub.term_source = EndStream;
+  src.reader = &reader;
+  src.piece = piece.data();
+  src.header = header;
+  return src;
+}
+
 // The steps of the whole-bytes DecodeJpegScaled on one pass over the stream.
 bool DecodeStream(StreamSource& src, PixelSize want, bool fitAspect, BgrPixelsAllocator& allocator,
                   JpegDecodeResult& result) {
@@ -350,22 +379,15 @@ bool DecodeStream(StreamSource& src, PixelSize want, bool fitAspect, BgrPixelsAl
 
 bool DecodeJpegScaled(JpegByteReader& reader, PixelSize want, BgrPixelsAllocator& allocator,
                       JpegDecodeResult& result, bool fitAspect) {
-  std::vector<uint8_t> piece, header;
+  StreamPiece piece;
+  std::vector<uint8_t> header;
   try {
-    piece.resize(kStreamPiece);
     header.reserve(kStreamPiece);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  StreamSource src{};
-  src.pub.init_source = StartStream;
-  src.pub.fill_input_buffer = FillStream;
-  src.pub.skip_input_data = SkipStream;
-  src.pub.resync_to_restart = jpeg_resync_to_restart;
-  src.pub.term_source = EndStream;
-  src.reader = &reader;
-  src.piece = piece.data();
-  src.header = &header;
+  if (!piece.Ok()) return false;
+  StreamSource src = MakeStreamSource(reader, piece, &header);
   return DecodeStream(src, want, fitAspect, allocator, result);
 }
 
@@ -397,9 +419,52 @@ bool EncodeInto(const BgrPixels& pixels, int quality, MemoryOutput& output) {
   return true;
 }
 
+// The library's destination manager over a vector whose capacity the caller
+// chose: a turned file is about as long as its source, so the output is
+// written once, into memory taken once.
+struct VectorDestination {
+  jpeg_destination_mgr pub;
+  std::vector<uint8_t>* out;
+};
+
+VectorDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<VectorDestination*>(cinfo->dest); }
+
+bool GrowVector(std::vector<uint8_t>& out, size_t size) {
+  try {
+    out.resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void StartVector(j_compress_ptr cinfo) {
+  VectorDestination& d = DestinationOf(cinfo);
+  if (!GrowVector(*d.out, std::max(d.out->capacity(), kStreamPiece))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  d.pub.next_output_byte = d.out->data();
+  d.pub.free_in_buffer = d.out->size();
+}
+
+boolean FullVector(j_compress_ptr cinfo) {
+  VectorDestination& d = DestinationOf(cinfo);
+  const size_t used = d.out->size();
+  if (!GrowVector(*d.out, used + std::max(used / 2, kStreamPiece))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  d.pub.next_output_byte = d.out->data() + used;
+  d.pub.free_in_buffer = d.out->size() - used;
+  return TRUE;
+}
+
+void EndVector(j_compress_ptr cinfo) {
+  VectorDestination& d = DestinationOf(cinfo);
+  d.out->resize(d.out->size() - d.pub.free_in_buffer);
+}
+
 // Follows the library's jpegtran step by step, so that the output is the
-// same file that "jpegtran -copy all -trim" writes.
-bool TransformInto(const uint8_t* data, size_t size, JpegTransform transform, MemoryOutput& output) {
+// same file that "jpegtran -copy all -trim" writes. From the bytes in memory,
+// or from `stream` when it is given; into our growing output block, or into
+// `vector` when it is given.
+bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegTransform transform,
+                   MemoryOutput& output, VectorDestination* vector) {
   jpeg_decompress_struct src{};
   jpeg_compress_struct dst{};
   ErrorManager err;
@@ -420,14 +485,20 @@ bool TransformInto(const uint8_t* data, size_t size, JpegTransform transform, Me
   options.force_grayscale = FALSE;
   options.perfect = FALSE;
   options.crop = FALSE;
-  jpeg_mem_src(&src, data, static_cast<unsigned long>(size));
+  if (stream)
+    src.src = &stream->pub;
+  else
+    jpeg_mem_src(&src, data, static_cast<unsigned long>(size));
   jcopy_markers_setup(&src, JCOPYOPT_ALL);
   jpeg_read_header(&src, TRUE);
   if (!jtransform_request_workspace(&src, &options)) longjmp(err.jump, 1);
   jvirt_barray_ptr* srcCoefficients = jpeg_read_coefficients(&src);
   jpeg_copy_critical_parameters(&src, &dst);
   jvirt_barray_ptr* dstCoefficients = jtransform_adjust_parameters(&src, &dst, srcCoefficients, &options);
-  UseOutput(&dst, output);
+  if (vector)
+    dst.dest = &vector->pub;
+  else
+    UseOutput(&dst, output);
   jpeg_write_coefficients(&dst, dstCoefficients);
   jcopy_markers_execute(&src, &dst, JCOPYOPT_ALL);
   jtransform_execute_transform(&src, &dst, srcCoefficients, &options);
@@ -458,5 +529,28 @@ bool TransformJpegLossless(const uint8_t* data, size_t size, JpegTransform trans
   const int code = static_cast<int>(transform);
   if (!FitsLibrarySize(size) || code < 0 || code > 7) return false;
   MemoryOutput output;
-  return TransformInto(data, size, transform, output) && output.MoveTo(out);
+  return TransformInto(data, size, nullptr, transform, output, nullptr) && output.MoveTo(out);
+}
+
+bool TransformJpegLossless(JpegByteReader& reader, JpegTransform transform, std::vector<uint8_t>& out) {
+  const int code = static_cast<int>(transform);
+  if (code < 0 || code > 7) return false;
+  StreamPiece piece;
+  if (!piece.Ok()) return false;
+  StreamSource src = MakeStreamSource(reader, piece, nullptr);
+  std::vector<uint8_t> turned;
+  try {
+    turned.reserve(out.capacity());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  VectorDestination vector{};
+  vector.pub.init_destination = StartVector;
+  vector.pub.empty_output_buffer = FullVector;
+  vector.pub.term_destination = EndVector;
+  vector.out = &turned;
+  MemoryOutput unused;
+  if (!TransformInto(nullptr, 0, &src, transform, unused, &vector)) return false;
+  out.swap(turned);
+  return true;
 }

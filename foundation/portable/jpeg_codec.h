@@ -72,6 +72,10 @@ enum class JpegTransform : int {
 // is kept, the EXIF image size follows the new size. Library warnings do not
 // fail the transformation.
 bool TransformJpegLossless(const uint8_t* data, size_t size, JpegTransform transform, std::vector<uint8_t>& out);
+// The same from the bytes a reader gives, read in 64 KB pieces, written
+// into memory of `out`'s capacity when the result fits (reserve about the
+// source's length); `out` is replaced only on success.
+bool TransformJpegLossless(JpegByteReader& reader, JpegTransform transform, std::vector<uint8_t>& out);
 
 // The allocator of the encoders' growing output block (realloc, or null to
 // restore it); tests inject failures through it. Returns the previous one.

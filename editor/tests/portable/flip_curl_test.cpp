@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace flipcurl;
@@ -151,4 +152,39 @@ TEST(FlipCurl, RightToLeftTravelsTheOtherWay) {
   EXPECT_EQ(capture.At(kLeft + 10, 10), kNext);
   ASSERT_EQ(outline.size(), 1u);
   for (const geometry::Rect& rect : outline[0]) EXPECT_LE(rect.right, kLeft + kW / 2);
+}
+
+// Every frame of a turn is drawn pixel by pixel: the frames of a table of
+// turns (both ways, one to three pages, pictures bottom-up, top-down and
+// missing, spread rectangles apart) are held to the checksum the first,
+// plain form of the drawing gave, the region's rectangles included.
+TEST(FlipCurl, FramesKeepThePixelsTheyAlwaysHad) {
+  std::vector<uint8_t> a(size_t(kW) * 3 * kH), b(a.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = uint8_t(i * 13 % 251);
+    b[i] = uint8_t(i * 7 % 253);
+  }
+  const BgrPixels topDown{a.data(), kW * 3, kW, kH};
+  const BgrPixels bottomUp{b.data() + size_t(kW) * 3 * (kH - 1), -kW * 3, kW, kH};
+  Pixels capture(kWndW, kWndH, kDesk);
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (int direction : {1, -1}) {
+    for (int n = 1; n <= 3; ++n) {
+      for (double p = -0.1; p <= 1.05; p += 0.073) {
+        std::fill(capture.bytes.begin(), capture.bytes.end(), uint8_t{7});
+        Scene s = MakeScene(direction);
+        s.baseImage = &topDown;
+        for (int i = 0; i < n; ++i) s.entries.push_back({p - 0.05 * i, i + 1, i % 2 ? nullptr : &bottomUp});
+        s.rectLeft = [](int id) { return 20 + (id == 3 ? -30 : 0); };
+        s.pageColour = [](int id) { return Bgr{uint8_t(id * 40), 200, 100}; };
+        Outline outline;
+        DrawFrame(s, capture.view, &outline);
+        for (uint8_t v : capture.bytes) hash = (hash ^ v) * 16777619u;
+        for (const auto& rects : outline)
+          for (const auto& r : rects)
+            hash = (hash ^ uint32_t(r.left * 7 + r.top * 13 + r.right * 17 + r.bottom)) * 16777619u;
+      }
+    }
+  }
+  EXPECT_EQ(hash, 0x0490906au);
 }

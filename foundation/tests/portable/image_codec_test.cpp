@@ -441,6 +441,29 @@ TEST(JpegCodec, AnOutputBlockThatCannotGrowAgainFailsBothEncoders) {
 
 // The files jpegtran of the same library version made from the same sources
 // (make_jpeg_fixtures.sh) are the expected results, byte for byte.
+TEST(JpegTransform, FromAReaderGivesTheBytesTheWholeFileGives) {
+  const std::string thumb = jpegtest::Write({.width = 16, .height = 12});
+  const std::string files[] = {
+      jpegtest::Write({.width = 70, .height = 50, .app1 = jpegtest::ExifWithThumbnail(thumb, true)}),
+      jpegtest::Write({.width = 64, .height = 48, .progressive = true}),
+      jpegtest::Write({.components = 1}),
+  };
+  for (const std::string& file : files) {
+    for (size_t cut : {file.size(), file.size() / 2, size_t{100}, size_t{0}}) {
+      const std::string bytes = file.substr(0, cut);
+      for (JpegTransform t : {JpegTransform::kRotate90, JpegTransform::kRotate180, JpegTransform::kFlipVertical}) {
+        std::vector<uint8_t> whole, streamed;
+        const bool ok = TransformJpegLossless(Bytes(bytes), bytes.size(), t, whole);
+        PieceReader reader(bytes, 333);
+        ASSERT_EQ(TransformJpegLossless(reader, t, streamed), ok) << cut;
+        if (ok) {
+          EXPECT_TRUE(streamed == whole) << cut;
+        }
+      }
+    }
+  }
+}
+
 TEST(JpegTransform, MatchesJpegtran) {
   const std::string dir = jpegtest::FixtureDir();
   ASSERT_FALSE(dir.empty()) << "BW_JPEG_FIXTURES is not set";
