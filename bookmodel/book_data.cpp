@@ -12,6 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/ui/progress_dlg.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {
@@ -169,11 +170,16 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
   book->ApplyLayoutToBook();
 
   if (list) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  bool haveThumbnail = false;
   for (const std::u16string& stored : contents.photoNames) {
     std::u16string name = SafePhotoFileName(stored);
     if (name.empty() || IsBookOwnFileName(ToWide(name))) continue;
     std::wstring path = photoFolder + L"\\" + ToWide(name);
-    if (book->AddImage(path) && list) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    if (!book->AddImage(path)) continue;
+    if (list) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    // The first photo that gives a thumbnail has its cache files made now,
+    // so that the book has a picture to show at once.
+    if (!haveThumbnail) haveThumbnail = book->GetImageThumbnail(book->GetImageCount() - 1) != nullptr;
     FlushPaintMessages();
   }
   if (list) SendMessageW(list, WM_SETREDRAW, TRUE, 0);
@@ -209,14 +215,19 @@ int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
   if (applyDefaults) ApplyStoredManagerDefaults(*book);
 
   std::vector<std::u16string> names;
-  for (int i = 0; i < book->GetImageCount(); ++i) {
-    CFrame* frame = book->GetImageFrame(i);
-    if (!frame || !frame->IsUsed()) break;
-    std::wstring name = frame->m_strPhotoPath;
-    // Readers keep only the file name, so a path the field cannot hold
-    // whole is stored as its bare name.
-    if (toFolder || name.size() >= kPhotoNameUnits) GetPathFileName(frame->m_strPhotoPath, name);
-    names.push_back(ToU16(name));
+  {
+    const int photos = book->GetImageCount();
+    CProgressDlg progress(GetDesktopWindow(), photos, false);
+    for (int i = 0; i < photos; ++i) {
+      CFrame* frame = book->GetImageFrame(i);
+      if (!frame || !frame->IsUsed()) break;
+      std::wstring name = frame->m_strPhotoPath;
+      // Readers keep only the file name, so a path the field cannot hold
+      // whole is stored as its bare name.
+      if (toFolder || name.size() >= kPhotoNameUnits) GetPathFileName(frame->m_strPhotoPath, name);
+      names.push_back(ToU16(name));
+      progress.SetPos(i + 1);
+    }
   }
 
   const int spreads = book->GetSpreadCount();
@@ -272,20 +283,28 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
     GetPathWithoutExt(stem, stem);
     photoStems.insert(Lower(stem));
   }
-  std::vector<std::wstring> cache;
+  std::vector<std::wstring> cache, cached;
   ListFolder(JoinPath(bookFolder, L"cache"), cache, false, false);
-  for (const std::wstring& path : cache) {
-    if (!IsExtensionIn(path, imageExtensions)) continue;
-    std::wstring stem;
-    GetPathFileName(path, stem);
-    GetPathWithoutExt(stem, stem);
-    if (!photoStems.count(Lower(stem))) DeleteFileForce(path);
-    FlushPaintMessages();
-  }
+  for (const std::wstring& path : cache)
+    if (IsExtensionIn(path, imageExtensions)) cached.push_back(path);
 
   auto toAdd = std::make_unique<BookFileList>();
-  for (const std::wstring& path : candidates)
-    if (!photoPaths.count(Lower(path))) toAdd->push_back(path);
+  {
+    int done = book.GetImageCount();
+    CProgressDlg progress(view, done + int(cached.size() + candidates.size()), false);
+    progress.SetPos(done);
+    for (const std::wstring& path : cached) {
+      std::wstring stem;
+      GetPathFileName(path, stem);
+      GetPathWithoutExt(stem, stem);
+      if (!photoStems.count(Lower(stem))) DeleteFileForce(path);
+      progress.SetPos(++done);
+    }
+    for (const std::wstring& path : candidates) {
+      if (!photoPaths.count(Lower(path))) toAdd->push_back(path);
+      progress.SetPos(++done);
+    }
+  }
   if (posted) *posted = *toAdd;
   if (!toAdd->empty()) PostFileList(view, std::move(toAdd));
   return true;

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 
 #include "bookmodel/book.h"
 #include "bookmodel/recycle_folder.h"
 #include "foundation/paths.h"
+#include "foundation/img.h"
 #include "foundation/settings.h"
+#include "foundation/ui/progress_dlg.h"
 #include "foundation/testing/test_support.h"
 
 namespace {
@@ -339,4 +343,83 @@ TEST(BookData, AttachingFiles) {
   book.DeleteSpadd(1);
   EXPECT_EQ(PathExists(b / L"add\\photo_0.jpg"), kPathMissing);
   EXPECT_EQ(book.m_arrAddFiles.size(), 1u);
+}
+
+namespace {
+
+// The positions a progress bar of this thread is given while a call runs.
+class ProgressWatch {
+ public:
+  ProgressWatch() : hook_(SetWindowsHookExW(WH_CALLWNDPROC, Seen, nullptr, GetCurrentThreadId())) { seen_ = &positions; }
+  ~ProgressWatch() {
+    UnhookWindowsHookEx(hook_);
+    seen_ = nullptr;
+  }
+  std::vector<int> positions;
+
+ private:
+  static LRESULT CALLBACK Seen(int code, WPARAM wParam, LPARAM lParam) {
+    const auto& call = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && seen_ && call.message == PBM_SETPOS) seen_->push_back(int(call.wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline std::vector<int>* seen_ = nullptr;
+  HHOOK hook_;
+};
+
+}  // namespace
+
+// Saving and synchronising a book of 500 photos each run behind a progress
+// window that goes to its end and is gone afterwards.
+TEST(BookData, SaveAndFolderSyncOfALargeBookShowProgress) {
+  BookFolder b;
+  CBook book;
+  book.m_strBookDir = b.folder;
+  UseLayout(book, 6);
+  for (int i = 0; i < 500; ++i) {
+    std::wstring photo = b / (L"p" + std::to_wstring(i) + L".jpg");
+    bwtest::WriteBytes(photo, "x");
+    book.AddImage(photo);
+  }
+  {
+    ProgressWatch watch;
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+    ASSERT_GE(watch.positions.size(), 50u);
+    EXPECT_EQ(watch.positions.back(), 100);
+  }
+  EXPECT_EQ(CProgressDlg::OpenCount(), 0);
+  HWND view = CreateWindowW(L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  {
+    ProgressWatch watch;
+    BookFileList posted;
+    ASSERT_TRUE(SyncBookFolder(view, b.folder, book, kImageExtensions, &posted));
+    EXPECT_TRUE(posted.empty());
+    ASSERT_FALSE(watch.positions.empty());
+    EXPECT_EQ(watch.positions.back(), 100);
+  }
+  EXPECT_EQ(CProgressDlg::OpenCount(), 0);
+  DestroyWindow(view);
+}
+
+// Loading makes the cache files of the first photo that gives a thumbnail,
+// and of no other.
+TEST(BookData, LoadingMakesTheFirstThumbnail) {
+  BookFolder b;
+  CBook book;
+  book.m_strBookDir = b.folder;
+  book.m_bOwnFolder = 1;
+  UseLayout(book, 2);
+  for (const wchar_t* name : {L"b.jpg", L"c.jpg"}) {
+    CImg photo;
+    ASSERT_TRUE(photo.Create(320, 240, 24));
+    ASSERT_TRUE(photo.SaveAsJpeg(b / name));
+    book.AddImage(b / name);
+  }
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  DeleteFolder(b / L"cache");
+  CBook loaded;
+  ASSERT_EQ(LoadBookData(&loaded, b.folder, nullptr, FALSE), 1);
+  std::vector<std::wstring> cached = bwtest::FilesIn(b / L"cache");
+  EXPECT_TRUE(std::find(cached.begin(), cached.end(), L"b.jpg") != cached.end()) << cached.size();
+  for (const std::wstring& name : cached) EXPECT_NE(name.substr(0, 1), L"c") << name;
 }

@@ -19,6 +19,7 @@
 #include "manager/shell/file_association.h"
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shell_art.h"
+#include "manager/storage/app_link.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/recycle_ops.h"
 #include "manager/ui/progress_window.h"
@@ -286,6 +287,7 @@ int CShelfwrightApp::ExitInstance() {
   m_pBannerImage = nullptr;
   DestroyMainFrame();
   if (!m_bDataBeside && m_bSettingsLoaded) SaveSettings(*this);
+  StopAppServer();  // nothing starts it yet
   delete m_pRecycle;
   m_pRecycle = nullptr;
   if (m_hMutex) {

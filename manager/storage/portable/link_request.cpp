@@ -1,0 +1,54 @@
+#include "manager/storage/portable/link_request.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsDelimiter(char c) { return c == ' ' || c == '\n'; }
+
+// The next token after `at`, as strtok with blank and line feed takes it.
+std::string NextToken(const std::string& text, size_t& at) {
+  while (at < text.size() && IsDelimiter(text[at])) ++at;
+  size_t start = at;
+  while (at < text.size() && !IsDelimiter(text[at])) ++at;
+  return text.substr(start, at - start);
+}
+
+bool TakePrefix(const std::string& path, const char* prefix, std::string& rest) {
+  const size_t n = strlen(prefix);
+  if (path.compare(0, n, prefix) != 0) return false;
+  rest = path.substr(n);
+  return true;
+}
+
+}  // namespace
+
+LinkRequest ParseLinkRequest(const uint8_t* data, size_t size) {
+  LinkRequest request;
+  if (!data) return request;
+  const void* nul = memchr(data, 0, size);
+  const size_t length = nul ? size_t(static_cast<const uint8_t*>(nul) - data) : size;
+  const std::string text(reinterpret_cast<const char*>(data), length);
+  if (text.find("..") != std::string::npos) return request;
+  size_t at = 0;
+  const std::string method = NextToken(text, at);
+  if (method == "GET") {
+    request.action = LinkAction::kGet;
+    return request;
+  }
+  if (method != "POST") return request;
+  const std::string target = NextToken(text, at);
+  if (target.empty() || target.size() - 1 > kLinkPathLimit) return request;
+  const std::string path = target.substr(1);  // without the leading "/"
+  std::string id;
+  LinkAction action = LinkAction::kOther;
+  if (TakePrefix(path, "hello=", id)) action = LinkAction::kHello;
+  else if (TakePrefix(path, "tick=", id)) action = LinkAction::kTick;
+  else if (TakePrefix(path, "bye=", id)) action = LinkAction::kBye;
+  if (action != LinkAction::kOther && id.size() > kLinkIdLimit) return request;
+  request.action = action;
+  request.id = id;
+  return request;
+}
+
+std::string LinkReply(bool ok) { return std::string("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n") + (ok ? "OK" : "NG"); }
