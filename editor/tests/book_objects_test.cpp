@@ -70,6 +70,19 @@ std::wstring WriteObjectBook(const std::wstring& folder) {
   return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
 }
 
+// A book whose frames have text areas under their photos.
+std::wstring WriteTextAreaBook(const std::wstring& folder) {
+  if (WriteObjectBook(folder).empty()) return {};
+  CBook book;
+  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return {};
+  const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
+                                         {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
+  if (!book.SaveLayout(layout)) return {};
+  book.m_profile.SetUsesUserLayout(true);
+  book.ApplyLayoutToBook();
+  return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
+}
+
 // Stands in for the main frame: a window with a caption, which the system
 // gives the keyboard (Escape during a drag).
 class EditHost : public CWindow {
@@ -531,17 +544,11 @@ POINT FrameCentre(const OpenBook& b, const RECT& area) {
 
 TEST(BookViewer, ClicksOpenPhotosAndTextsAndOnlyWebLinks) {
   bwtest::TempDir dir;
-  std::wstring folder = WriteObjectBook(dir / L"book");
+  std::wstring folder = WriteTextAreaBook(dir / L"book");
   ASSERT_FALSE(folder.empty());
   {
     CBook book;
     ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
-    // A layout whose frames have text areas under their photos.
-    const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
-                                           {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
-    ASSERT_TRUE(book.SaveLayout(layout));
-    book.m_profile.SetUsesUserLayout(true);
-    book.ApplyLayoutToBook();
     for (auto [address, rect] : {std::pair{u"file:///C:/windows/notepad.exe", SpreadRect{1000, 8600, 2000, 9600}},
                                  std::pair{u"C:\\windows\\notepad.exe", SpreadRect{2500, 8600, 3500, 9600}}}) {
       auto link = std::make_unique<_SPLINK>();
@@ -632,23 +639,6 @@ TEST_F(BookObjects, MediaKindsThisSystemHosts) {
     page->DestroyControls();
   }
 }
-
-namespace {
-
-// A book whose frames have text areas under their photos.
-std::wstring WriteTextAreaBook(const std::wstring& folder) {
-  if (WriteObjectBook(folder).empty()) return {};
-  CBook book;
-  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return {};
-  const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
-                                         {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
-  if (!book.SaveLayout(layout)) return {};
-  book.m_profile.SetUsesUserLayout(true);
-  book.ApplyLayoutToBook();
-  return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
-}
-
-}  // namespace
 
 // A frame's text written in the editor is drawn by the renderer on the spread.
 TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
