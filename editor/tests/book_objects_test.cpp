@@ -657,8 +657,8 @@ TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
     ClientToScreen(b.book->PageWnd()->hwnd(), &origin);
     HDC screen = GetDC(nullptr);
     int dark = 0;
-    for (int y = LONG(text.top * scale); y < LONG(text.bottom * scale); y += 2)
-      for (int x = LONG(text.left * scale); x < LONG(text.right * scale); x += 2) {
+    for (int y = LONG(text.top * scale); y < LONG(text.bottom * scale); ++y)
+      for (int x = LONG(text.left * scale); x < LONG(text.right * scale); ++x) {
         COLORREF c = GetPixel(screen, origin.x + x, origin.y + y);
         if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) ++dark;
       }
@@ -674,7 +674,7 @@ TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
     b.book->EditFrameText(0);
   }
   bwtest::PumpMessagesFor(200);
-  EXPECT_GT(inkInText(), before + 20);
+  EXPECT_GT(inkInText(), before + 40);
   bwtest::SaveWindowScreenshot(b.host.hwnd(), L"book_frame_text" + Lang());
   booktest::UseTestRenderer();
 }
