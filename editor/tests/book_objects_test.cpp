@@ -494,6 +494,17 @@ TEST_F(BookObjects, CopyInOneEditorAndPasteInAnotherWithAnotherBook) {
   EXPECT_EQ(bwtest::ReadBytes(Wide(file.path)), bwtest::ReadBytes(JoinPath(b.book->GetAddFolder(), L"note.rtf")));
 }
 
+bwtest::MessageRecorder* g_coordMessages = nullptr;
+
+void CALLBACK RetypeAfterTheMessage(HWND, UINT, UINT_PTR, DWORD) {
+  HWND active = GetActiveWindow();
+  if (g_coordMessages && g_coordMessages->messages().size() == 1 && active && GetDlgItem(active, IDC_COORD_LEFT) &&
+      GetDlgItemInt(active, IDC_COORD_RIGHT, nullptr, TRUE) == 99) {
+    SetDlgItemInt(active, IDC_COORD_RIGHT, 100, TRUE);
+    PostMessageW(active, WM_COMMAND, IDOK, 0);
+  }
+}
+
 TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
   struct Case {
     RECT r;
@@ -503,25 +514,17 @@ TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
                {{0, 500, 500, 400}, false}};
   for (const Case& c : cases) EXPECT_EQ(CCoordDlg::IsAcceptable(c.r), c.accepted);
 
-  static bwtest::MessageRecorder* messages = nullptr;
   bwtest::MessageRecorder recorder;
-  messages = &recorder;
+  g_coordMessages = &recorder;
   RECT r = {0, 0, 5000, 5000};
   CCoordDlg dlg(&r);
   bwtest::CommandToDialog first(IDC_COORD_LEFT, IDOK, [&](HWND d) { SetDlgItemInt(d, IDC_COORD_RIGHT, 99, TRUE); });
   // The refused entry keeps the dialog open after its message; a second OK
   // with 100 closes it.
-  UINT_PTR timer = SetTimer(nullptr, 0, 60, [](HWND, UINT, UINT_PTR, DWORD) {
-    HWND active = GetActiveWindow();
-    if (messages->messages().size() == 1 && active && GetDlgItem(active, IDC_COORD_LEFT) &&
-        GetDlgItemInt(active, IDC_COORD_RIGHT, nullptr, TRUE) == 99) {
-      SetDlgItemInt(active, IDC_COORD_RIGHT, 100, TRUE);
-      PostMessageW(active, WM_COMMAND, IDOK, 0);
-    }
-  });
+  UINT_PTR timer = SetTimer(nullptr, 0, 60, RetypeAfterTheMessage);
   EXPECT_EQ(dlg.DoModal(nullptr), IDOK);
   KillTimer(nullptr, timer);
-  messages = nullptr;
+  g_coordMessages = nullptr;
   ASSERT_EQ(recorder.messages().size(), 1u);
   EXPECT_NE(recorder.messages()[0].text.find(L"10000"), std::wstring::npos);
   EXPECT_EQ(r.right, 100);
