@@ -70,6 +70,19 @@ std::wstring WriteObjectBook(const std::wstring& folder) {
   return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
 }
 
+// A book whose frames have text areas under their photos.
+std::wstring WriteTextAreaBook(const std::wstring& folder) {
+  if (WriteObjectBook(folder).empty()) return {};
+  CBook book;
+  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return {};
+  const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
+                                         {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
+  if (!book.SaveLayout(layout)) return {};
+  book.m_profile.SetUsesUserLayout(true);
+  book.ApplyLayoutToBook();
+  return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
+}
+
 // Stands in for the main frame: a window with a caption, which the system
 // gives the keyboard (Escape during a drag).
 class EditHost : public CWindow {
@@ -481,6 +494,17 @@ TEST_F(BookObjects, CopyInOneEditorAndPasteInAnotherWithAnotherBook) {
   EXPECT_EQ(bwtest::ReadBytes(Wide(file.path)), bwtest::ReadBytes(JoinPath(b.book->GetAddFolder(), L"note.rtf")));
 }
 
+bwtest::MessageRecorder* g_coordMessages = nullptr;
+
+void CALLBACK RetypeAfterTheMessage(HWND, UINT, UINT_PTR, DWORD) {
+  HWND active = GetActiveWindow();
+  if (g_coordMessages && g_coordMessages->messages().size() == 1 && active && GetDlgItem(active, IDC_COORD_LEFT) &&
+      GetDlgItemInt(active, IDC_COORD_RIGHT, nullptr, TRUE) == 99) {
+    SetDlgItemInt(active, IDC_COORD_RIGHT, 100, TRUE);
+    PostMessageW(active, WM_COMMAND, IDOK, 0);
+  }
+}
+
 TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
   struct Case {
     RECT r;
@@ -490,25 +514,17 @@ TEST(CoordinateDialog, RefusesRectanglesOutsideTheSpreadOrBelow100Units) {
                {{0, 500, 500, 400}, false}};
   for (const Case& c : cases) EXPECT_EQ(CCoordDlg::IsAcceptable(c.r), c.accepted);
 
-  static bwtest::MessageRecorder* messages = nullptr;
   bwtest::MessageRecorder recorder;
-  messages = &recorder;
+  g_coordMessages = &recorder;
   RECT r = {0, 0, 5000, 5000};
   CCoordDlg dlg(&r);
   bwtest::CommandToDialog first(IDC_COORD_LEFT, IDOK, [&](HWND d) { SetDlgItemInt(d, IDC_COORD_RIGHT, 99, TRUE); });
   // The refused entry keeps the dialog open after its message; a second OK
   // with 100 closes it.
-  UINT_PTR timer = SetTimer(nullptr, 0, 60, [](HWND, UINT, UINT_PTR, DWORD) {
-    HWND active = GetActiveWindow();
-    if (messages->messages().size() == 1 && active && GetDlgItem(active, IDC_COORD_LEFT) &&
-        GetDlgItemInt(active, IDC_COORD_RIGHT, nullptr, TRUE) == 99) {
-      SetDlgItemInt(active, IDC_COORD_RIGHT, 100, TRUE);
-      PostMessageW(active, WM_COMMAND, IDOK, 0);
-    }
-  });
+  UINT_PTR timer = SetTimer(nullptr, 0, 60, RetypeAfterTheMessage);
   EXPECT_EQ(dlg.DoModal(nullptr), IDOK);
   KillTimer(nullptr, timer);
-  messages = nullptr;
+  g_coordMessages = nullptr;
   ASSERT_EQ(recorder.messages().size(), 1u);
   EXPECT_NE(recorder.messages()[0].text.find(L"10000"), std::wstring::npos);
   EXPECT_EQ(r.right, 100);
@@ -531,17 +547,11 @@ POINT FrameCentre(const OpenBook& b, const RECT& area) {
 
 TEST(BookViewer, ClicksOpenPhotosAndTextsAndOnlyWebLinks) {
   bwtest::TempDir dir;
-  std::wstring folder = WriteObjectBook(dir / L"book");
+  std::wstring folder = WriteTextAreaBook(dir / L"book");
   ASSERT_FALSE(folder.empty());
   {
     CBook book;
     ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
-    // A layout whose frames have text areas under their photos.
-    const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
-                                           {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
-    ASSERT_TRUE(book.SaveLayout(layout));
-    book.m_profile.SetUsesUserLayout(true);
-    book.ApplyLayoutToBook();
     for (auto [address, rect] : {std::pair{u"file:///C:/windows/notepad.exe", SpreadRect{1000, 8600, 2000, 9600}},
                                  std::pair{u"C:\\windows\\notepad.exe", SpreadRect{2500, 8600, 3500, 9600}}}) {
       auto link = std::make_unique<_SPLINK>();
@@ -633,23 +643,6 @@ TEST_F(BookObjects, MediaKindsThisSystemHosts) {
   }
 }
 
-namespace {
-
-// A book whose frames have text areas under their photos.
-std::wstring WriteTextAreaBook(const std::wstring& folder) {
-  if (WriteObjectBook(folder).empty()) return {};
-  CBook book;
-  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return {};
-  const std::vector<CFramePos> layout = {{0, 1, {500, 500, 4500, 5500}, {500, 6000, 4500, 7500}},
-                                         {0, 1, {5500, 500, 9500, 5500}, {5500, 6000, 9500, 7500}}};
-  if (!book.SaveLayout(layout)) return {};
-  book.m_profile.SetUsesUserLayout(true);
-  book.ApplyLayoutToBook();
-  return SaveBookData(folder, &book) == 1 ? folder : std::wstring();
-}
-
-}  // namespace
-
 // A frame's text written in the editor is drawn by the renderer on the spread.
 TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
   bwtest::TempDir dir;
@@ -667,8 +660,8 @@ TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
     ClientToScreen(b.book->PageWnd()->hwnd(), &origin);
     HDC screen = GetDC(nullptr);
     int dark = 0;
-    for (int y = LONG(text.top * scale); y < LONG(text.bottom * scale); y += 2)
-      for (int x = LONG(text.left * scale); x < LONG(text.right * scale); x += 2) {
+    for (int y = LONG(text.top * scale); y < LONG(text.bottom * scale); ++y)
+      for (int x = LONG(text.left * scale); x < LONG(text.right * scale); ++x) {
         COLORREF c = GetPixel(screen, origin.x + x, origin.y + y);
         if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) ++dark;
       }
@@ -684,7 +677,7 @@ TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
     b.book->EditFrameText(0);
   }
   bwtest::PumpMessagesFor(200);
-  EXPECT_GT(inkInText(), before + 20);
+  EXPECT_GT(inkInText(), before + 40);
   bwtest::SaveWindowScreenshot(b.host.hwnd(), L"book_frame_text" + Lang());
   booktest::UseTestRenderer();
 }

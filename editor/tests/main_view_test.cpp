@@ -33,6 +33,7 @@
 #include "foundation/tests/portable/exif_test_builder.h"
 #include "framework/clipboard.h"
 #include "resources/editor_ids.h"
+#include "resources/rich_text_editor_ids.h"
 
 namespace {
 
@@ -636,3 +637,31 @@ TEST_F(MainViewTest, ThePrintCommandOpensTheWizardAndACancelKeepsTheStoredReques
 }
 
 }  // namespace
+
+// A double click on a photo in the list turns to its spread and opens the
+// text of its frame in the rich-text editor.
+TEST_F(MainViewTest, ADoubleClickOnAPhotoOpensItsFramesText) {
+  Open(4);
+  RECT item;
+  ASSERT_NE(SendMessageW(view().List(), LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+  POINT at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  ClientToScreen(view().List(), &at);
+  int spreadShown = -1;
+  bwtest::CommandToDialog close(IDC_RTF_EDIT, IDCANCEL, [&](HWND) {
+    spreadShown = TheBookWnd()->m_bFrontCover ? -2 : TheBookWnd()->m_nCurSpread;
+  });
+  std::thread clicks([at] {
+    bwtest::MouseMoveTo(at);
+    Sleep(50);
+    for (int i = 0; i < 2; ++i) {
+      bwtest::MouseButton(true);
+      Sleep(20);
+      bwtest::MouseButton(false);
+      Sleep(20);
+    }
+  });
+  EXPECT_TRUE(bwtest::PumpUntil([&] { return close.done(); }, 8000));
+  clicks.join();
+  bwtest::PumpMessagesFor(200);
+  EXPECT_EQ(spreadShown, 1);
+}

@@ -113,7 +113,9 @@ TEST(ObjectHit, EachKindInEachMode) {
     EXPECT_EQ(hit.kind, c.kind);
     EXPECT_EQ(hit.index, c.index);
     EXPECT_EQ(hit.cursor, c.cursor);
-    if (c.kind == kObjectAttachment) EXPECT_EQ(hit.handle, c.handle);
+    if (c.kind == kObjectAttachment) {
+      EXPECT_EQ(hit.handle, c.handle);
+    }
   }
   // Nothing is hit while a cover shows.
   EXPECT_EQ(Hit(o, {700, 350}, false, false, 2, true).kind, kObjectNone);
