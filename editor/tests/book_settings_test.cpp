@@ -263,9 +263,13 @@ class BookSettingsTest : public ::testing::Test {
   void BookSettings() { SendMessageW(view().hwnd(), WM_COMMAND, MAKEWPARAM(ID_VIEW_BOOK_SETTINGS, BN_CLICKED), 0); }
   // Book Settings with the user's part played by `steps`; a failure names
   // the step that did not find what it waited for.
-  ::testing::AssertionResult Play(const std::function<void(InputScript&)>& steps) {
+  ::testing::AssertionResult Play(const std::function<void(InputScript&)>& steps,
+                                  const std::function<void()>& command = nullptr) {
     InputScript script(steps);
-    BookSettings();
+    if (command)
+      command();
+    else
+      BookSettings();
     script.Join();
     if (script.failed()) return ::testing::AssertionFailure() << script.failure();
     return ::testing::AssertionSuccess();
@@ -420,6 +424,26 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
   EXPECT_EQ(name, L"wide.jpg");
   EXPECT_EQ(PathExists(JoinPath(JoinPath(folder, L"add"), L"wide.jpg")), kPathFile);
   ShotOfSpread(L"add_object_picture");
+}
+
+// A file the book does not take is a failure the user is told about.
+TEST_F(BookSettingsTest, ARefusedFileIsToldAndAddsNothing) {
+  Open();
+  ShowSpread(0);
+  const std::wstring notes = dir / L"notes.txt";
+  ASSERT_TRUE(bwtest::WriteBytes(notes, "plain text"));
+  bwtest::MessageRecorder messages;
+  ASSERT_TRUE(Play([&](InputScript& s) {
+    ChooseObject(s, IDC_OBJECT_FILE);
+    s.Click(s.Dialog(IDC_ADD_REMOTE), IDOK);
+    HWND open = s.Dialog(0x47C);
+    s.Click(open, 0x47C);
+    s.Type(notes);
+    s.Key(VK_RETURN);
+  }));
+  EXPECT_EQ(messages.texts(), std::vector<std::wstring>{IsJapaneseSystem() ? L"このファイルは追加できません。"
+                                                                            : L"This file cannot be added."});
+  ExpectNoLeftovers();
 }
 
 TEST_F(BookSettingsTest, ARemoteAddressBecomesAShortcutInTheBook) {
@@ -613,6 +637,27 @@ TEST_F(BookSettingsTest, ShapesAreDrawnOnThePageViewer) {
   std::unique_ptr<CBook> saved = Saved();
   EXPECT_EQ(saved->m_arrShapes.size(), 3u);
   ShotOfSpread(L"add_object_shapes");
+}
+
+TEST_F(BookSettingsTest, TheTextEntryHintCanBeDeclinedForGood) {
+  Open();
+  TheApp()->m_nEdition = 2;
+  WriteAppProfileInt(L"app", L"dntdspittxtmsg", 0);
+  std::wstring text;
+  ASSERT_TRUE(Play(
+      [&](InputScript& s) {
+        HWND hint = s.Dialog(IDC_HINT_DONT_SHOW);
+        if (!hint) return;
+        wchar_t buffer[256] = {};
+        GetDlgItemTextW(hint, IDC_HINT_TEXT, buffer, 256);
+        text = buffer;
+        s.Shot(hint, L"text_entry_hint");
+        s.Click(hint, IDC_HINT_DONT_SHOW);
+        s.Click(hint, IDOK);
+      },
+      [&] { SendMessageW(view().hwnd(), WM_VIEW_TEXT_HINT, 0, 0); }));
+  EXPECT_EQ(text, LoadResourceString(IDS_HINT_LEDGER));
+  EXPECT_EQ(GetAppProfileInt(L"app", L"dntdspittxtmsg", 0), 1u);
 }
 
 // Cancel in each dialog of each flow: nothing is added and no file stays.
