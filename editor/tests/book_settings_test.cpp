@@ -570,6 +570,33 @@ TEST_F(BookSettingsTest, ATypedTextIsSavedAsRichTextInTheBookAndDrawnOnTheSpread
   ShotOfSpread(L"add_object_text_spread");
 }
 
+// The address is kept as the user typed it; opening it is the link's business.
+TEST_F(BookSettingsTest, ALinkToAnAddressKeepsItAsTyped) {
+  Open();
+  ShowSpread(2);
+  bwtest::MessageRecorder messages;
+  const std::wstring typed = L"www.example.com/Our Trip?day=1";
+  ASSERT_TRUE(Play([&](InputScript& s) {
+    ChooseObject(s, IDC_OBJECT_LINK);
+    HWND kind = s.Dialog(IDC_LINK_SPREAD);
+    s.Click(kind, IDC_LINK_REMOTE);
+    s.Click(kind, IDOK);
+    HWND url = s.Dialog(IDC_URL_EDIT);
+    s.Click(url, IDC_URL_EDIT);
+    s.Type(typed);
+    s.Click(url, IDOK);
+    if (!s.WaitForConfinement(book()->PageWnd()->hwnd())) return;
+    s.Drag(ViewerPoint(0.5, 0.5), ViewerPoint(0.7, 0.9));
+  }));
+  std::unique_ptr<CBook> saved = Saved();
+  ASSERT_EQ(saved->m_arrLinks.size(), 1u);
+  const _SPLINK& link = *saved->m_arrLinks[0];
+  EXPECT_EQ(link.spread, 2);
+  EXPECT_EQ(link.target, -1);
+  EXPECT_EQ(std::wstring(link.address.begin(), link.address.end()), typed);
+  ExpectNear(link.rect, {5000, 5000, 7000, 9000});
+}
+
 TEST_F(BookSettingsTest, ClipArtGoesToTheCentreOfTheSpread) {
   Open();
   ShowSpread(0);
