@@ -193,6 +193,13 @@ void ChooseObject(InputScript& s, int radio, bool ledger = false) {
   s.Click(chooser, IDOK);
 }
 
+// In a dialog of two choices, the second one, then OK.
+void ChooseSecond(InputScript& s, int secondId) {
+  HWND dialog = s.Dialog(secondId);
+  s.Click(dialog, secondId);
+  s.Click(dialog, IDOK);
+}
+
 // Within a pixel or so of what the drag meant, in spread units.
 void ExpectNear(const SpreadRect& got, const SpreadRect& want) {
   EXPECT_NEAR(got.left, want.left, 30);
@@ -451,9 +458,7 @@ TEST_F(BookSettingsTest, ARemoteAddressBecomesAShortcutInTheBook) {
   ShowSpread(0);
   ASSERT_TRUE(Play([&](InputScript& s) {
     ChooseObject(s, IDC_OBJECT_FILE);
-    HWND where = s.Dialog(IDC_ADD_REMOTE);
-    s.Click(where, IDC_ADD_REMOTE);
-    s.Click(where, IDOK);
+    ChooseSecond(s, IDC_ADD_REMOTE);
     HWND url = s.Dialog(IDC_URL_EDIT);
     s.Click(url, IDC_URL_EDIT);
     s.Type(L"http://www.example.com/movie.wmv");
@@ -578,9 +583,7 @@ TEST_F(BookSettingsTest, ALinkToAnAddressKeepsItAsTyped) {
   const std::wstring typed = L"www.example.com/Our Trip?day=1";
   ASSERT_TRUE(Play([&](InputScript& s) {
     ChooseObject(s, IDC_OBJECT_LINK);
-    HWND kind = s.Dialog(IDC_LINK_SPREAD);
-    s.Click(kind, IDC_LINK_REMOTE);
-    s.Click(kind, IDOK);
+    ChooseSecond(s, IDC_LINK_REMOTE);
     HWND url = s.Dialog(IDC_URL_EDIT);
     s.Click(url, IDC_URL_EDIT);
     s.Type(typed);
