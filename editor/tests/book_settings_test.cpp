@@ -753,7 +753,7 @@ namespace {
 
 // The editor run as the user runs it, driven by bwdriver: Book Settings
 // shows the chooser, whose Music button is disabled for a book with the
-// media restriction; Close ends it with nothing changed.
+// media restriction; Add Object with the front cover on show is refused.
 TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   bwtest::TempDir dir;
   SetProfileRegistryKey(L"Brambleworx", TitleHere());
@@ -763,6 +763,7 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   CBook stored;
   ASSERT_EQ(LoadBookData(&stored, folder, nullptr, FALSE), 1);
   stored.m_profile.bytes[profile_offset::kMusicNotOffered] = 1;
+  stored.m_profile.SetShownSpread(-2);  // the front cover
   ASSERT_EQ(SaveBookData(folder, &stored), 1);
 
   std::wstring shot = JoinPath(bwtest::ScreenshotDir(), std::wstring(L"book_settings_run_") +
@@ -774,7 +775,7 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   bwtest::DriverRun run = bwtest::RunDriver(
       L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + folder + L"\\\"\"" + frame +
       L" sleep 800 command 413 wait-window class:#32770 text screenshot " + bwtest::Quoted(shot) +
-      L" item 1349 window-info wait-window class:#32770 item 1342 window-info wait-window class:#32770 command 2" +
+      L" item 1349 window-info wait-window class:#32770 item 1342 window-info wait-window class:#32770 command 1344 msgbox press OK" +
       frame + L" post 256 27 0 wait-exit 15000");
   EXPECT_NE(run.output.find(IsJapaneseSystem() ? L"各種設定" : L"Book Settings"), std::wstring::npos) << run.output;
   // Music disabled, Flipping Animation enabled.
@@ -784,7 +785,15 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   ASSERT_NE(flip, std::wstring::npos) << run.output;
   EXPECT_TRUE(wcstoul(run.output.c_str() + music + 7, nullptr, 16) & WS_DISABLED) << run.output;
   EXPECT_FALSE(wcstoul(run.output.c_str() + flip + 7, nullptr, 16) & WS_DISABLED) << run.output;
+  EXPECT_NE(run.output.find(IsJapaneseSystem() ? L"msgbox text: 表紙と裏表紙には追加できません。"
+                                                : L"msgbox text: Open the spread page you want to add an image."),
+            std::wstring::npos)
+      << run.output;
   EXPECT_NE(run.output.find(L"exit "), std::wstring::npos) << run.output;
+  CBook after;
+  ASSERT_EQ(LoadBookData(&after, folder, nullptr, FALSE), 1);
+  EXPECT_TRUE(after.m_arrAddFiles.empty() && after.m_arrClipArts.empty() && after.m_arrLinks.empty() &&
+              after.m_arrShapes.empty());
 }
 
 }  // namespace
