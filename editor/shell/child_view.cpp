@@ -191,6 +191,7 @@ bool CChildView::OnMessage(Msg& m) {
       m.result = OnListDrag(m.wParam, m.lParam);
       return true;
     case WM_VIEW_EMPTY_BOOK:
+      return true;
     case WM_VIEW_TEXT_HINT:
       ShowTextEntryHint();
       return true;

@@ -193,6 +193,13 @@ void ChooseObject(InputScript& s, int radio, bool ledger = false) {
   s.Click(chooser, IDOK);
 }
 
+// In a dialog of two choices, the second one, then OK.
+void ChooseSecond(InputScript& s, int secondId) {
+  HWND dialog = s.Dialog(secondId);
+  s.Click(dialog, secondId);
+  s.Click(dialog, IDOK);
+}
+
 // Within a pixel or so of what the drag meant, in spread units.
 void ExpectNear(const SpreadRect& got, const SpreadRect& want) {
   EXPECT_NEAR(got.left, want.left, 30);
@@ -263,9 +270,13 @@ class BookSettingsTest : public ::testing::Test {
   void BookSettings() { SendMessageW(view().hwnd(), WM_COMMAND, MAKEWPARAM(ID_VIEW_BOOK_SETTINGS, BN_CLICKED), 0); }
   // Book Settings with the user's part played by `steps`; a failure names
   // the step that did not find what it waited for.
-  ::testing::AssertionResult Play(const std::function<void(InputScript&)>& steps) {
+  ::testing::AssertionResult Play(const std::function<void(InputScript&)>& steps,
+                                  const std::function<void()>& command = nullptr) {
     InputScript script(steps);
-    BookSettings();
+    if (command)
+      command();
+    else
+      BookSettings();
     script.Join();
     if (script.failed()) return ::testing::AssertionFailure() << script.failure();
     return ::testing::AssertionSuccess();
@@ -422,14 +433,32 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
   ShotOfSpread(L"add_object_picture");
 }
 
+// A file the book does not take is a failure the user is told about.
+TEST_F(BookSettingsTest, ARefusedFileIsToldAndAddsNothing) {
+  Open();
+  ShowSpread(0);
+  const std::wstring notes = dir / L"notes.txt";
+  ASSERT_TRUE(bwtest::WriteBytes(notes, "plain text"));
+  bwtest::MessageRecorder messages;
+  ASSERT_TRUE(Play([&](InputScript& s) {
+    ChooseObject(s, IDC_OBJECT_FILE);
+    s.Click(s.Dialog(IDC_ADD_REMOTE), IDOK);
+    HWND open = s.Dialog(0x47C);
+    s.Click(open, 0x47C);
+    s.Type(notes);
+    s.Key(VK_RETURN);
+  }));
+  EXPECT_EQ(messages.texts(), std::vector<std::wstring>{IsJapaneseSystem() ? L"このファイルは追加できません。"
+                                                                            : L"This file cannot be added."});
+  ExpectNoLeftovers();
+}
+
 TEST_F(BookSettingsTest, ARemoteAddressBecomesAShortcutInTheBook) {
   Open();
   ShowSpread(0);
   ASSERT_TRUE(Play([&](InputScript& s) {
     ChooseObject(s, IDC_OBJECT_FILE);
-    HWND where = s.Dialog(IDC_ADD_REMOTE);
-    s.Click(where, IDC_ADD_REMOTE);
-    s.Click(where, IDOK);
+    ChooseSecond(s, IDC_ADD_REMOTE);
     HWND url = s.Dialog(IDC_URL_EDIT);
     s.Click(url, IDC_URL_EDIT);
     s.Type(L"http://www.example.com/movie.wmv");
@@ -546,6 +575,31 @@ TEST_F(BookSettingsTest, ATypedTextIsSavedAsRichTextInTheBookAndDrawnOnTheSpread
   ShotOfSpread(L"add_object_text_spread");
 }
 
+// The address is kept as the user typed it; opening it is the link's business.
+TEST_F(BookSettingsTest, ALinkToAnAddressKeepsItAsTyped) {
+  Open();
+  ShowSpread(2);
+  bwtest::MessageRecorder messages;
+  const std::wstring typed = L"www.example.com/Our Trip?day=1";
+  ASSERT_TRUE(Play([&](InputScript& s) {
+    ChooseObject(s, IDC_OBJECT_LINK);
+    ChooseSecond(s, IDC_LINK_REMOTE);
+    HWND url = s.Dialog(IDC_URL_EDIT);
+    s.Click(url, IDC_URL_EDIT);
+    s.Type(typed);
+    s.Click(url, IDOK);
+    if (!s.WaitForConfinement(book()->PageWnd()->hwnd())) return;
+    s.Drag(ViewerPoint(0.5, 0.5), ViewerPoint(0.7, 0.9));
+  }));
+  std::unique_ptr<CBook> saved = Saved();
+  ASSERT_EQ(saved->m_arrLinks.size(), 1u);
+  const _SPLINK& link = *saved->m_arrLinks[0];
+  EXPECT_EQ(link.spread, 2);
+  EXPECT_EQ(link.target, -1);
+  EXPECT_EQ(std::wstring(link.address.begin(), link.address.end()), typed);
+  ExpectNear(link.rect, {5000, 5000, 7000, 9000});
+}
+
 TEST_F(BookSettingsTest, ClipArtGoesToTheCentreOfTheSpread) {
   Open();
   ShowSpread(0);
@@ -615,6 +669,27 @@ TEST_F(BookSettingsTest, ShapesAreDrawnOnThePageViewer) {
   ShotOfSpread(L"add_object_shapes");
 }
 
+TEST_F(BookSettingsTest, TheTextEntryHintCanBeDeclinedForGood) {
+  Open();
+  TheApp()->m_nEdition = 2;
+  WriteAppProfileInt(L"app", L"dntdspittxtmsg", 0);
+  std::wstring text;
+  ASSERT_TRUE(Play(
+      [&](InputScript& s) {
+        HWND hint = s.Dialog(IDC_HINT_DONT_SHOW);
+        if (!hint) return;
+        wchar_t buffer[256] = {};
+        GetDlgItemTextW(hint, IDC_HINT_TEXT, buffer, 256);
+        text = buffer;
+        s.Shot(hint, L"text_entry_hint");
+        s.Click(hint, IDC_HINT_DONT_SHOW);
+        s.Click(hint, IDOK);
+      },
+      [&] { SendMessageW(view().hwnd(), WM_VIEW_TEXT_HINT, 0, 0); }));
+  EXPECT_EQ(text, LoadResourceString(IDS_HINT_LEDGER));
+  EXPECT_EQ(GetAppProfileInt(L"app", L"dntdspittxtmsg", 0), 1u);
+}
+
 // Cancel in each dialog of each flow: nothing is added and no file stays.
 TEST_F(BookSettingsTest, CancelInAnyDialogAddsNothing) {
   Open();
@@ -678,7 +753,7 @@ namespace {
 
 // The editor run as the user runs it, driven by bwdriver: Book Settings
 // shows the chooser, whose Music button is disabled for a book with the
-// media restriction; Close ends it with nothing changed.
+// media restriction; Add Object with the front cover on show is refused.
 TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   bwtest::TempDir dir;
   SetProfileRegistryKey(L"Brambleworx", TitleHere());
@@ -688,6 +763,7 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   CBook stored;
   ASSERT_EQ(LoadBookData(&stored, folder, nullptr, FALSE), 1);
   stored.m_profile.bytes[profile_offset::kMusicNotOffered] = 1;
+  stored.m_profile.SetShownSpread(-2);  // the front cover
   ASSERT_EQ(SaveBookData(folder, &stored), 1);
 
   std::wstring shot = JoinPath(bwtest::ScreenshotDir(), std::wstring(L"book_settings_run_") +
@@ -699,7 +775,7 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   bwtest::DriverRun run = bwtest::RunDriver(
       L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + folder + L"\\\"\"" + frame +
       L" sleep 800 command 413 wait-window class:#32770 text screenshot " + bwtest::Quoted(shot) +
-      L" item 1349 window-info wait-window class:#32770 item 1342 window-info wait-window class:#32770 command 2" +
+      L" item 1349 window-info wait-window class:#32770 item 1342 window-info wait-window class:#32770 command 1344 msgbox press OK" +
       frame + L" post 256 27 0 wait-exit 15000");
   EXPECT_NE(run.output.find(IsJapaneseSystem() ? L"各種設定" : L"Book Settings"), std::wstring::npos) << run.output;
   // Music disabled, Flipping Animation enabled.
@@ -709,7 +785,15 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   ASSERT_NE(flip, std::wstring::npos) << run.output;
   EXPECT_TRUE(wcstoul(run.output.c_str() + music + 7, nullptr, 16) & WS_DISABLED) << run.output;
   EXPECT_FALSE(wcstoul(run.output.c_str() + flip + 7, nullptr, 16) & WS_DISABLED) << run.output;
+  EXPECT_NE(run.output.find(IsJapaneseSystem() ? L"msgbox text: 表紙と裏表紙には追加できません。"
+                                                : L"msgbox text: Open the spread page you want to add an image."),
+            std::wstring::npos)
+      << run.output;
   EXPECT_NE(run.output.find(L"exit "), std::wstring::npos) << run.output;
+  CBook after;
+  ASSERT_EQ(LoadBookData(&after, folder, nullptr, FALSE), 1);
+  EXPECT_TRUE(after.m_arrAddFiles.empty() && after.m_arrClipArts.empty() && after.m_arrLinks.empty() &&
+              after.m_arrShapes.empty());
 }
 
 }  // namespace
