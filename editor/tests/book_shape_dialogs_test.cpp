@@ -20,10 +20,12 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "bookmodel/page_render.h"
 #include "bookmodel/portable/layout.h"
 #include "editor/dialogs/book_shape_dialogs.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
+#include "editor/viewers/page_wnd.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -174,13 +176,25 @@ class BookShapeDialogs : public ::testing::Test {
 
   void Open(bool rightToLeft) {
     if (app_) app_->End();
+    // The page renderer, whatever renderer earlier tests of this process put in.
+    SetSpreadRenderer([](CBook& book, int index) {
+      _RENDERINFO info;
+      info.profile = &book.m_profile;
+      info.index = index;
+      info.collect = 1;
+      info.quality = 1;
+      return RenderPageImage(&info, &book);
+    });
     folder_ = booktest::WriteBookFolder(dir_ / (rightToLeft ? L"00000002" : L"00000001"), 3, rightToLeft);
     ASSERT_FALSE(folder_.empty());
     app_ = std::make_unique<booktest::TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder_});
     ASSERT_TRUE(app_->Start());
     ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd() && TheBookWnd()->hwnd(); }));
     book_ = TheBookWnd();
-    bwtest::PumpMessagesFor(200);
+    // Whatever place earlier runs stored: the whole book on the screen, in front.
+    SetWindowPos(Parent(), HWND_TOP, 0, 0, 1100, 900, SWP_SHOWWINDOW);
+    SetForegroundWindow(Parent());
+    bwtest::PumpMessagesFor(300);
   }
 
   HWND Parent() const { return app_->MainWindow()->hwnd(); }
@@ -682,19 +696,26 @@ TEST_F(BookShapeDialogs, SpreadSizeCancelRestoresTheProfile) {
   EXPECT_EQ(Saved(), before);
 }
 
-// The colour of the book window's page at a point inside the right page's margin.
-COLORREF PagePixel(CBookWnd& book) {
+// The book window as the screen shows it, on a grid of 40 x 40 points.
+std::vector<COLORREF> BookGrid(CBookWnd& book) {
+  SetForegroundWindow(GetAncestor(book.hwnd(), GA_ROOT));
+  RedrawWindow(book.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  bwtest::PumpMessagesFor(200);
   RECT r;
   GetWindowRect(book.hwnd(), &r);
   HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, r.left + (r.right - r.left) * 3 / 4, r.top + (r.bottom - r.top) / 20 + 8);
+  std::vector<COLORREF> grid;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      grid.push_back(GetPixel(screen, r.left + (r.right - r.left) * (2 * x + 1) / 80,
+                              r.top + (r.bottom - r.top) * (2 * y + 1) / 80));
   ReleaseDC(nullptr, screen);
-  return c;
+  return grid;
 }
 
 TEST_F(BookShapeDialogs, PaperChangesTheProfileAndThePage) {
   ShowSpread(0);
-  const COLORREF was = PagePixel(*book_);
+  const std::vector<COLORREF> was = BookGrid(*book_);
   Script script({
       {IDC_PAPER_LIST,
        [](HWND d) {
@@ -712,8 +733,10 @@ TEST_F(BookShapeDialogs, PaperChangesTheProfileAndThePage) {
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(book_->m_profile.U16(3890), 3);
   EXPECT_EQ(book_->m_profile.U16(3892), 2);
-  bwtest::PumpMessagesFor(500);
-  EXPECT_NE(PagePixel(*book_), was);
+  const std::vector<COLORREF> now = BookGrid(*book_);
+  size_t changed = 0;
+  for (size_t i = 0; i < now.size(); ++i) changed += now[i] != was[i];
+  EXPECT_GT(changed, now.size() / 5) << "the paper around the photos changed on screen";
   Shot(book_->hwnd(), L"paper_book");
   Saved();
   CBook reread;
