@@ -444,3 +444,49 @@ TEST_F(EditorInProcess, DraggingAThumbnailInTheBrowserReordersAndSavesTheBook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes `text` as the profile's wide string at `offset`.
+void SetProfileText(CBook& book, size_t offset, const std::wstring& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    book.m_profile.bytes[offset + 2 * i] = uint8_t(text[i] & 0xFF);
+    book.m_profile.bytes[offset + 2 * i + 1] = uint8_t(text[i] >> 8);
+  }
+}
+
+TEST_F(EditorInProcess, TheInformationChoiceShowsTheBooksItemNamesAndKeepsTheOrder) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000005", 4);
+  Open(folder);
+  CBookWnd* book = TheBookWnd();
+  book->m_profile.bytes[4300] = 2;  // a ledger book: sorting by an information item is offered
+  const wchar_t* names[] = {L"工事名称", L"建物名称", L"工事種目", L"施工内容", L"その他1", L"撮影箇所"};
+  const size_t offsets[] = {2352, 2392, 2432, 2472, 2512, 4418};
+  for (int i = 0; i < 6; ++i) SetProfileText(*book, offsets[i], names[i]);
+  WriteAppProfileInt(L"app", L"sorttype", 2);
+  // One dialog helper at a time: the method choice through it, the item
+  // choice by a timer of this test.
+  static std::vector<std::wstring> captions;
+  captions.clear();
+  bwtest::CommandToDialog method(IDC_SORT_INFO, IDOK, [](HWND dialog) {
+    bwtest::SaveWindowScreenshot(dialog, std::wstring(L"sort_method_info_") + (IsJapaneseSystem() ? L"ja" : L"en"));
+  });
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) noexcept {
+    HWND dialog = GetActiveWindow();
+    if (!dialog || !GetDlgItem(dialog, IDC_SORT_INFO_FIRST) || !captions.empty()) return;
+    for (int item = IDC_SORT_INFO_FIRST; item <= IDC_SORT_INFO_LAST; ++item) {
+      wchar_t text[64] = {};
+      GetDlgItemTextW(dialog, item, text, 64);
+      captions.push_back(text);
+    }
+    bwtest::SaveWindowScreenshot(dialog, std::wstring(L"sort_info_") + (IsJapaneseSystem() ? L"ja" : L"en"));
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  view().OnSort();
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(method.done());
+  EXPECT_EQ(captions, std::vector<std::wstring>(std::begin(names), std::end(names)));
+  EXPECT_EQ(NamesInDataFile(folder), (std::vector<std::wstring>{L"p00.jpg", L"p01.jpg", L"p02.jpg", L"p03.jpg"}));
+}
+
+}  // namespace
