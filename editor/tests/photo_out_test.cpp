@@ -326,13 +326,13 @@ bool NearColour(uint32_t pixel, COLORREF colour, int alpha) {
          std::abs(Channel(pixel, 0) - want[2]) <= 8;
 }
 
-TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedAndCloseEndsIt) {
+TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAndCloseEndsIt) {
   Open({L"a.jpg"});
   const COLORREF colour = RGB(200, 120, 40);
   ASSERT_TRUE(SaveJpeg(Photo(0), 800, 600, colour));
   uint32_t steady = 0, faded = 0;
-  int fadedAlpha = -1, frames = 0;
-  bool clicked = false, editorEnabledDuringShow = true;
+  int fadedAlpha = -1, frames = 0, fullScreenFrames = 0;
+  bool clicked = false, editorEnabledDuringShow = true, sawFullScreen = false, altEnter = false;
   std::thread clicker;
   SetSlideshowFrameHookForTesting([&](const SlideshowFrameInfo& info) {
     ++frames;
@@ -343,11 +343,33 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedAndCloseEndsIt) {
     }
     if (info.hasPhoto && info.alpha == 255 && !steady) {
       steady = info.centrePixel;
-      bwtest::SaveWindowScreenshot(info.window, IsJapaneseSystem() ? L"photo_slideshow_ja" : L"photo_slideshow_en");
     }
-    // Closed once a fade was seen: the one out of the first interval at the latest.
-    if (steady && fadedAlpha >= 0 && !clicked) {
+    // The show went full screen with its first photo: Alt+Enter takes it back
+    // to its window once a fade was seen, and Close ends it there.
+    if (!info.windowed && info.backBuffer.cx == GetSystemMetrics(SM_CXSCREEN)) {
+      sawFullScreen = true;
+      ++fullScreenFrames;
+    }
+    if (steady && fadedAlpha >= 0 && fullScreenFrames >= 10 && !info.windowed && !altEnter) {
+      altEnter = true;
+      bwtest::SaveWindowScreenshot(info.window, IsJapaneseSystem() ? L"photo_slideshow_ja" : L"photo_slideshow_en");
+      if (clicker.joinable()) clicker.join();
+      clicker = std::thread([] {
+        INPUT keys[4] = {};
+        const WORD order[4] = {VK_MENU, VK_RETURN, VK_RETURN, VK_MENU};
+        for (int i = 0; i < 4; ++i) {
+          keys[i].type = INPUT_KEYBOARD;
+          keys[i].ki.wVk = order[i];
+          keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+        }
+        SendInput(4, keys, sizeof(INPUT));
+      });
+    }
+    // Windowed again until the next photo is loaded ahead (which goes full
+    // screen once more): Close is pressed there.
+    if (altEnter && info.windowed && !clicked) {
       clicked = true;
+      if (clicker.joinable()) clicker.join();
       POINT close = {(info.closeButton.left + info.closeButton.right) / 2,
                      (info.closeButton.top + info.closeButton.bottom) / 2};
       ClientToScreen(info.window, &close);
@@ -367,6 +389,7 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedAndCloseEndsIt) {
   if (clicker.joinable()) clicker.join();
   ASSERT_TRUE(start.done());
   EXPECT_TRUE(messages.texts().empty());
+  EXPECT_TRUE(sawFullScreen);
   ASSERT_TRUE(clicked) << frames;
   EXPECT_TRUE(NearColour(steady, colour, 255)) << std::hex << steady;
   ASSERT_GE(fadedAlpha, 0);

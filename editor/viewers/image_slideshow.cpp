@@ -81,6 +81,7 @@ class ImageSlideshow {
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   bool CreateDevice();
   bool ResetDevice();
+  void ToggleFullScreen();
   void ReleaseTextures();
   void Frame(double t);
   void Render();
@@ -110,6 +111,8 @@ class ImageSlideshow {
   int pressed_ = -1;
   bool dragging_ = false;
   bool resize_ = false;
+  bool toggle_ = false;
+  RECT windowRect_ = {};
   LARGE_INTEGER frequency_ = {}, started_ = {};
 };
 
@@ -140,8 +143,8 @@ bool ImageSlideshow::CreateDevice() {
 }
 
 bool ImageSlideshow::ResetDevice() {
-  // Text textures live in the default pool's neighbour: managed, like the
-  // photos, so they survive a reset.
+  // Every texture is managed, so all survive a reset.
+  if (!params_.Windowed) return SUCCEEDED(device_->Reset(&params_));
   RECT client;
   GetClientRect(hwnd_, &client);
   params_.BackBufferWidth = UINT(std::max<LONG>(client.right, 1));
@@ -149,6 +152,35 @@ bool ImageSlideshow::ResetDevice() {
   if (FAILED(device_->Reset(&params_))) return false;
   Layout();
   return true;
+}
+
+// Full screen at the desktop's mode and back to the window where it was.
+void ImageSlideshow::ToggleFullScreen() {
+  if (params_.Windowed) {
+    D3DDISPLAYMODE mode;
+    if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;
+    GetWindowRect(hwnd_, &windowRect_);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, int(mode.Width), int(mode.Height), SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    params_.Windowed = FALSE;
+    params_.BackBufferWidth = mode.Width;
+    params_.BackBufferHeight = mode.Height;
+    params_.BackBufferFormat = mode.Format;
+    params_.FullScreen_RefreshRateInHz = mode.RefreshRate;
+  } else {
+    params_.Windowed = TRUE;
+    params_.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params_.FullScreen_RefreshRateInHz = 0;
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetWindowPos(hwnd_, HWND_NOTOPMOST, windowRect_.left, windowRect_.top, windowRect_.right - windowRect_.left,
+                 windowRect_.bottom - windowRect_.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    params_.BackBufferWidth = UINT(std::max<LONG>(client.right, 1));
+    params_.BackBufferHeight = UINT(std::max<LONG>(client.bottom, 1));
+  }
+  resize_ = false;
+  if (SUCCEEDED(device_->Reset(&params_))) Layout();
 }
 
 void ImageSlideshow::Layout() {
@@ -163,6 +195,8 @@ void ImageSlideshow::Layout() {
   at(kInterval, w - 181, 16);
   at(kSlider, w - 165, 125);
   at(kCountdown, w - 40, 40);
+  // The photo on screen keeps its place in the new size.
+  if (state_.hasCurrent) state_.quad = PlaceSlide(state_.currentSize, w, int(params_.BackBufferHeight));
 }
 
 const Control* ImageSlideshow::Find(int id) const {
@@ -370,7 +404,11 @@ uint32_t ImageSlideshow::CentrePixel() {
 void ImageSlideshow::Frame(double t) {
   auto load = [this](int index, PixelSize& size) { return LoadPhoto(index, size); };
   const int switches = state_.switches;
-  StepPhotoSlideshow(state_, t, slider_, int(params_.BackBufferWidth), int(params_.BackBufferHeight), true, load);
+  StepPhotoSlideshow(state_, t, slider_, int(params_.BackBufferWidth), int(params_.BackBufferHeight),
+                     params_.Windowed != FALSE, load);
+  // The show goes full screen with its first photo, and again whenever the
+  // user has left full screen by the next one.
+  if (state_.wantFullScreen && params_.Windowed) toggle_ = true;
   state_.wantFullScreen = false;
   // The textures follow the state: at a switch the one loaded ahead is shown.
   if (state_.switches != switches) {
@@ -433,6 +471,12 @@ LRESULT ImageSlideshow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
       return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_RETURN) {
+        toggle_ = true;
+        return 0;
+      }
+      break;
     case WM_SIZE:
       resize_ = true;
       return 0;
@@ -499,6 +543,10 @@ bool ImageSlideshow::Run(int start) {
         DispatchMessageW(&msg);
       }
       if (quit || !hwnd_) break;
+      if (toggle_) {
+        toggle_ = false;
+        ToggleFullScreen();
+      }
       if (resize_) {
         resize_ = false;
         ResetDevice();
@@ -513,6 +561,8 @@ bool ImageSlideshow::Run(int start) {
         info.window = hwnd_;
         info.hasPhoto = state_.hasCurrent;
         info.alpha = state_.alpha;
+        info.windowed = params_.Windowed != FALSE;
+        info.backBuffer = {LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
         info.centrePixel = CentrePixel();
         if (const Control* c = Find(kClose)) info.closeButton = c->rect;
         FrameHook()(info);
@@ -524,6 +574,8 @@ bool ImageSlideshow::Run(int start) {
     }
     if (owner) EnableWindow(owner, TRUE);
     if (quit) PostQuitMessage(int(quitCode));
+    // Windowed again before the device goes, so the desktop mode is restored.
+    if (!params_.Windowed && hwnd_) ToggleFullScreen();
   }
   ReleaseTextures();
   Release(device_);

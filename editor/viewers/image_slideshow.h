@@ -10,6 +10,8 @@ struct SlideshowFrameInfo {
   HWND window = nullptr;
   bool hasPhoto = false;
   int alpha = 0;
+  bool windowed = true;
+  SIZE backBuffer = {};
   uint32_t centrePixel = 0;  // 0xRRGGBB read back from the back buffer
   RECT closeButton = {};     // client coordinates
 };
