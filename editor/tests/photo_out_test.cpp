@@ -449,3 +449,41 @@ TEST(BookSlideshowRun, TheSecondEditorTurnsPagesByItselfAndEscapeEndsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wine's per-program DLL choice: Direct3D 9 and D3DX 9 disabled for the editor.
+class NoDirect3D {
+ public:
+  NoDirect3D() {
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr);
+    for (const wchar_t* dll : {L"d3d9", L"d3dx9_32"}) RegSetValueExW(key_, dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), 2);
+  }
+  ~NoDirect3D() {
+    RegCloseKey(key_);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+  }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Wine\\AppDefaults\\Pagewright.bin\\DllOverrides";
+  HKEY key_ = nullptr;
+};
+
+TEST(PhotoSlideshowRun, WithoutDirect3DTheEditorStartsAndTheSlideshowSaysItCannotRun) {
+  bwtest::TempDir dir;
+  NoDirect3D disabled;
+  const std::wstring book = booktest::WriteBookFolder(dir / L"00000001", 2, false);
+  const std::wstring program = bwtest::BinFile(L"Pagewright.bin");
+  bwtest::DriverRun run = bwtest::RunDriver(
+      L"start \"\\\"" + program + L"\\\" \\\"" + book +
+          L"\\\"\" wait-window class:PagewrightFrame 15000 item 59648 command " + std::to_wstring(ID_VIEW_SLIDESHOW) +
+          L" wait-window class:#32770 command " + std::to_wstring(IDOK) +
+          L" msgbox 5000 press OK wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000",
+      60000);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(L"msgbox text: " + LoadStringPair(IDS_SLIDESHOW_UNAVAILABLE_JA, IDS_SLIDESHOW_UNAVAILABLE_EN)),
+            std::wstring::npos)
+      << run.output;
+}
+
+}  // namespace

@@ -136,11 +136,14 @@ TEST(PhotoSlideshowStep, MissingOrUndecodablePhotosArePassedOver) {
   r.Steady(1);
   EXPECT_EQ(r.s.nextIndex, 3);
   EXPECT_EQ(r.book.asked, (std::vector<int>{0, 1, 2, 3}));
-  // Nothing loads: no photo, and the loader is asked each count of times.
+  // Nothing loads: no photo, and each photo is asked once at the switch and
+  // once more in the interval, not on every frame.
   SlideRun none(0, 2, {0, 1});
   none.Begin();
   EXPECT_FALSE(none.s.hasCurrent);
   EXPECT_EQ(none.book.asked.size(), 2u);
+  for (double t = 0.3; t < 9; t += 0.016) none.Step(t);
+  EXPECT_EQ(none.book.asked.size(), 4u);
 }
 
 TEST(PhotoSlideshowStep, NextWhilePlayingShowsTheLoadedPhotoAtOnce) {

@@ -30,6 +30,7 @@ void Switch(PhotoSlideshowState& s, double t, int cw, int ch, bool windowed, con
   }
   ReleaseNext(s);
   ++s.switches;
+  s.aheadFailed = false;
   s.alpha = s.playing ? 0 : 255;
   s.lastSwitch = t;
 }
@@ -98,7 +99,8 @@ void StepPhotoSlideshow(PhotoSlideshowState& s, double t, int slider, int cw, in
       const int a = int(elapsed * 1024);
       if (a > s.alpha) s.alpha = std::min(a, 255);
     } else {
-      if (s.alpha == 255 && !s.hasNext) LoadNextSlide(s, windowed, load);
+      // A book without a loadable photo is tried once an interval, not every frame.
+      if (s.alpha == 255 && !s.hasNext && !s.aheadFailed) s.aheadFailed = !LoadNextSlide(s, windowed, load);
       if (s.hasNext) s.countdownText = Text("%d", int(s.interval - (t - s.lastSwitch)));
       s.alpha = 255;
     }

@@ -41,6 +41,7 @@ struct PhotoSlideshowState {
   bool wantFullScreen = false;  // set when a photo is loaded from a window
   int loads = 0;            // photos asked of the loader (for the tests)
   int switches = 0;         // the one loaded ahead became the one shown
+  bool aheadFailed = false; // no photo loaded ahead this interval: not tried again until the next
 
   // Starts at book-order index `start` of `photos`.
   void Reset(int start, int photos);
