@@ -7,6 +7,8 @@
 #include <d3d9.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -86,7 +88,8 @@ class ImageSlideshow {
   void Frame(double t);
   void Render();
   void Layout();
-  bool LoadPhoto(int index, PixelSize& size);
+  SlideLoad LoadPhoto(int index, PixelSize& size);
+  void FinishDecode();
   IDirect3DTexture9* MakeTexture(const BgrPixels& pixels);
   IDirect3DTexture9* TextTexture(const std::wstring& text, SIZE& size);
   void DrawQuad(float l, float t, float r, float b, DWORD colour, IDirect3DTexture9* texture);
@@ -114,6 +117,12 @@ class ImageSlideshow {
   bool toggle_ = false;
   RECT windowRect_ = {};
   LARGE_INTEGER frequency_ = {}, started_ = {};
+  // The photo being decoded on the worker: the loop never waits for it.
+  std::thread decoder_;
+  std::atomic<bool> decoded_{false};
+  int decodingIndex_ = -1;
+  bool decodeOk_ = false;
+  BgraAllocator decodedPixels_;
 };
 
 bool ImageSlideshow::CreateDevice() {
@@ -235,29 +244,55 @@ IDirect3DTexture9* ImageSlideshow::MakeTexture(const BgrPixels& pixels) {
   return texture;
 }
 
-bool ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
+void ImageSlideshow::FinishDecode() {
+  if (decoder_.joinable()) decoder_.join();
+  decodingIndex_ = -1;
+}
+
+SlideLoad ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
+  if (decodingIndex_ != -1) {
+    if (!decoded_) return SlideLoad::kPending;
+    const bool mine = decodingIndex_ == index;
+    FinishDecode();
+    if (mine) {
+      if (!decodeOk_) return SlideLoad::kFailed;
+      IDirect3DTexture9* texture = MakeTexture(decodedPixels_.pixels());
+      size = {decodedPixels_.pixels().width, decodedPixels_.pixels().height};
+      decodedPixels_ = BgraAllocator();
+      if (!texture) return SlideLoad::kFailed;
+      Release(next_);
+      next_ = texture;
+      return SlideLoad::kLoaded;
+    }
+  }
   CBookWnd* book = TheBookWnd();
   std::wstring path;
-  if (!book || !book->GetImageInfo(index, &path, nullptr, nullptr) || PathExists(path) != kPathFile) return false;
-  unsigned char* data = nullptr;
-  size_t length = 0;
-  if (!LoadFileData(path, data, length)) return false;
-  std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
-  // Decoded at the scale that still covers the box: no full 24-megapixel
-  // decode, and one texture level of the decoded size.
-  const int boxW = std::min(int(params_.BackBufferWidth) - 60, 1280), boxH = std::min(int(params_.BackBufferHeight) - 60, 1024);
-  JpegHeader header;
-  if (!ReadJpegHeader(data, length, header)) return false;
-  PixelSize want = FitSize(header.size, std::max(boxW, 1), std::max(boxH, 1), false);
-  BgraAllocator pixels;
-  JpegDecodeResult result;
-  if (!DecodeJpegScaled(data, length, want, pixels, result)) return false;
-  IDirect3DTexture9* texture = MakeTexture(pixels.pixels());
-  if (!texture) return false;
-  Release(next_);
-  next_ = texture;
-  size = result.decodedSize;
-  return true;
+  if (!book || !book->GetImageInfo(index, &path, nullptr, nullptr) || PathExists(path) != kPathFile)
+    return SlideLoad::kFailed;
+  // Decoded at the scale that still covers the box (no full 24-megapixel
+  // decode) on a thread of its own; the texture is one level of that size.
+  const int boxW = std::max(std::min(int(params_.BackBufferWidth) - 60, 1280), 1);
+  const int boxH = std::max(std::min(int(params_.BackBufferHeight) - 60, 1024), 1);
+  decodingIndex_ = index;
+  decoded_ = false;
+  decodeOk_ = false;
+  decoder_ = std::thread([this, path, boxW, boxH] {
+    try {
+      unsigned char* data = nullptr;
+      size_t length = 0;
+      JpegHeader header;
+      if (LoadFileData(path, data, length)) {
+        std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
+        JpegDecodeResult result;
+        decodeOk_ = ReadJpegHeader(data, length, header) &&
+                    DecodeJpegScaled(data, length, FitSize(header.size, boxW, boxH, false), decodedPixels_, result);
+      }
+    } catch (...) {
+      decodeOk_ = false;
+    }
+    decoded_ = true;
+  });
+  return SlideLoad::kPending;
 }
 
 IDirect3DTexture9* ImageSlideshow::TextTexture(const std::wstring& text, SIZE& size) {
@@ -577,6 +612,7 @@ bool ImageSlideshow::Run(int start) {
     // Windowed again before the device goes, so the desktop mode is restored.
     if (!params_.Windowed && hwnd_) ToggleFullScreen();
   }
+  FinishDecode();
   ReleaseTextures();
   Release(device_);
   Release(d3d_);
