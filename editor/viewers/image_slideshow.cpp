@@ -51,6 +51,7 @@ SlideshowFrameHook& FrameHook() {
   static SlideshowFrameHook hook;
   return hook;
 }
+bool g_readBack = true;
 
 template <class T>
 void Release(T*& p) {
@@ -89,6 +90,7 @@ class ImageSlideshow {
   void Render();
   void Layout();
   SlideLoad LoadPhoto(int index, PixelSize& size);
+  bool StartDecode(int index);
   void FinishDecode();
   IDirect3DTexture9* MakeTexture(const BgrPixels& pixels);
   IDirect3DTexture9* TextTexture(const std::wstring& text, SIZE& size);
@@ -265,10 +267,14 @@ SlideLoad ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
       return SlideLoad::kLoaded;
     }
   }
+  return StartDecode(index) ? SlideLoad::kPending : SlideLoad::kFailed;
+}
+
+bool ImageSlideshow::StartDecode(int index) {
   CBookWnd* book = TheBookWnd();
   std::wstring path;
   if (!book || !book->GetImageInfo(index, &path, nullptr, nullptr) || PathExists(path) != kPathFile)
-    return SlideLoad::kFailed;
+    return false;
   // Decoded at the scale that still covers the box (no full 24-megapixel
   // decode) on a thread of its own; the texture is one level of that size.
   const int boxW = std::max(std::min(int(params_.BackBufferWidth) - 60, 1280), 1);
@@ -292,7 +298,7 @@ SlideLoad ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
     }
     decoded_ = true;
   });
-  return SlideLoad::kPending;
+  return true;
 }
 
 IDirect3DTexture9* ImageSlideshow::TextTexture(const std::wstring& text, SIZE& size) {
@@ -450,6 +456,9 @@ void ImageSlideshow::Frame(double t) {
     Release(current_);
     current_ = next_;
     next_ = nullptr;
+    // The following photo is decoded while this one fades in; the step asks
+    // for it once it stands.
+    if (decodingIndex_ == -1 && state_.count > 0) StartDecode((state_.index + 1) % state_.count);
   }
   if (!state_.hasCurrent) Release(current_);
   if (!state_.hasNext) Release(next_);
@@ -596,9 +605,12 @@ bool ImageSlideshow::Run(int start) {
         info.window = hwnd_;
         info.hasPhoto = state_.hasCurrent;
         info.alpha = state_.alpha;
+        info.switches = state_.switches;
+        info.nextDecoded = decodingIndex_ != -1 && decoded_;
+        info.loadedAhead = state_.hasNext;
         info.windowed = params_.Windowed != FALSE;
         info.backBuffer = {LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
-        info.centrePixel = CentrePixel();
+        if (g_readBack) info.centrePixel = CentrePixel();
         if (const Control* c = Find(kClose)) info.closeButton = c->rect;
         FrameHook()(info);
       }
@@ -626,7 +638,10 @@ bool ImageSlideshow::Run(int start) {
 
 }  // namespace
 
-void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook) { FrameHook() = std::move(hook); }
+void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack) {
+  FrameHook() = std::move(hook);
+  g_readBack = readBack;
+}
 
 int RunImageSlideshow(int start) {
   ImageSlideshow show;
