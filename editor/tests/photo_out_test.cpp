@@ -326,13 +326,13 @@ bool NearColour(uint32_t pixel, COLORREF colour, int alpha) {
          std::abs(Channel(pixel, 0) - want[2]) <= 8;
 }
 
-TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedAndCloseEndsIt) {
+TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAndCloseEndsIt) {
   Open({L"a.jpg"});
   const COLORREF colour = RGB(200, 120, 40);
   ASSERT_TRUE(SaveJpeg(Photo(0), 800, 600, colour));
   uint32_t steady = 0, faded = 0;
-  int fadedAlpha = -1, frames = 0;
-  bool clicked = false, editorEnabledDuringShow = true;
+  int fadedAlpha = -1, frames = 0, fullScreenFrames = 0;
+  bool clicked = false, editorEnabledDuringShow = true, sawFullScreen = false, altEnter = false;
   std::thread clicker;
   SetSlideshowFrameHookForTesting([&](const SlideshowFrameInfo& info) {
     ++frames;
@@ -343,11 +343,33 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedAndCloseEndsIt) {
     }
     if (info.hasPhoto && info.alpha == 255 && !steady) {
       steady = info.centrePixel;
-      bwtest::SaveWindowScreenshot(info.window, IsJapaneseSystem() ? L"photo_slideshow_ja" : L"photo_slideshow_en");
     }
-    // Closed once a fade was seen: the one out of the first interval at the latest.
-    if (steady && fadedAlpha >= 0 && !clicked) {
+    // The show went full screen with its first photo: Alt+Enter takes it back
+    // to its window once a fade was seen, and Close ends it there.
+    if (!info.windowed && info.backBuffer.cx == GetSystemMetrics(SM_CXSCREEN)) {
+      sawFullScreen = true;
+      ++fullScreenFrames;
+    }
+    if (steady && fadedAlpha >= 0 && fullScreenFrames >= 10 && !info.windowed && !altEnter) {
+      altEnter = true;
+      bwtest::SaveWindowScreenshot(info.window, IsJapaneseSystem() ? L"photo_slideshow_ja" : L"photo_slideshow_en");
+      if (clicker.joinable()) clicker.join();
+      clicker = std::thread([] {
+        INPUT keys[4] = {};
+        const WORD order[4] = {VK_MENU, VK_RETURN, VK_RETURN, VK_MENU};
+        for (int i = 0; i < 4; ++i) {
+          keys[i].type = INPUT_KEYBOARD;
+          keys[i].ki.wVk = order[i];
+          keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+        }
+        SendInput(4, keys, sizeof(INPUT));
+      });
+    }
+    // Windowed again until the next photo is loaded ahead (which goes full
+    // screen once more): Close is pressed there.
+    if (altEnter && info.windowed && !clicked) {
       clicked = true;
+      if (clicker.joinable()) clicker.join();
       POINT close = {(info.closeButton.left + info.closeButton.right) / 2,
                      (info.closeButton.top + info.closeButton.bottom) / 2};
       ClientToScreen(info.window, &close);
@@ -367,6 +389,7 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedAndCloseEndsIt) {
   if (clicker.joinable()) clicker.join();
   ASSERT_TRUE(start.done());
   EXPECT_TRUE(messages.texts().empty());
+  EXPECT_TRUE(sawFullScreen);
   ASSERT_TRUE(clicked) << frames;
   EXPECT_TRUE(NearColour(steady, colour, 255)) << std::hex << steady;
   ASSERT_GE(fadedAlpha, 0);
@@ -423,6 +446,44 @@ TEST(BookSlideshowRun, TheSecondEditorTurnsPagesByItselfAndEscapeEndsIt) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(Result(run, 1), 0) << run.output;   // before the first interval ended
   EXPECT_GE(Result(run, 2), 2) << run.output;   // 9 s at 3 s + a turn each
+}
+
+}  // namespace
+
+namespace {
+
+// Wine's per-program DLL choice: Direct3D 9 and D3DX 9 disabled for the editor.
+class NoDirect3D {
+ public:
+  NoDirect3D() {
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr);
+    for (const wchar_t* dll : {L"d3d9", L"d3dx9_32"}) RegSetValueExW(key_, dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), 2);
+  }
+  ~NoDirect3D() {
+    RegCloseKey(key_);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+  }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Wine\\AppDefaults\\Pagewright.bin\\DllOverrides";
+  HKEY key_ = nullptr;
+};
+
+TEST(PhotoSlideshowRun, WithoutDirect3DTheEditorStartsAndTheSlideshowSaysItCannotRun) {
+  bwtest::TempDir dir;
+  NoDirect3D disabled;
+  const std::wstring book = booktest::WriteBookFolder(dir / L"00000001", 2, false);
+  const std::wstring program = bwtest::BinFile(L"Pagewright.bin");
+  bwtest::DriverRun run = bwtest::RunDriver(
+      L"start \"\\\"" + program + L"\\\" \\\"" + book +
+          L"\\\"\" wait-window class:PagewrightFrame 15000 item 59648 command " + std::to_wstring(ID_VIEW_SLIDESHOW) +
+          L" wait-window class:#32770 command " + std::to_wstring(IDOK) +
+          L" msgbox 5000 press OK wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000",
+      60000);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(L"msgbox text: " + LoadStringPair(IDS_SLIDESHOW_UNAVAILABLE_JA, IDS_SLIDESHOW_UNAVAILABLE_EN)),
+            std::wstring::npos)
+      << run.output;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <d3d9.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -49,6 +51,7 @@ SlideshowFrameHook& FrameHook() {
   static SlideshowFrameHook hook;
   return hook;
 }
+bool g_readBack = true;
 
 template <class T>
 void Release(T*& p) {
@@ -81,11 +84,14 @@ class ImageSlideshow {
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   bool CreateDevice();
   bool ResetDevice();
+  void ToggleFullScreen();
   void ReleaseTextures();
   void Frame(double t);
   void Render();
   void Layout();
-  bool LoadPhoto(int index, PixelSize& size);
+  SlideLoad LoadPhoto(int index, PixelSize& size);
+  bool StartDecode(int index);
+  void FinishDecode();
   IDirect3DTexture9* MakeTexture(const BgrPixels& pixels);
   IDirect3DTexture9* TextTexture(const std::wstring& text, SIZE& size);
   void DrawQuad(float l, float t, float r, float b, DWORD colour, IDirect3DTexture9* texture);
@@ -110,7 +116,15 @@ class ImageSlideshow {
   int pressed_ = -1;
   bool dragging_ = false;
   bool resize_ = false;
+  bool toggle_ = false;
+  RECT windowRect_ = {};
   LARGE_INTEGER frequency_ = {}, started_ = {};
+  // The photo being decoded on the worker: the loop never waits for it.
+  std::thread decoder_;
+  std::atomic<bool> decoded_{false};
+  int decodingIndex_ = -1;
+  bool decodeOk_ = false;
+  BgraAllocator decodedPixels_;
 };
 
 bool ImageSlideshow::CreateDevice() {
@@ -140,8 +154,8 @@ bool ImageSlideshow::CreateDevice() {
 }
 
 bool ImageSlideshow::ResetDevice() {
-  // Text textures live in the default pool's neighbour: managed, like the
-  // photos, so they survive a reset.
+  // Every texture is managed, so all survive a reset.
+  if (!params_.Windowed) return SUCCEEDED(device_->Reset(&params_));
   RECT client;
   GetClientRect(hwnd_, &client);
   params_.BackBufferWidth = UINT(std::max<LONG>(client.right, 1));
@@ -149,6 +163,35 @@ bool ImageSlideshow::ResetDevice() {
   if (FAILED(device_->Reset(&params_))) return false;
   Layout();
   return true;
+}
+
+// Full screen at the desktop's mode and back to the window where it was.
+void ImageSlideshow::ToggleFullScreen() {
+  if (params_.Windowed) {
+    D3DDISPLAYMODE mode;
+    if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;
+    GetWindowRect(hwnd_, &windowRect_);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, int(mode.Width), int(mode.Height), SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    params_.Windowed = FALSE;
+    params_.BackBufferWidth = mode.Width;
+    params_.BackBufferHeight = mode.Height;
+    params_.BackBufferFormat = mode.Format;
+    params_.FullScreen_RefreshRateInHz = mode.RefreshRate;
+  } else {
+    params_.Windowed = TRUE;
+    params_.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params_.FullScreen_RefreshRateInHz = 0;
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetWindowPos(hwnd_, HWND_NOTOPMOST, windowRect_.left, windowRect_.top, windowRect_.right - windowRect_.left,
+                 windowRect_.bottom - windowRect_.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    params_.BackBufferWidth = UINT(std::max<LONG>(client.right, 1));
+    params_.BackBufferHeight = UINT(std::max<LONG>(client.bottom, 1));
+  }
+  resize_ = false;
+  if (SUCCEEDED(device_->Reset(&params_))) Layout();
 }
 
 void ImageSlideshow::Layout() {
@@ -163,6 +206,8 @@ void ImageSlideshow::Layout() {
   at(kInterval, w - 181, 16);
   at(kSlider, w - 165, 125);
   at(kCountdown, w - 40, 40);
+  // The photo on screen keeps its place in the new size.
+  if (state_.hasCurrent) state_.quad = PlaceSlide(state_.currentSize, w, int(params_.BackBufferHeight));
 }
 
 const Control* ImageSlideshow::Find(int id) const {
@@ -201,28 +246,58 @@ IDirect3DTexture9* ImageSlideshow::MakeTexture(const BgrPixels& pixels) {
   return texture;
 }
 
-bool ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
+void ImageSlideshow::FinishDecode() {
+  if (decoder_.joinable()) decoder_.join();
+  decodingIndex_ = -1;
+}
+
+SlideLoad ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
+  if (decodingIndex_ != -1) {
+    if (!decoded_) return SlideLoad::kPending;
+    const bool mine = decodingIndex_ == index;
+    FinishDecode();
+    if (mine) {
+      if (!decodeOk_) return SlideLoad::kFailed;
+      IDirect3DTexture9* texture = MakeTexture(decodedPixels_.pixels());
+      size = {decodedPixels_.pixels().width, decodedPixels_.pixels().height};
+      decodedPixels_ = BgraAllocator();
+      if (!texture) return SlideLoad::kFailed;
+      Release(next_);
+      next_ = texture;
+      return SlideLoad::kLoaded;
+    }
+  }
+  return StartDecode(index) ? SlideLoad::kPending : SlideLoad::kFailed;
+}
+
+bool ImageSlideshow::StartDecode(int index) {
   CBookWnd* book = TheBookWnd();
   std::wstring path;
-  if (!book || !book->GetImageInfo(index, &path, nullptr, nullptr) || PathExists(path) != kPathFile) return false;
-  unsigned char* data = nullptr;
-  size_t length = 0;
-  if (!LoadFileData(path, data, length)) return false;
-  std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
-  // Decoded at the scale that still covers the box: no full 24-megapixel
-  // decode, and one texture level of the decoded size.
-  const int boxW = std::min(int(params_.BackBufferWidth) - 60, 1280), boxH = std::min(int(params_.BackBufferHeight) - 60, 1024);
-  JpegHeader header;
-  if (!ReadJpegHeader(data, length, header)) return false;
-  PixelSize want = FitSize(header.size, std::max(boxW, 1), std::max(boxH, 1), false);
-  BgraAllocator pixels;
-  JpegDecodeResult result;
-  if (!DecodeJpegScaled(data, length, want, pixels, result)) return false;
-  IDirect3DTexture9* texture = MakeTexture(pixels.pixels());
-  if (!texture) return false;
-  Release(next_);
-  next_ = texture;
-  size = result.decodedSize;
+  if (!book || !book->GetImageInfo(index, &path, nullptr, nullptr) || PathExists(path) != kPathFile)
+    return false;
+  // Decoded at the scale that still covers the box (no full 24-megapixel
+  // decode) on a thread of its own; the texture is one level of that size.
+  const int boxW = std::max(std::min(int(params_.BackBufferWidth) - 60, 1280), 1);
+  const int boxH = std::max(std::min(int(params_.BackBufferHeight) - 60, 1024), 1);
+  decodingIndex_ = index;
+  decoded_ = false;
+  decodeOk_ = false;
+  decoder_ = std::thread([this, path, boxW, boxH] {
+    try {
+      unsigned char* data = nullptr;
+      size_t length = 0;
+      JpegHeader header;
+      if (LoadFileData(path, data, length)) {
+        std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
+        JpegDecodeResult result;
+        decodeOk_ = ReadJpegHeader(data, length, header) &&
+                    DecodeJpegScaled(data, length, FitSize(header.size, boxW, boxH, false), decodedPixels_, result);
+      }
+    } catch (...) {
+      decodeOk_ = false;
+    }
+    decoded_ = true;
+  });
   return true;
 }
 
@@ -370,13 +445,20 @@ uint32_t ImageSlideshow::CentrePixel() {
 void ImageSlideshow::Frame(double t) {
   auto load = [this](int index, PixelSize& size) { return LoadPhoto(index, size); };
   const int switches = state_.switches;
-  StepPhotoSlideshow(state_, t, slider_, int(params_.BackBufferWidth), int(params_.BackBufferHeight), true, load);
+  StepPhotoSlideshow(state_, t, slider_, int(params_.BackBufferWidth), int(params_.BackBufferHeight),
+                     params_.Windowed != FALSE, load);
+  // The show goes full screen with its first photo, and again whenever the
+  // user has left full screen by the next one.
+  if (state_.wantFullScreen && params_.Windowed) toggle_ = true;
   state_.wantFullScreen = false;
   // The textures follow the state: at a switch the one loaded ahead is shown.
   if (state_.switches != switches) {
     Release(current_);
     current_ = next_;
     next_ = nullptr;
+    // The following photo is decoded while this one fades in; the step asks
+    // for it once it stands.
+    if (decodingIndex_ == -1 && state_.count > 0) StartDecode((state_.index + 1) % state_.count);
   }
   if (!state_.hasCurrent) Release(current_);
   if (!state_.hasNext) Release(next_);
@@ -433,6 +515,12 @@ LRESULT ImageSlideshow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
       return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_RETURN) {
+        toggle_ = true;
+        return 0;
+      }
+      break;
     case WM_SIZE:
       resize_ = true;
       return 0;
@@ -499,6 +587,10 @@ bool ImageSlideshow::Run(int start) {
         DispatchMessageW(&msg);
       }
       if (quit || !hwnd_) break;
+      if (toggle_) {
+        toggle_ = false;
+        ToggleFullScreen();
+      }
       if (resize_) {
         resize_ = false;
         ResetDevice();
@@ -513,7 +605,12 @@ bool ImageSlideshow::Run(int start) {
         info.window = hwnd_;
         info.hasPhoto = state_.hasCurrent;
         info.alpha = state_.alpha;
-        info.centrePixel = CentrePixel();
+        info.switches = state_.switches;
+        info.nextDecoded = decodingIndex_ != -1 && decoded_;
+        info.loadedAhead = state_.hasNext;
+        info.windowed = params_.Windowed != FALSE;
+        info.backBuffer = {LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
+        if (g_readBack) info.centrePixel = CentrePixel();
         if (const Control* c = Find(kClose)) info.closeButton = c->rect;
         FrameHook()(info);
       }
@@ -524,7 +621,10 @@ bool ImageSlideshow::Run(int start) {
     }
     if (owner) EnableWindow(owner, TRUE);
     if (quit) PostQuitMessage(int(quitCode));
+    // Windowed again before the device goes, so the desktop mode is restored.
+    if (!params_.Windowed && hwnd_) ToggleFullScreen();
   }
+  FinishDecode();
   ReleaseTextures();
   Release(device_);
   Release(d3d_);
@@ -538,7 +638,10 @@ bool ImageSlideshow::Run(int start) {
 
 }  // namespace
 
-void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook) { FrameHook() = std::move(hook); }
+void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack) {
+  FrameHook() = std::move(hook);
+  g_readBack = readBack;
+}
 
 int RunImageSlideshow(int start) {
   ImageSlideshow show;

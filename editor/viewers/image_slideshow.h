@@ -10,8 +10,14 @@ struct SlideshowFrameInfo {
   HWND window = nullptr;
   bool hasPhoto = false;
   int alpha = 0;
+  bool windowed = true;
+  int switches = 0;          // photos shown so far
+  bool nextDecoded = false;  // the following photo is decoded and waits
+  bool loadedAhead = false;  // ... and is a texture, ready for the switch
+  SIZE backBuffer = {};
   uint32_t centrePixel = 0;  // 0xRRGGBB read back from the back buffer
   RECT closeButton = {};     // client coordinates
 };
 using SlideshowFrameHook = std::function<void(const SlideshowFrameInfo&)>;
-void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook);
+// `readBack`: fill centrePixel (a copy of the whole back buffer each frame).
+void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack = true);

@@ -13,12 +13,14 @@ struct FakeBook {
   int count;
   std::set<int> broken;
   std::vector<int> asked;
+  int pending = 0;  // answers "still on its way" this many times first
   SlideLoadFunction Loader() {
     return [this](int index, PixelSize& size) {
       asked.push_back(index);
-      if (broken.count(index)) return false;
+      if (pending-- > 0) return SlideLoad::kPending;
+      if (broken.count(index)) return SlideLoad::kFailed;
       size = {800, 600};
-      return true;
+      return SlideLoad::kLoaded;
     };
   }
 };
@@ -136,11 +138,30 @@ TEST(PhotoSlideshowStep, MissingOrUndecodablePhotosArePassedOver) {
   r.Steady(1);
   EXPECT_EQ(r.s.nextIndex, 3);
   EXPECT_EQ(r.book.asked, (std::vector<int>{0, 1, 2, 3}));
-  // Nothing loads: no photo, and the loader is asked each count of times.
+  // Nothing loads: no photo, and each photo is asked once at the switch and
+  // once more in the interval, not on every frame.
   SlideRun none(0, 2, {0, 1});
   none.Begin();
   EXPECT_FALSE(none.s.hasCurrent);
   EXPECT_EQ(none.book.asked.size(), 2u);
+  for (double t = 0.3; t < 9; t += 0.016) none.Step(t);
+  EXPECT_EQ(none.book.asked.size(), 4u);
+}
+
+TEST(PhotoSlideshowStep, APhotoStillOnItsWayIsAskedAgainAndShownWhenItArrives) {
+  SlideRun r(1, 3);
+  r.book.pending = 2;
+  r.Begin();  // the switch finds the first photo not ready: nothing shows yet
+  EXPECT_FALSE(r.s.hasCurrent);
+  r.Step(0.3);
+  r.Step(0.32);
+  EXPECT_FALSE(r.s.hasCurrent);
+  r.Step(0.34);  // ready now: shown at once, from black
+  ASSERT_TRUE(r.s.hasCurrent);
+  EXPECT_EQ(r.s.alpha, 0);
+  EXPECT_EQ(r.s.lastSwitch, 0.34);
+  EXPECT_EQ(r.book.asked, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(r.Position(), "2/3");
 }
 
 TEST(PhotoSlideshowStep, NextWhilePlayingShowsTheLoadedPhotoAtOnce) {

@@ -30,6 +30,7 @@ void Switch(PhotoSlideshowState& s, double t, int cw, int ch, bool windowed, con
   }
   ReleaseNext(s);
   ++s.switches;
+  s.aheadFailed = false;
   s.alpha = s.playing ? 0 : 255;
   s.lastSwitch = t;
 }
@@ -48,7 +49,7 @@ SlideQuad PlaceSlide(PixelSize image, int cw, int ch) {
   return SlideQuad{(cw - fit.cx) / 2.0f, (ch - fit.cy) / 2.0f, (cw + fit.cx) / 2.0f, (ch + fit.cy) / 2.0f};
 }
 
-bool LoadNextSlide(PhotoSlideshowState& s, bool windowed, const SlideLoadFunction& load) {
+SlideLoad LoadNextSlide(PhotoSlideshowState& s, bool windowed, const SlideLoadFunction& load) {
   if (windowed) s.wantFullScreen = true;
   ReleaseNext(s);
   int i = s.index + 1 < 0 ? 0 : s.index + 1;
@@ -56,16 +57,18 @@ bool LoadNextSlide(PhotoSlideshowState& s, bool windowed, const SlideLoadFunctio
     if (i >= s.count) i = 0;
     PixelSize size;
     ++s.loads;
-    if (load && load(i, size) && size.cx > 0 && size.cy > 0) {
+    const SlideLoad result = load ? load(i, size) : SlideLoad::kFailed;
+    if (result == SlideLoad::kPending) return result;  // asked again from the same photo
+    if (result == SlideLoad::kLoaded && size.cx > 0 && size.cy > 0) {
       s.index = i;
       s.hasNext = true;
       s.nextIndex = i;
       s.nextSize = size;
-      return true;
+      return result;
     }
     s.index = i;
   }
-  return false;
+  return SlideLoad::kFailed;
 }
 
 void StepPhotoSlideshow(PhotoSlideshowState& s, double t, int slider, int cw, int ch, bool windowed,
@@ -98,7 +101,14 @@ void StepPhotoSlideshow(PhotoSlideshowState& s, double t, int slider, int cw, in
       const int a = int(elapsed * 1024);
       if (a > s.alpha) s.alpha = std::min(a, 255);
     } else {
-      if (s.alpha == 255 && !s.hasNext) LoadNextSlide(s, windowed, load);
+      // A book without a loadable photo is tried once an interval, not every frame.
+      if (s.alpha == 255 && !s.hasNext && !s.aheadFailed)
+        s.aheadFailed = LoadNextSlide(s, windowed, load) == SlideLoad::kFailed;
+      // A photo that arrived while nothing shows is shown at once.
+      if (!s.hasCurrent && s.hasNext) {
+        Switch(s, t, cw, ch, windowed, load);
+        return StepPhotoSlideshow(s, t, int(s.interval), cw, ch, windowed, load);
+      }
       if (s.hasNext) s.countdownText = Text("%d", int(s.interval - (t - s.lastSwitch)));
       s.alpha = 255;
     }

@@ -13,9 +13,11 @@
 
 #include "foundation/portable/image_fit.h"
 
-// Loads photo `index` for showing next; false when it is missing or cannot
-// be decoded (it is then passed over). `size` is the size of what was loaded.
-using SlideLoadFunction = std::function<bool(int index, PixelSize& size)>;
+// Loads photo `index` for showing next: loaded (`size` is the size of what
+// was loaded), failed (missing or undecodable: passed over), or still on its
+// way (asked again on a later frame; the loop never waits for it).
+enum class SlideLoad { kLoaded, kFailed, kPending };
+using SlideLoadFunction = std::function<SlideLoad(int index, PixelSize& size)>;
 
 struct SlideQuad {
   float left = 0, top = 0, right = 0, bottom = 0;
@@ -41,6 +43,7 @@ struct PhotoSlideshowState {
   bool wantFullScreen = false;  // set when a photo is loaded from a window
   int loads = 0;            // photos asked of the loader (for the tests)
   int switches = 0;         // the one loaded ahead became the one shown
+  bool aheadFailed = false; // no photo loaded ahead this interval: not tried again until the next
 
   // Starts at book-order index `start` of `photos`.
   void Reset(int start, int photos);
@@ -58,8 +61,9 @@ void PhotoSlideshowPlayPause(PhotoSlideshowState& s);
 void PhotoSlideshowNext(PhotoSlideshowState& s);
 
 // Loads the photo after the last one loaded, wrapping, passing over the ones
-// that fail; false when none of the book's photos loads.
-bool LoadNextSlide(PhotoSlideshowState& s, bool windowed, const SlideLoadFunction& load);
+// that fail: kLoaded, kPending (that photo is still on its way) or kFailed
+// when none of the book's photos loads.
+SlideLoad LoadNextSlide(PhotoSlideshowState& s, bool windowed, const SlideLoadFunction& load);
 
 // The photo's place: fitted (enlarging) into the window less 60 pixels, at
 // most 1280 x 1024, centred.
