@@ -130,6 +130,9 @@ class CChildView : public CWindow {
   void OnImageClipboard();
   void CopyImagesToClipboard();
   void PasteImagesFromClipboard();
+  // The photos to save or copy (kChooseToSave, kChooseToCopy), picked in the
+  // thumbnail browser; false when the user cancelled.
+  bool ChoosePhotos(int mode, std::vector<int32_t>& chosen);
   // Command 480: the photo slideshow here or the book slideshow in a second editor.
   void OnSlideshow();
   int LaunchBookSlideshow();

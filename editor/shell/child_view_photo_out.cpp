@@ -16,6 +16,7 @@
 #include "editor/shell/portable/blank_names.h"
 #include "editor/shell/portable/image_clip_block.h"
 #include "editor/viewers/book_wnd.h"
+#include "editor/shell/tn_dlg.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
@@ -44,10 +45,6 @@ class CSelSaveDlg : public CChoiceDlg {
   CSelSaveDlg() : CChoiceDlg(IDD_SEL_SAVE_JA, IDD_SEL_SAVE_EN, {IDC_SAVE_SELECTED, IDC_SAVE_CHOSEN, IDC_SAVE_ALL}) {}
 
  protected:
-  bool OnInitDialog() override {
-    EnableWindow(GetDlgItem(hwnd(), IDC_SAVE_CHOSEN), HasPhotoChooser());
-    return CChoiceDlg::OnInitDialog();
-  }
 };
 
 // Copy (1), paste (2) or nothing (0). Copying needs the browser.
@@ -57,7 +54,6 @@ class CClipBoardDlg : public CDialog {
 
  protected:
   bool OnInitDialog() override {
-    EnableWindow(GetDlgItem(hwnd(), IDC_CLIPBOARD_COPY), HasPhotoChooser());
     CenterOnOwner();
     return true;
   }
@@ -120,7 +116,16 @@ bool WriteClipFile(const std::wstring& path, const uint8_t* block, const ClipFil
 }  // namespace
 
 void SetPhotoChooser(PhotoChooser chooser) { Chooser() = std::move(chooser); }
-bool HasPhotoChooser() { return bool(Chooser()); }
+
+static_assert(kChooseToCopy == kTnChooseCopy && kChooseToSave == kTnChooseSave);
+
+bool CChildView::ChoosePhotos(int mode, std::vector<int32_t>& chosen) {
+  if (Chooser()) return Chooser()(hwnd(), mode, Selection(), chosen);
+  PhotoOrder order;
+  if (RunThumbnailBrowser(mode, Selection(), &order) != IDOK) return false;
+  chosen = std::move(order);
+  return true;
+}
 
 // Save images (319).
 
@@ -137,7 +142,7 @@ void CChildView::OnSaveImages() {
       indices.push_back(Selection());
       break;
     case 1:
-      if (!HasPhotoChooser() || !Chooser()(hwnd(), kChooseToSave, Selection(), indices)) return;
+      if (!ChoosePhotos(kChooseToSave, indices)) return;
       break;
     default:
       for (int i = 0; i < book->GetImageCount(); ++i) indices.push_back(i);
@@ -199,7 +204,7 @@ void CChildView::OnImageClipboard() {
 void CChildView::CopyImagesToClipboard() {
   CBookWnd* book = TheBookWnd();
   std::vector<int32_t> indices;
-  if (!book || !HasPhotoChooser() || !Chooser()(hwnd(), kChooseToCopy, Selection(), indices)) return;
+  if (!book || !ChoosePhotos(kChooseToCopy, indices)) return;
   if (indices.empty()) {
     ShowMessageBox(hwnd(), LoadStringPair(IDS_NO_SELECTION_JA, IDS_NO_SELECTION_EN), MB_OK | MB_ICONINFORMATION);
     return;

@@ -15,9 +15,8 @@
 constexpr int kChooseToCopy = 2;
 constexpr int kChooseToSave = 4;
 using PhotoChooser = std::function<bool(HWND parent, int mode, int selected, std::vector<int32_t>& chosen)>;
-// Without a chooser the choices that need one are disabled.
+// Stands in for the browser (tests); null puts the browser back.
 void SetPhotoChooser(PhotoChooser chooser);
-bool HasPhotoChooser();
 
 // The slideshow choice: 0 the photo slideshow, 1 the book slideshow.
 class CSlideshowSelDlg : public CDialog {

@@ -124,7 +124,7 @@ TEST_F(PhotoOutTest, SaveAllWritesEveryPhotoByteForByteAndSkipsOnlyBlanks) {
   });
   bwtest::MessageRecorder answers(IDYES);
   bwtest::CommandToDialog chooser(IDC_SAVE_ALL, IDOK, [](HWND dialog) {
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE_CHOSEN)));  // no browser to choose in
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE_CHOSEN)));  // chosen in the browser
     SendDlgItemMessageW(dialog, IDC_SAVE_SELECTED, BM_SETCHECK, BST_UNCHECKED, 0);
     SendDlgItemMessageW(dialog, IDC_SAVE_ALL, BM_SETCHECK, BST_CHECKED, 0);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
