@@ -243,3 +243,13 @@ TEST_F(ShelfwrightRun, TheLicenceAgreementShowsAfterAnUpdateUntilAgreed) {
   EXPECT_EQ(again.exitCode, 0) << again.output;
   DeleteFileW(licence.c_str());
 }
+
+// A book of the older storage ("book.dat") says why it does not open.
+TEST_F(ShelfwrightRun, AnOlderBookSaysWhyItDoesNotOpen) {
+  CreateFolderPath(Numbered(Shelf(0), 0));
+  ASSERT_TRUE(bwtest::WriteBytes(Numbered(Shelf(0), 0) + L"\\book.dat", "older storage"));
+  DriverRun run = RunDriver(Start(L"") + Frame() + L" item 59648 item 1040 send 390 0 0" + Frame() + L" command 223 msgbox" +
+                            L" press-id 1" + kClose + L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(L"book.dat"), std::wstring::npos) << run.output;
+}
