@@ -119,10 +119,33 @@ function(bw_window_tests name)
   if(NOT WIN32 OR NOT TARGET ${name}_tests)
     return()
   endif()
-  add_test(NAME ${name}_tests_ja COMMAND ${BW_WINE_RUN} $<TARGET_FILE:${name}_tests>)
-  set_tests_properties(${name}_tests_ja PROPERTIES TIMEOUT 600
-    ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;BW_SCREENSHOT_DIR=${BW_SCREENSHOT_DIR}")
-  set_tests_properties(${name}_tests ${name}_tests_ja PROPERTIES RESOURCE_LOCK display)
+  _bw_add_wine_test(${name} _ja "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8")
+  get_property(tests GLOBAL PROPERTY BW_WINE_TESTS_${name})
+  set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK display)
+endfunction()
+
+# Adds the Wine test program of a library as CTest tests, in
+# BW_WINE_TEST_SHARDS parts (GoogleTest's sharding; default one) so that no
+# part runs into the time-out of a test. The names go into the global
+# property BW_WINE_TESTS_<name>.
+function(_bw_add_wine_test name suffix environment)
+  set(shards 1)
+  if(BW_WINE_TEST_SHARDS)
+    set(shards ${BW_WINE_TEST_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(test ${name}_tests${suffix})
+    set(env ${environment} BW_SCREENSHOT_DIR=${BW_SCREENSHOT_DIR})
+    if(shards GREATER 1)
+      math(EXPR part "${index} + 1")
+      string(APPEND test "_${part}of${shards}")
+      list(APPEND env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
+    endif()
+    add_test(NAME ${test} COMMAND ${BW_WINE_RUN} $<TARGET_FILE:${name}_tests>)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 600 ENVIRONMENT "${env}")
+    set_property(GLOBAL APPEND PROPERTY BW_WINE_TESTS_${name} ${test})
+  endforeach()
 endfunction()
 
 # Resource scripts of a library (its own strings) are compiled into every
@@ -157,12 +180,12 @@ function(_bw_wine_tests name)
   add_executable(${name}_tests ${test_sources} ${test_rc} ${lib_rc})
   target_link_libraries(${name}_tests PRIVATE ${test_libs} gmock)
   target_compile_definitions(${name}_tests PRIVATE BW_TEST_SOURCE_DIR="${dir}/tests")
-  add_test(NAME ${name}_tests COMMAND ${BW_WINE_RUN} $<TARGET_FILE:${name}_tests>)
+  _bw_add_wine_test(${name} "" "")
   # Every Wine test program takes the display in turn: one that opens windows
   # (a progress window is enough) would steal focus, capture and real input
   # from a window test running beside it.
-  set_tests_properties(${name}_tests PROPERTIES TIMEOUT 600 RESOURCE_LOCK display
-    ENVIRONMENT "BW_SCREENSHOT_DIR=${BW_SCREENSHOT_DIR}")
+  get_property(tests GLOBAL PROPERTY BW_WINE_TESTS_${name})
+  set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK display)
 endfunction()
 
 function(_bw_host_tests name)

@@ -155,26 +155,26 @@ class InputScript {
   }
 
  private:
+  struct Search {
+    int marker;
+    HWND found;
+  };
+  static BOOL CALLBACK MatchDialog(HWND w, LPARAM p) noexcept {
+    auto* s = reinterpret_cast<Search*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (pid == GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsWindowEnabled(w) &&
+        GetDlgItem(w, s->marker)) {
+      s->found = w;
+      return FALSE;
+    }
+    return TRUE;
+  }
   static HWND FindDialog(int marker) {
-    struct Search {
-      int marker;
-      HWND found;
-    } search = {marker, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(p);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(w, &pid);
-          wchar_t cls[16] = {};
-          GetClassNameW(w, cls, 16);
-          if (pid == GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) &&
-              IsWindowEnabled(w) && GetDlgItem(w, s->marker)) {
-            s->found = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search = {marker, nullptr};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 

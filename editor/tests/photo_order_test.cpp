@@ -455,6 +455,22 @@ void SetProfileText(CBook& book, size_t offset, const std::wstring& text) {
   }
 }
 
+// The item captions of the information choice, read by a timer while the
+// dialog is modal, which then cancels it.
+std::vector<std::wstring> g_sortInfoCaptions;
+
+void CALLBACK ReadSortInfoCaptions(HWND, UINT, UINT_PTR, DWORD) noexcept {
+  HWND dialog = GetActiveWindow();
+  if (!dialog || !GetDlgItem(dialog, IDC_SORT_INFO_FIRST) || !g_sortInfoCaptions.empty()) return;
+  for (int item = IDC_SORT_INFO_FIRST; item <= IDC_SORT_INFO_LAST; ++item) {
+    wchar_t text[64] = {};
+    GetDlgItemTextW(dialog, item, text, 64);
+    g_sortInfoCaptions.push_back(text);
+  }
+  bwtest::SaveWindowScreenshot(dialog, std::wstring(L"sort_info_") + (IsJapaneseSystem() ? L"ja" : L"en"));
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
 TEST_F(EditorInProcess, TheInformationChoiceShowsTheBooksItemNamesAndKeepsTheOrder) {
   const std::wstring folder = MakeDatedBook(dir / L"00000005", 4);
   Open(folder);
@@ -466,26 +482,15 @@ TEST_F(EditorInProcess, TheInformationChoiceShowsTheBooksItemNamesAndKeepsTheOrd
   WriteAppProfileInt(L"app", L"sorttype", 2);
   // One dialog helper at a time: the method choice through it, the item
   // choice by a timer of this test.
-  static std::vector<std::wstring> captions;
-  captions.clear();
+  g_sortInfoCaptions.clear();
   bwtest::CommandToDialog method(IDC_SORT_INFO, IDOK, [](HWND dialog) {
     bwtest::SaveWindowScreenshot(dialog, std::wstring(L"sort_method_info_") + (IsJapaneseSystem() ? L"ja" : L"en"));
   });
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) noexcept {
-    HWND dialog = GetActiveWindow();
-    if (!dialog || !GetDlgItem(dialog, IDC_SORT_INFO_FIRST) || !captions.empty()) return;
-    for (int item = IDC_SORT_INFO_FIRST; item <= IDC_SORT_INFO_LAST; ++item) {
-      wchar_t text[64] = {};
-      GetDlgItemTextW(dialog, item, text, 64);
-      captions.push_back(text);
-    }
-    bwtest::SaveWindowScreenshot(dialog, std::wstring(L"sort_info_") + (IsJapaneseSystem() ? L"ja" : L"en"));
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-  });
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadSortInfoCaptions);
   view().OnSort();
   KillTimer(nullptr, timer);
   EXPECT_TRUE(method.done());
-  EXPECT_EQ(captions, std::vector<std::wstring>(std::begin(names), std::end(names)));
+  EXPECT_EQ(g_sortInfoCaptions, std::vector<std::wstring>(std::begin(names), std::end(names)));
   EXPECT_EQ(NamesInDataFile(folder), (std::vector<std::wstring>{L"p00.jpg", L"p01.jpg", L"p02.jpg", L"p03.jpg"}));
 }
 

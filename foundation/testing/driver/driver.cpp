@@ -74,9 +74,13 @@ std::vector<HWND> ProcessWindows(DWORD processId) {
   return search.found;
 }
 
+// A progress window is a dialog too, and comes and goes on its own during
+// saves and loads: a step that waits for a dialog by class never takes it.
+bool IsProgressWindow(HWND hwnd) { return FindWindowExW(hwnd, nullptr, L"msctls_progress32", nullptr) != nullptr; }
+
 // "title" or "class:NAME"
 bool Matches(HWND hwnd, const std::wstring& what) {
-  if (what.rfind(L"class:", 0) == 0) return ClassOf(hwnd) == what.substr(6);
+  if (what.rfind(L"class:", 0) == 0) return ClassOf(hwnd) == what.substr(6) && !IsProgressWindow(hwnd);
   return TextOf(hwnd) == what;
 }
 
