@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -34,7 +35,9 @@
 #include "foundation/settings.h"
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
+#include "bookmodel/portable/layout.h"
 #include "resources/book_settings_ids.h"
+#include "resources/book_shape_ids.h"
 #include "resources/rich_text_editor_ids.h"
 #include "resources/editor_ids.h"
 
@@ -93,15 +96,7 @@ class InputScript {
   }
   void Type(const std::wstring& text) {
     if (failed_) return;
-    for (wchar_t c : text) {
-      INPUT in[2] = {};
-      in[0].type = in[1].type = INPUT_KEYBOARD;
-      in[0].ki.wScan = in[1].ki.wScan = c;
-      in[0].ki.dwFlags = KEYEVENTF_UNICODE;
-      in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-      SendInput(2, in, sizeof(INPUT));
-      Sleep(5);
-    }
+    bwtest::TypeText(text);
     Sleep(80);
   }
   void Key(WORD vk) {
@@ -794,6 +789,141 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   ASSERT_EQ(LoadBookData(&after, folder, nullptr, FALSE), 1);
   EXPECT_TRUE(after.m_arrAddFiles.empty() && after.m_arrClipArts.empty() && after.m_arrLinks.empty() &&
               after.m_arrShapes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every file under `folder` by its path below it, with its bytes.
+void ReadTree(const std::wstring& folder, const std::wstring& below, std::map<std::wstring, std::string>& out) {
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(JoinPath(JoinPath(folder, below), L"*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = below.empty() ? name : JoinPath(below, name);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ReadTree(folder, path, out);
+    else
+      out[path] = bwtest::ReadBytes(JoinPath(folder, path));
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+}
+
+std::map<std::wstring, std::string> Tree(const std::wstring& folder) {
+  std::map<std::wstring, std::string> out;
+  ReadTree(folder, L"", out);
+  return out;
+}
+
+// The editor run as the user runs it on a fixture book, driven by bwdriver:
+// Book Settings, then `steps` played with real clicks and keys on the
+// chooser and the dialog it opens, each step waiting for the dialog or the
+// state it needs; then the editor is closed, which saves the book.
+class BookSettingsRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProfileRegistryKey(L"Brambleworx", TitleHere());
+    for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
+    folder = booktest::WriteBookFolder(dir / L"00000003", 3, false);
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(LoadBookData(&before, folder, nullptr, FALSE), 1);
+  }
+  // A screenshot's full path, by language.
+  std::wstring Shot(const std::wstring& name) {
+    wchar_t full[MAX_PATH] = {};
+    std::wstring shots = bwtest::ScreenshotDir();
+    if (GetFullPathNameW(shots.c_str(), MAX_PATH, full, nullptr)) shots = full;
+    CreateFolderPath(shots);
+    return bwtest::Quoted(JoinPath(shots, name + (IsJapaneseSystem() ? L"_ja" : L"_en") + L".png"));
+  }
+  // `choice` is the chooser's button; `steps` play the dialog it opens.
+  ::testing::AssertionResult Run(int choice, const std::wstring& steps, const std::wstring& chooserShot) {
+    const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
+    run = bwtest::RunDriver(L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + folder + L"\\\"\"" +
+                                frame + L" sleep 500 copy-folder " + bwtest::Quoted(folder) + L" " +
+                                bwtest::Quoted(dir / L"start") + L" command 413 wait-dialog " +
+                                std::to_wstring(choice) + L" 10000 screenshot " + Shot(chooserShot) + L" click " +
+                                std::to_wstring(choice) + L" wait-gone " + steps + frame +
+                                L" post 256 27 0 wait-exit 15000",
+                            60000);
+    if (run.exitCode != 0) return ::testing::AssertionFailure() << run.output;
+    if (LoadBookData(&after, folder, nullptr, FALSE) != 1) return ::testing::AssertionFailure() << "unreadable book";
+    return ::testing::AssertionSuccess();
+  }
+  static std::wstring N(int n) { return L" " + std::to_wstring(n) + L" "; }
+
+  bwtest::TempDir dir;
+  std::wstring folder;
+  CBook before, after;
+  bwtest::DriverRun run;
+};
+
+TEST_F(BookSettingsRunTest, PaperColorIsStoredInTheBook) {
+  ASSERT_NE(before.m_profile.U16(3890), 1);
+  // The second paper type from its drop-down list, then the third paper.
+  ASSERT_TRUE(Run(IDC_SETTINGS_PAPER,
+      L"wait-dialog" + N(IDC_PAPER_LIST) + L"click" + N(IDC_PAPER_TYPE) + L"key 36 key 40 key 13 item" +
+          N(IDC_PAPER_TYPE) + L"wait-result 0x147 0 0 1 wait-dialog" + N(IDC_PAPER_LIST) + L"click-item" +
+          N(IDC_PAPER_LIST) + L"2 item" + N(IDC_PAPER_LIST) + L"wait-result 0x188 0 0 2 wait-dialog" +
+          N(IDC_PAPER_LIST) + L"screenshot " + Shot(L"run_paper") + L" click 1 wait-gone",
+      L"run_chooser"));
+  EXPECT_EQ(after.m_profile.U16(3890), 1) << run.output;
+  EXPECT_EQ(after.m_profile.U16(3892), 2) << run.output;
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"papertype", -1, false), 1);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"papernum", -1, false), 2);
+}
+
+TEST_F(BookSettingsRunTest, APredefinedPageLayoutReflowsTheSpreads) {
+  const _LAYOUTGROUP& four = GetLayoutGroups()[3];
+  ASSERT_GE(four.layouts, 2);
+  ASSERT_FALSE(before.m_arrSpreadPages.empty());
+  ASSERT_NE(before.m_arrSpreadPages[0]->m_arrFrames.size(), 4u);
+  // Predefined; the group of four frames, its second layout.
+  ASSERT_TRUE(Run(IDC_SETTINGS_LAYOUT,
+      L"wait-dialog" + N(IDC_LAYOUT_CUSTOM) + L"click" + N(IDC_LAYOUT_DEFAULT) + L"click 1 wait-gone wait-dialog" +
+          N(IDC_LAYOUT_GROUP) + L"click" + N(IDC_LAYOUT_GROUP) + L"key 36 key 40 3 key 13 item" + N(IDC_LAYOUT_GROUP) +
+          L"wait-result 0x147 0 0 3 wait-dialog" + N(IDC_LAYOUT_GROUP) + L"click-item" + N(IDC_LAYOUT_LIST) +
+          L"1 item" + N(IDC_LAYOUT_LIST) + L"wait-result 0x188 0 0 1 wait-dialog" + N(IDC_LAYOUT_GROUP) +
+          L"screenshot " + Shot(L"run_layout") + L" click 1 wait-gone wait-window class:PagewrightFrame screenshot " +
+          Shot(L"run_layout_book"),
+      L"run_chooser_layout"));
+  EXPECT_EQ(after.m_profile.LayoutGroup(), 3) << run.output;
+  EXPECT_EQ(after.m_profile.LayoutSlot(), 1);
+  ASSERT_FALSE(after.m_arrSpreadPages.empty());
+  ASSERT_EQ(after.m_arrSpreadPages[0]->m_arrFrames.size(), 4u);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(after.m_arrSpreadPages[0]->m_arrFrames[size_t(i)]->m_position.photo, four.slots[1].areas[i].photo);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"layouttype", -1, false), 3);
+}
+
+TEST_F(BookSettingsRunTest, BookCoverCancelLeavesTheFolderAsItWas) {
+  // A title typed and the author shown, then Cancel; the folder copied at
+  // once, before closing the editor saves the book.
+  ASSERT_TRUE(Run(IDC_SETTINGS_COVER,
+      L"wait-dialog" + N(IDC_COVER_TITLE) + L"screenshot " + Shot(L"run_cover") + L" click" + N(IDC_COVER_TITLE) +
+          L"type Changed click" + N(IDC_COVER_SHOW_AUTHOR) + L"click 2 wait-gone copy-folder " +
+          bwtest::Quoted(folder) + L" " + bwtest::Quoted(dir / L"cancelled"),
+      L"run_chooser_cover"));
+  const auto start = Tree(dir / L"start");
+  ASSERT_FALSE(start.empty());
+  EXPECT_TRUE(start == Tree(dir / L"cancelled"));
+  EXPECT_EQ(after.m_profile.Title(), before.m_profile.Title());
+}
+
+TEST_F(BookSettingsRunTest, SpreadSizeOkSavesTheNewBookDefaults) {
+  WriteProfileIntEx(L"proto", L"width", 0, false);
+  WriteProfileIntEx(L"proto", L"height", 0, false);
+  ASSERT_TRUE(Run(IDC_SETTINGS_SPREAD_SIZE,
+      L"wait-dialog" + N(IDC_SIZE_WIDTH) + L"click" + N(IDC_SIZE_WIDTH) + L"key 35 key 8 6 type 1100 key 9 item" +
+          N(IDC_SIZE_WIDTH) + L"wait-result 0x0E 0 0 4 wait-dialog" + N(IDC_SIZE_WIDTH) + L"screenshot " +
+          Shot(L"run_spread_size") + L" click 1 wait-gone",
+      L"run_chooser_size"));
+  EXPECT_EQ(after.m_profile.PageWidth(), 550) << run.output;
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"width", -1, false), 550);
+  EXPECT_EQ(GetProfileIntEx(L"proto", L"height", -1, false), after.m_profile.PageHeight());
 }
 
 }  // namespace

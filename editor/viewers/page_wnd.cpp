@@ -1,5 +1,7 @@
 #include "editor/viewers/page_wnd.h"
 
+#include <memory>
+
 #include "bookmodel/page_render.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/paint_scope.h"
@@ -61,6 +63,8 @@ WindowClassSpec CPageWnd::WindowClass() const {
 void CPageWnd::DiscardImage() {
   delete m_pImage;
   m_pImage = nullptr;
+  delete m_pScaled;
+  m_pScaled = nullptr;
 }
 
 bool CPageWnd::IsOverControl() const {
@@ -93,8 +97,26 @@ void CPageWnd::Paint(HDC dc) {
   int shown = m_pBook->m_bFrontCover ? -2 : m_pBook->m_bBackCover ? -1 : m_pBook->m_nCurSpread;
   if (!m_pImage && Renderer()) m_pImage = Renderer()(*m_pBook, shown);
   if (m_pImage && !m_pImage->IsNull()) {
-    if (m_pImage->GetWidth() == client.right && m_pImage->GetHeight() == client.bottom)
+    if (m_pImage->GetWidth() == client.right && m_pImage->GetHeight() == client.bottom) {
       m_pImage->BitBlt(dc, 0, 0, SRCCOPY);  // same size: no resampling needed
+      return;
+    }
+    if (m_pScaled && (m_pScaled->GetWidth() != client.right || m_pScaled->GetHeight() != client.bottom)) {
+      delete m_pScaled;
+      m_pScaled = nullptr;
+    }
+    if (!m_pScaled) {
+      auto scaled = std::make_unique<CImg>();
+      if (scaled->Create(client.right, client.bottom, 24)) {
+        if (HDC memory = scaled->GetDC()) {
+          m_pImage->DrawHighQuality(memory, client);
+          scaled->ReleaseDC();
+          m_pScaled = scaled.release();
+        }
+      }
+    }
+    if (m_pScaled)
+      m_pScaled->BitBlt(dc, 0, 0, SRCCOPY);
     else
       m_pImage->DrawHighQuality(dc, client);
     return;

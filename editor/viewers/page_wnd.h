@@ -45,6 +45,9 @@ class CPageWnd : public CWindow {
   void CreateSpreadControls();
 
   CImg* m_pImage = nullptr;  // owned
+  // m_pImage resampled to the client size once, so that repaints copy it
+  // instead of resampling the whole spread each time.
+  CImg* m_pScaled = nullptr;  // owned
   std::vector<HWND> m_arrMediaHosts;  // the controls' hosting windows
   std::vector<RECT> m_arrControlRects;  // of the controls that take the mouse
 

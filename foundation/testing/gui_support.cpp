@@ -58,6 +58,18 @@ void PressKey(WORD virtualKey) {
   Send(input);
 }
 
+void TypeText(const std::wstring& text) {
+  for (wchar_t c : text) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wScan = in[1].ki.wScan = c;
+    in[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+    Sleep(5);
+  }
+}
+
 namespace {
 
 // What the window thread has taken from its queue, seen by a message hook on

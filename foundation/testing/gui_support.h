@@ -23,6 +23,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds = 50
 void MouseMoveTo(POINT screen);
 void MouseButton(bool down, bool left = true);
 void PressKey(WORD virtualKey);
+// Each character as a Unicode key press, to whatever has the focus.
+void TypeText(const std::wstring& text);
 // One step of played mouse input: a move, the left button down or up, or a
 // wait (up to 10 s, on the player's thread) until `until` holds.
 struct InputStep {

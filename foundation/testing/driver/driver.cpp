@@ -96,6 +96,35 @@ bool WaitFor(DWORD timeout, F found) {
 
 bool IsMessageBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770" && GetDlgItem(hwnd, 0xFFFF) != nullptr; }
 
+// Real input: the pointer to the middle of `r`, a press and a release.
+void ClickScreen(const RECT& r) {
+  bwtest::MouseMoveTo({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  Sleep(50);
+  bwtest::MouseButton(true);
+  Sleep(40);
+  bwtest::MouseButton(false);
+  Sleep(80);
+}
+
+// Every file under `from` copied to the same place under `to`.
+bool CopyFolder(const std::wstring& from, const std::wstring& to) {
+  CreateDirectoryW(to.c_str(), nullptr);
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ok = CopyFolder(from + L"\\" + name, to + L"\\" + name) && ok;
+    else
+      ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  return ok;
+}
+
 Driver* g_driver = nullptr;
 
 // A failed step also ends the program it started: left running, it would
@@ -294,6 +323,73 @@ int wmain(int argc, wchar_t** argv) {
       }
       Print(L"run exit " + std::to_wstring(static_cast<int>(code)) + L" after " +
             std::to_wstring(GetTickCount() - start) + L" ms");
+    } else if (step == L"wait-dialog") {
+      // A visible, enabled dialog of the program with a child of that id:
+      // the next dialog of a flow, not the one that is closing.
+      int id = int(Number(next()));
+      DWORD timeout = optionalNumber(5000);
+      bool found = WaitFor(timeout, [&] {
+        for (HWND h : ProcessWindows(d.process.dwProcessId))
+          if (ClassOf(h) == L"#32770" && IsWindowEnabled(h) && GetDlgItem(h, id)) return (d.window = h) != nullptr;
+        return false;
+      });
+      if (!found) return Fail(step, L"no dialog with item " + std::to_wstring(id));
+      Sleep(150);  // let it paint and take the focus
+      Print(L"dialog " + Hex(d.window) + L" \"" + TextOf(d.window) + L"\"");
+    } else if (step == L"wait-gone") {
+      DWORD timeout = optionalNumber(5000);
+      if (!WaitFor(timeout, [&] { return !IsWindow(d.window) || !IsWindowVisible(d.window); }))
+        return Fail(step, L"the window stays");
+      Print(L"gone");
+    } else if (step == L"click") {
+      // click ID: a real click on that child of the current window.
+      HWND item = GetDlgItem(d.window, int(Number(next())));
+      RECT r;
+      if (!item || !GetWindowRect(item, &r)) return Fail(step, L"no such item");
+      SetForegroundWindow(GetAncestor(item, GA_ROOT));
+      ClickScreen(r);
+    } else if (step == L"click-item") {
+      // click-item ID INDEX: a real click on that item of a list box.
+      HWND list = GetDlgItem(d.window, int(Number(next())));
+      WPARAM index = WPARAM(Number(next()));
+      RECT r = {};
+      if (!list) return Fail(step, L"no such item");
+      SendMessageW(list, LB_SETTOPINDEX, index, 0);
+      if (SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+        return Fail(step, L"no such list item");
+      MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      ClickScreen(r);
+    } else if (step == L"key") {
+      // key VK [COUNT]: real key presses to whatever has the focus.
+      WORD vk = WORD(Number(next()));
+      DWORD count = optionalNumber(1);
+      for (DWORD k = 0; k < count; ++k) {
+        bwtest::PressKey(vk);
+        Sleep(60);
+      }
+    } else if (step == L"type") {
+      bwtest::TypeText(next());
+      Sleep(80);
+    } else if (step == L"wait-result") {
+      // wait-result MSG WPARAM LPARAM VALUE [ms]: sends the message to the
+      // current window until it answers VALUE (a control reached a state).
+      UINT msg = UINT(Number(next()));
+      WPARAM wParam = WPARAM(Number(next()));
+      LPARAM lParam = LPARAM(Number(next()));
+      LONG_PTR want = Number(next());
+      DWORD timeout = optionalNumber(5000);
+      DWORD_PTR result = 0;
+      if (!WaitFor(timeout, [&] {
+            return SendMessageTimeoutW(d.window, msg, wParam, lParam, SMTO_ABORTIFHUNG, 1000, &result) &&
+                   LONG_PTR(result) == want;
+          }))
+        return Fail(step, L"answer " + std::to_wstring(static_cast<long long>(result)));
+      Print(L"result " + std::to_wstring(static_cast<long long>(result)));
+    } else if (step == L"copy-folder") {
+      // copy-folder FROM TO: the folder as it is at this step, for comparing later.
+      std::wstring from = next(), to = next();
+      if (!CopyFolder(from, to)) return Fail(step, L"cannot copy " + from);
+      Print(L"copied " + from);
     } else if (step == L"sleep") {
       Sleep(DWORD(Number(next())));
     } else {
