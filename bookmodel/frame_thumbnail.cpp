@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "bookmodel/book.h"
 #include "bookmodel/thumbnail_cache.h"
@@ -110,10 +111,15 @@ bool SaveThumbnailCacheFile(const CImg& picture, const std::wstring& target) {
   std::wstring folder, ext;
   GetPathFolder(target, folder);
   GetPathExt(target, ext);
+  // Encoded before the lock is taken, which every worker shares; a cache
+  // file, made again when lost, is not forced to the disk.
+  const bool jpeg = _wcsicmp(ext.c_str(), L".jpg") == 0;
+  std::vector<uint8_t> bytes;
+  if (jpeg && !picture.EncodeAsJpeg(bytes)) return false;
   std::lock_guard<std::mutex> hold(ThumbnailCacheLock());
   if (PathExists(folder) != kPathFolder && !CreateFolderPath(folder)) return false;
   // Both writers go through a temporary file beside the target and a rename.
-  return _wcsicmp(ext.c_str(), L".jpg") == 0 ? picture.SaveAsJpeg(target) : picture.Save(target);
+  return jpeg ? WriteFileData(target, bytes.data(), bytes.size(), false) : picture.Save(target);
 }
 
 ThumbnailBudget GetThumbnailBudget() { return ThumbnailMemory::Instance().Budget(); }

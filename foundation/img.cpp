@@ -258,15 +258,19 @@ void CImg::DrawPartHighQuality(HDC dc, const RECT& src, int x, int y, int cx, in
              Gdiplus::RectF(float(x), float(y), float(cx), float(cy)));
 }
 
-bool CImg::SaveAsJpeg(const std::wstring& path, int quality) const {
+bool CImg::EncodeAsJpeg(std::vector<uint8_t>& bytes, int quality) const {
   const CImage* source = this;
   CImage copy;
   if (GetBPP() != 24 || !IsDIBSection()) {
     if (IsNull() || !CopyInto24Bit(*this, 0, 0, GetWidth(), GetHeight(), copy)) return false;
     source = &copy;
   }
+  return EncodeJpeg(source->Pixels(), quality, bytes);
+}
+
+bool CImg::SaveAsJpeg(const std::wstring& path, int quality) const {
   std::vector<uint8_t> bytes;
-  return EncodeJpeg(source->Pixels(), quality, bytes) && WriteFileData(path, bytes.data(), bytes.size());
+  return EncodeAsJpeg(bytes, quality) && WriteFileData(path, bytes.data(), bytes.size());
 }
 
 bool LoadImageFile(const std::wstring& path, CImg* img) { return img->LoadScaled(path, nullptr, false, 0, nullptr); }

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ class CImg : public CImage {
   // True only when the whole file was written (beside the target, then
   // replacing it).
   bool SaveAsJpeg(const std::wstring& path, int quality = kJpegSaveQuality) const;
+  // The JPEG file's bytes, for a caller that writes them itself.
+  bool EncodeAsJpeg(std::vector<uint8_t>& bytes, int quality = kJpegSaveQuality) const;
 };
 
 bool LoadImageFile(const std::wstring& path, CImg* img);

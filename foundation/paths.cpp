@@ -144,7 +144,7 @@ int PathExists(const std::wstring& path) {
 
 void SetWriteFileFunctionForTesting(WriteFileFunction fn) { g_writeFile = fn; }
 
-bool WriteFileData(const std::wstring& path, const void* data, size_t size) {
+bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush) {
   if (path.empty() || (size && !data)) return false;
   std::wstring target = FullPathWithBackslash(path);
   target.pop_back();
@@ -171,7 +171,7 @@ bool WriteFileData(const std::wstring& path, const void* data, size_t size) {
     bytes += chunk;
     left -= chunk;
   }
-  ok = ok && FlushFileBuffers(file);
+  ok = ok && (!flush || FlushFileBuffers(file));
   CloseHandle(file);
 
   if (ok) {

@@ -29,8 +29,11 @@ int PathExists(const std::wstring& path);
 
 // Whole files.
 // Writes beside the target and then replaces it: on any failure the previous
-// file stays byte-identical and no temporary file is left.
-bool WriteFileData(const std::wstring& path, const void* data, size_t size);
+// file stays byte-identical and no temporary file is left. The bytes reach
+// the disk before the replacement unless `flush` is false, for files that
+// are made again when lost (caches): a reader still sees the old file or the
+// whole new one.
+bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush = true);
 // Reads the whole file into `buffer` (at most `bufferSize` bytes); true only
 // when the file fitted and every byte was read.
 bool ReadFileData(const std::wstring& path, void* buffer, size_t bufferSize);

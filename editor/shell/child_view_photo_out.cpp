@@ -121,8 +121,20 @@ static_assert(kChooseToCopy == kTnChooseCopy && kChooseToSave == kTnChooseSave);
 
 bool CChildView::ChoosePhotos(int mode, std::vector<int32_t>& chosen) {
   if (Chooser()) return Chooser()(hwnd(), mode, Selection(), chosen);
+  CBookWnd* book = TheBookWnd();
+  if (!book) return false;
+  auto photos = [book] {
+    std::vector<std::wstring> paths(size_t(book->GetImageCount()));
+    for (int i = 0; i < int(paths.size()); ++i) book->GetImageInfo(i, &paths[i], nullptr, nullptr);
+    return paths;
+  };
+  const std::vector<std::wstring> before = photos();
   PhotoOrder order;
-  if (RunThumbnailBrowser(mode, Selection(), &order) != IDOK) return false;
+  const bool chose = RunThumbnailBrowser(mode, Selection(), &order) == IDOK;
+  // The save mode also deletes and reorders photos: the book is laid out
+  // and saved again, whichever way the browser closed.
+  if (photos() != before) AfterDelete();
+  if (!chose) return false;
   chosen = std::move(order);
   return true;
 }

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "editor/shell/pagewright_app.h"
 #include "editor/shell/photo_out.h"
 #include "editor/shell/portable/image_clip_block.h"
+#include "editor/shell/tn_rules.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/image_slideshow.h"
@@ -31,6 +34,7 @@
 #include "foundation/testing/test_support.h"
 #include "framework/clipboard.h"
 #include "resources/editor_ids.h"
+#include "resources/photo_order_ids.h"
 #include "resources/photo_out_ids.h"
 
 namespace {
@@ -165,6 +169,194 @@ TEST_F(PhotoOutTest, ChosenPhotosAreSavedAndASavedNothingAsksNothing) {
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_EQ(bwtest::FilesIn(target), (std::vector<std::wstring>{L"a.jpg", L"c.jpg"}));
   EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"c.jpg")), bwtest::ReadBytes(Photo(2)));
+}
+
+// The thumbnail browser the view opens, watched and played from a thread of
+// the test: the window thread runs the browser's modal loop.
+struct BrowserRun {
+  HWND browser = nullptr;
+  std::wstring caption, okText, help;
+  bool cancelShown = true, deleteShown = false;
+  bool closedByUser = false;
+};
+
+HWND FindBrowser(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM out) -> BOOL {
+        if (!IsWindowVisible(window) || !GetDlgItem(window, IDC_TN_LIST)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+// A cell of the grid on the screen (thumbnails of the default size).
+RECT CellOnScreen(HWND browser, int index) {
+  HWND list = GetDlgItem(browser, IDC_TN_LIST);
+  RECT client = {};
+  GetClientRect(list, &client);
+  const TnGrid grid = GridForSize(kDefaultTnSize);
+  RECT cell = GridCell(index, GridColumns(client.right, grid), GetScrollPos(list, SB_VERT), grid);
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  return cell;
+}
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// What the cell shows below its name: the selection's colour or white.
+COLORREF CellBackground(HWND browser, int index) {
+  const RECT cell = CellOnScreen(browser, index);
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, cell.left + 1, cell.top + GridForSize(kDefaultTnSize).pictureHeight + 18);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// The grid shows exactly `chosen` of `count` cells selected.
+bool ShowsChosen(HWND browser, int count, const std::vector<int>& chosen) {
+  for (int i = 0; i < count; ++i) {
+    const bool selected = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+    if (CellBackground(browser, i) != (selected ? RGB(255, 170, 174) : RGB(255, 255, 255))) return false;
+  }
+  return true;
+}
+
+// Real input into the browser about to open: a click on the first photo of
+// `chosen`, Ctrl+clicks on the others, each waited for on the screen; then
+// the dialog's state is noted and a screenshot `shot` saved, and its OK
+// button clicked. Call on the window thread; join once the command returned.
+std::thread ChooseInBrowser(BrowserRun& run, int count, std::vector<int> chosen, std::wstring shot) {
+  using Step = bwtest::InputStep;
+  const DWORD thread = GetCurrentThreadId();
+  auto cell = [&run](int index) { return [&run, index] { return Centre(CellOnScreen(run.browser, index)); }; };
+  std::vector<Step> steps;
+  steps.push_back({.kind = Step::kWait, .until = [&run, thread, count] {
+                     run.browser = FindBrowser(thread);
+                     if (!run.browser) return false;
+                     const COLORREF first = CellBackground(run.browser, 0);
+                     return count > 0 && (first == RGB(255, 255, 255) || first == RGB(255, 170, 174));
+                   }});
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const bool ctrl = i > 0;
+    steps.push_back({.kind = Step::kMove, .where = cell(chosen[i])});
+    if (ctrl) steps.push_back({.kind = Step::kKeyDown, .key = VK_CONTROL});
+    steps.push_back({.kind = Step::kDown});
+    steps.push_back({.kind = Step::kUp});
+    if (ctrl) steps.push_back({.kind = Step::kKeyUp, .key = VK_CONTROL});
+    const std::vector<int> shown(chosen.begin(), chosen.begin() + i + 1);
+    steps.push_back({.kind = Step::kWait, .until = [&run, count, shown] { return ShowsChosen(run.browser, count, shown); }});
+  }
+  steps.push_back({.kind = Step::kWait, .until = [&run, shot] {
+                     run.caption = TextOf(run.browser);
+                     run.okText = TextOf(GetDlgItem(run.browser, IDOK));
+                     run.help = TextOf(GetDlgItem(run.browser, IDC_TN_HELP));
+                     run.cancelShown = IsWindowVisible(GetDlgItem(run.browser, IDCANCEL));
+                     run.deleteShown = IsWindowVisible(GetDlgItem(run.browser, IDC_TN_DELETE));
+                     bwtest::SaveWindowScreenshot(run.browser, shot);
+                     return true;
+                   }});
+  auto ok = [&run] {
+    RECT r = {};
+    GetWindowRect(GetDlgItem(run.browser, IDOK), &r);
+    return Centre(r);
+  };
+  steps.push_back({.kind = Step::kMove, .where = ok});
+  steps.push_back({.kind = Step::kDown});
+  steps.push_back({.kind = Step::kUp});
+  // A browser still open (input gone astray) is closed, so the test fails
+  // instead of waiting forever.
+  steps.push_back({.kind = Step::kWait, .until = [&run] {
+                     run.closedByUser = !IsWindow(run.browser);
+                     if (!run.closedByUser) PostMessageW(run.browser, WM_CLOSE, 0, 0);
+                     return true;
+                   }});
+  return bwtest::PlayOnThread(std::move(steps));
+}
+
+// `command` with the photos `chosen` clicked in the browser it opens, whose
+// screenshot is saved as `shot` with the language's suffix.
+BrowserRun ThroughBrowser(const std::function<void()>& command, std::vector<int> chosen, const std::wstring& shot) {
+  WriteAppProfileInt(L"app", L"tnsize", kDefaultTnSize);
+  BrowserRun run;
+  std::thread player = ChooseInBrowser(run, TheBookWnd()->GetImageCount(), std::move(chosen),
+                                       shot + (IsJapaneseSystem() ? L"_ja" : L"_en"));
+  command();
+  player.join();
+  return run;
+}
+
+TEST_F(PhotoOutTest, SelectItemsAndSaveSavesThePhotosClickedInTheBrowser) {
+  Open({L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"});
+  const std::wstring target = dir / L"chosen";
+  CreateFolderPath(target);
+  SetBrowseForFolderHookForTesting([&](std::wstring& out, const std::wstring&) {
+    out = target;
+    return true;
+  });
+  bwtest::MessageRecorder answers(IDYES);
+  bwtest::CommandToDialog chooser(IDC_SAVE_CHOSEN, IDOK, [](HWND dialog) {
+    SendDlgItemMessageW(dialog, IDC_SAVE_SELECTED, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageW(dialog, IDC_SAVE_CHOSEN, BM_SETCHECK, BST_CHECKED, 0);
+  });
+  const BrowserRun run = ThroughBrowser([&] { Command(ID_VIEW_SAVE_IMAGES); }, {1, 3}, L"browser_save");
+  const bool japanese = IsJapaneseSystem();
+  ASSERT_TRUE(chooser.done());
+  ASSERT_TRUE(run.closedByUser);
+  EXPECT_EQ(run.caption, japanese ? L"保存" : L"Images");
+  EXPECT_EQ(run.okText, L"保存");
+  EXPECT_EQ(run.help, japanese ? L"保存したい画像をクリックして「保存」ボタンを押してください（ShiftキーやCtrlキーで複数選択可能です）。"
+                                 L"ドラッグアンドドロップで並べ替えもできます。画像をダブルクリックすると、拡大表示します。"
+                               : L"Select thumbnails to save photos.");
+  EXPECT_FALSE(run.cancelShown);
+  EXPECT_TRUE(run.deleteShown);
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(bwtest::FilesIn(target), (std::vector<std::wstring>{L"b.jpg", L"d.jpg"}));
+  EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"b.jpg")), bwtest::ReadBytes(Photo(1)));
+  EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"d.jpg")), bwtest::ReadBytes(Photo(3)));
+  EXPECT_EQ(TheBookWnd()->GetImageCount(), 4);
+}
+
+TEST_F(PhotoOutTest, CopyToTheClipboardCarriesThePhotosClickedInTheBrowser) {
+  Open({L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"});
+  app->m_cfImages = RegisterClipboardFormatW(L"Q7CBDATALUMIMGS");
+  bwtest::MessageRecorder answers;
+  bwtest::CommandToDialog copy(IDC_CLIPBOARD_COPY, IDC_CLIPBOARD_COPY);
+  const BrowserRun run = ThroughBrowser([&] { Command(ID_VIEW_CLIPBOARD); }, {2, 0}, L"browser_copy");
+  const bool japanese = IsJapaneseSystem();
+  ASSERT_TRUE(copy.done());
+  ASSERT_TRUE(run.closedByUser);
+  EXPECT_EQ(run.caption, japanese ? L"画像一覧" : L"Images");
+  EXPECT_EQ(run.okText, L"OK");
+  // This mode has its Japanese help in both languages.
+  EXPECT_EQ(run.help, L"コピー対象の画像をクリックして選択してください（ShiftキーやCtrlキーで複数選択可能です）。\n"
+                      L"画像をダブルクリックすると、拡大表示します。");
+  EXPECT_FALSE(run.cancelShown);
+  EXPECT_FALSE(run.deleteShown);
+  ASSERT_EQ(answers.texts(), std::vector<std::wstring>{LoadStringPair(IDS_CLIP_COPIED_JA, IDS_CLIP_COPIED_EN)});
+  std::vector<unsigned char> block;
+  {
+    CClipboard clipboard(view().hwnd());
+    ASSERT_TRUE(clipboard.Get(app->m_cfImages, block));
+  }
+  // The chosen photos in book order, byte for byte.
+  ClipReadResult read = ReadImageClipBlock(block.data(), block.size());
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[0].photo.name, u"a.jpg");
+  EXPECT_EQ(read.records[1].photo.name, u"c.jpg");
+  for (int i = 0; i < 2; ++i) {
+    const ClipFilePart& part = read.records[i].photo;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + part.offset, part.size),
+              bwtest::ReadBytes(Photo(2 * i)));
+  }
 }
 
 // The editor of edition 1 in a program folder of its own (its "q7data" says

@@ -75,6 +75,7 @@ namespace {
 // What the window thread has taken from its queue, seen by a message hook on
 // that thread, so that a player waits for each step instead of guessing.
 std::atomic<unsigned> g_buttonsTaken{0};
+std::atomic<unsigned> g_keysTaken{0};
 std::atomic<LONG> g_lastMouseX{-100000}, g_lastMouseY{-100000};
 
 LRESULT CALLBACK WatchTakenInput(int code, WPARAM wParam, LPARAM lParam) {
@@ -87,6 +88,9 @@ LRESULT CALLBACK WatchTakenInput(int code, WPARAM wParam, LPARAM lParam) {
       g_lastMouseY = msg.pt.y;
       if (msg.message != WM_MOUSEMOVE && msg.message != WM_NCMOUSEMOVE) ++g_buttonsTaken;
     }
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN ||
+        msg.message == WM_SYSKEYUP)
+      ++g_keysTaken;
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -109,12 +113,20 @@ std::thread PlayOnThread(std::vector<InputStep> steps, DWORD pauseMilliseconds, 
         for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !step.until(); Sleep(10)) {
         }
       } else if (step.kind == InputStep::kMove) {
+        const POINT at = step.where ? step.where() : step.at;
         POINT now;
         GetCursorPos(&now);
-        MouseMoveTo(step.at);
+        MouseMoveTo(at);
         // A move to where the cursor already is makes no message.
-        if (hook && !Near(now, step.at.x, step.at.y))
-          WaitFor([&] { return Near(step.at, g_lastMouseX, g_lastMouseY); });
+        if (hook && !Near(now, at.x, at.y)) WaitFor([&] { return Near(at, g_lastMouseX, g_lastMouseY); });
+      } else if (step.kind == InputStep::kKeyDown || step.kind == InputStep::kKeyUp) {
+        const unsigned before = g_keysTaken;
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = step.key;
+        input.ki.dwFlags = step.kind == InputStep::kKeyUp ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof input);
+        if (hook) WaitFor([&] { return g_keysTaken != before; });
       } else {
         const unsigned before = g_buttonsTaken;
         MouseButton(step.kind == InputStep::kDown);

@@ -25,12 +25,16 @@ void MouseButton(bool down, bool left = true);
 void PressKey(WORD virtualKey);
 // Each character as a Unicode key press, to whatever has the focus.
 void TypeText(const std::wstring& text);
-// One step of played mouse input: a move, the left button down or up, or a
-// wait (up to 10 s, on the player's thread) until `until` holds.
+// One step of played input: a move, the left button down or up, a key
+// down or up, or a wait (up to 10 s, on the player's thread) until `until`
+// holds. A move goes to `where()` when given: a place known only once the
+// code under test has opened its window.
 struct InputStep {
-  enum Kind { kMove, kDown, kUp, kWait } kind;
+  enum Kind { kMove, kDown, kUp, kWait, kKeyDown, kKeyUp } kind;
   POINT at = {};
   std::function<bool()> until = nullptr;
+  WORD key = 0;
+  std::function<POINT()> where = nullptr;
 };
 // Plays the steps on a thread of its own. Called on the window thread: after
 // each step the player waits (up to 5 s) until that thread has taken the
