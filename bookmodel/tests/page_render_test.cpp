@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
 #include "bookmodel/page_render.h"
+#include "bookmodel/portable/spread_objects.h"
 #include "bookmodel/tests/pixel_support.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
+#include "foundation/rich_text.h"
 #include "foundation/testing/test_support.h"
 
 using namespace pixeltest;
@@ -446,6 +449,52 @@ TEST(PageRender, FrameTextsAndTheTextHint) {
   img = t.Render(0);
   const RECT none = InkBox(*img, RECT{102, 576, 410, 730}, paper, 20);
   EXPECT_GT(none.left, none.right);
+}
+
+// An attached text draws its text, in the box it was given when added (its
+// measured size) as in a larger one; the edit mode's red outline is not text.
+TEST(PageRender, AttachedTextsDrawTheirText) {
+  // A frame text is drawn before the objects.
+  TestBook t({Position(0, {1000, 6000, 3000, 8000}, {1000, 8200, 3000, 9800})});
+  t.book.AddImage(t.Photo(L"a.png", 64, 64, kRed));
+  const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\fs40 Hello book\\par}";
+  ASSERT_TRUE(bwtest::WriteBytes(t.book.GetImageFrame(0)->m_strInfoPath, rtf));
+  const std::wstring note = JoinPath(t.dir.path(), L"note.rtf");
+  ASSERT_TRUE(bwtest::WriteBytes(note, rtf));
+  SetRichTextMeasure([](const std::wstring& path, int zoom, RECT* bounds) {
+    SIZE size = {0, 0};
+    MeasureRichText(path, size, zoom);
+    *bounds = {0, 0, size.cx, size.cy};
+    return size.cx > 0 && size.cy > 0;
+  });
+  ASSERT_TRUE(t.book.AddSpadd(0, note, nullptr, {}));
+  SetRichTextMeasure(nullptr);
+  auto large = std::make_unique<_SPADD>(*t.book.m_arrAddFiles[0]);
+  large->rect = {5500, 1000, 9500, 5000};
+  t.book.m_arrAddFiles.push_back(std::move(large));
+  // As the page viewer asks: frame infos collected, photos at full quality.
+  _RENDERINFO info;
+  info.profile = &t.book.m_profile;
+  info.index = 0;
+  info.collect = 1;
+  info.quality = 1;
+  std::unique_ptr<CImg> img(RenderPageImage(&info, &t.book));
+  ASSERT_TRUE(img);
+  SaveShot(*img, L"render_attached_text");
+  const COLORREF paper = PaperColour(*img);
+  for (const auto& add : t.book.m_arrAddFiles) {
+    SCOPED_TRACE(add->rect.left);
+    const SpreadRect px = SpreadRectToPixels(add->rect, img->GetWidth(), img->GetHeight(), false);
+    // Inside the outline: dark ink, not red.
+    const RECT inside = {LONG(px.left) + 2, LONG(px.top) + 2, LONG(px.right) - 2, LONG(px.bottom) - 2};
+    int dark = 0;
+    for (int y = inside.top; y < inside.bottom; ++y)
+      for (int x = inside.left; x < inside.right; ++x)
+        if (Near(Pixel(*img, x, y), RGB(0, 0, 0), 100)) ++dark;
+    EXPECT_GT(dark, 20);
+    const RECT ink = InkBox(*img, inside, paper);
+    EXPECT_LT(ink.left, ink.right);
+  }
 }
 
 TEST(PageRender, HostileProfilesAndRecordsDrawWithoutACrash) {

@@ -180,6 +180,9 @@ void CPagewrightApp::ApplySwitches() {
   m_strImportDir = Wide(s.importDir);
   m_nStartSpread = s.startSpread;
   m_bSlideshow = s.slideshow;
+  // Before the book window is made: in a slideshow it has no navigation bar
+  // and takes no input of its own.
+  CBookWnd::SetSlideshowMode(m_bSlideshow != 0);
   std::wstring root;
   if (s.bookRootGiven && LongPathOf(Wide(s.bookRoot), root)) m_strDataRoot = root;
   if (s.recycle) {

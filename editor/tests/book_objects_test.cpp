@@ -476,13 +476,13 @@ TEST_F(BookObjects, CopyInOneEditorAndPasteInAnotherWithAnotherBook) {
   std::wstring other = booktest::WriteBookFolder(dir / L"other", 2, false);
   ASSERT_FALSE(other.empty());
   const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
-  // Frame, view (the first pane), book frame, book window: to spread 0 once
-  // the start-up has settled, then Paste Object; closing the editor saves
-  // the book.
+  // Frame, view (the first pane), book frame, book window (all made with the
+  // frame): to spread 0, Paste Object, close, which saves the book. The
+  // editor takes posted messages in order and after the book load the view
+  // posted on its creation; the turn ends before the paste is taken.
   bwtest::DriverRun run = bwtest::RunDriver(
       L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + other + L"\\\"\"" + frame +
-      L" sleep 2000 item 59648 item 0 item 0 post 1128 0 0 sleep 2500 post 273 3460 0 sleep 1000" + frame +
-      L" post 16 0 0 wait-exit 10000");
+      L" item 59648 item 0 item 0 post 1128 0 0 post 273 3460 0" + frame + L" post 16 0 0 wait-exit 15000");
   EXPECT_EQ(run.exitCode, 0) << std::string(run.output.begin(), run.output.end());
   CBook pasted;
   ASSERT_EQ(LoadBookData(&pasted, other, nullptr, FALSE), 1);

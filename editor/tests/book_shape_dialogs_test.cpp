@@ -209,7 +209,11 @@ class BookShapeDialogs : public ::testing::Test {
 
   void ShowSpread(int spread) {
     book_->GoToSpread(spread, FALSE);
-    bwtest::PumpMessagesFor(1500);  // the page turn
+    // The turn ends inside GoToSpread; the pump takes what it posted.
+    ASSERT_TRUE(bwtest::PumpUntil([&] {
+      return book_->m_nTurnState == bookview::kTurnIdle && book_->GetPosition().current == spread &&
+             !book_->GetPosition().CoverShows();
+    }));
   }
 
   bwtest::TempDir dir_;

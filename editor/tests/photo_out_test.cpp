@@ -24,6 +24,7 @@
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/image_slideshow.h"
+#include "editor/viewers/navigation_bar.h"
 #include "editor/viewers/slideshow_frame.h"
 #include "foundation/img.h"
 #include "foundation/image.h"
@@ -32,6 +33,7 @@
 #include "foundation/settings.h"
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
+#include "framework/application.h"
 #include "framework/clipboard.h"
 #include "resources/editor_ids.h"
 #include "resources/photo_order_ids.h"
@@ -632,12 +634,92 @@ TEST(BookSlideshowRun, TheSecondEditorTurnsPagesByItselfAndEscapeEndsIt) {
           L" wait-window class:PagewrightSlideshow 15000 item " + std::to_wstring(IDC_SLIDESHOW_SLIDER) + L" send " +
           std::to_wstring(TBM_SETPOS) + L" 1 3 wait-window class:PagewrightSlideshow post " +
           std::to_wstring(WM_HSCROLL) + L" " + std::to_wstring(TB_THUMBPOSITION) + L" 0" + turns +
-          L" sleep 9000" + turns + L" command " + std::to_wstring(IDC_SLIDESHOW_PAUSE) + L" sleep 500 screenshot " +
+          L" wait-result " + std::to_wstring(kSlideshowTurnsQuery) + L" 0 0 2 30000 command " + std::to_wstring(IDC_SLIDESHOW_PAUSE) + L" sleep 500 screenshot " +
           Shot(L"book_slideshow") + L" screen wait-window class:PagewrightFrame post 256 27 0 expect-exit 0 10000",
       60000);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(Result(run, 1), 0) << run.output;   // before the first interval ended
-  EXPECT_GE(Result(run, 2), 2) << run.output;   // 9 s at 3 s + a turn each
+  EXPECT_EQ(Result(run, 2), 2) << run.output;   // turned by itself, at 3 s + a turn each
+}
+
+// Takes this thread's messages as the program's own loop does (the main
+// frame routes input to the book window) until a message of `kind` was
+// taken; returns the window it was aimed at.
+HWND TakeUntil(UINT kind) {
+  HWND target = nullptr;
+  for (DWORD start = GetTickCount(); !target && GetTickCount() - start < 5000;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == kind && !target) target = msg.hwnd;
+      if (!PreTranslateThroughChain(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (!target) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return target;
+}
+
+void Wheel(int delta) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  input.mi.mouseData = DWORD(delta);
+  SendInput(1, &input, sizeof input);
+}
+
+// The slideshow's bar is its only control: keys, the wheel and clicks on the
+// book turn nothing, the bar still does.
+TEST(BookSlideshow, TheBookIgnoresKeysTheWheelAndClicks) {
+  bwtest::TempDir dir;
+  const std::wstring book = booktest::WriteBookFolder(dir / L"00000001", 4, false);
+  auto app = std::make_unique<TestApp>(
+      std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), book + L"\\data", L"nobanner", L"ss", L"sp=1"});
+  ASSERT_TRUE(app->Start());
+  ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd() && TheBookWnd()->hwnd() && IsWindowVisible(TheBookWnd()->hwnd()); }));
+  CBookWnd* shown = TheBookWnd();
+  EXPECT_EQ(shown->NavigationBar()->hwnd(), nullptr);
+  SendMessageW(app->m_wndSlideshow.hwnd(), WM_COMMAND, IDC_SLIDESHOW_PAUSE, 0);
+  HWND frame = app->MainWindow()->hwnd();
+  SetForegroundWindow(frame);
+  bwtest::PumpMessagesFor(100);
+  RECT r;
+  GetWindowRect(shown->hwnd(), &r);
+  const int y = (r.top + r.bottom) / 2;
+  // Over either page: a click there turns outside a slideshow.
+  const POINT pages[] = {{r.left + (r.right - r.left) / 4, y}, {r.left + 3 * (r.right - r.left) / 4, y}};
+  auto stillAtSpread1 = [&] {
+    bookview::BookPosition p = shown->GetPosition();
+    return p.current == 1 && !p.CoverShows() && shown->m_nTurnState == bookview::kTurnIdle;
+  };
+  auto ofTheBook = [&](HWND h) { return h == shown->hwnd() || IsChild(shown->hwnd(), h); };
+  ASSERT_TRUE(stillAtSpread1());
+  for (WORD key : {VK_NEXT, VK_PRIOR, VK_RIGHT, VK_LEFT, VK_HOME, VK_END}) {
+    SCOPED_TRACE(key);
+    bwtest::PressKey(key);
+    EXPECT_NE(TakeUntil(WM_KEYUP), nullptr);
+    EXPECT_TRUE(stillAtSpread1());
+  }
+  for (POINT at : pages) {
+    bwtest::MouseMoveTo(at);
+    Wheel(-WHEEL_DELTA);
+    EXPECT_TRUE(ofTheBook(TakeUntil(WM_MOUSEWHEEL)));
+    EXPECT_TRUE(stillAtSpread1());
+    bwtest::MouseButton(true);
+    EXPECT_TRUE(ofTheBook(TakeUntil(WM_LBUTTONDOWN)));
+    bwtest::MouseButton(false);
+    EXPECT_TRUE(ofTheBook(TakeUntil(WM_LBUTTONUP)));
+    EXPECT_TRUE(stillAtSpread1());
+  }
+  SetCursor(nullptr);
+  SendMessageW(shown->hwnd(), WM_SETCURSOR, WPARAM(shown->hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+  SendMessageW(app->m_wndSlideshow.hwnd(), WM_COMMAND, IDC_SLIDESHOW_NEXT, 0);
+  EXPECT_TRUE(bwtest::PumpUntil([&] { return shown->GetPosition().current == 2; }));
+  app->End();
+  app.reset();
+  CBookWnd::SetSlideshowMode(false);
 }
 
 }  // namespace

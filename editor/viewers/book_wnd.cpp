@@ -516,6 +516,8 @@ bool CBookWnd::PublisherLinkRect(RECT* inPageWnd) const {
 }
 
 HCURSOR CBookWnd::CursorAt(POINT client) const {
+  // The slideshow's bar is its only control: nothing on the book hints at a click.
+  if (g_slideshow) return LoadCursorW(nullptr, IDC_ARROW);
   RECT visible = VisiblePageRect();
   if (IsViewerMode() && !IsRectEmpty(&visible)) {
     int handle = HitTestHandle(kHandleHalfSize, visible, client, 0, false);
@@ -627,6 +629,7 @@ bool CBookWnd::ViewerWindowDrag(POINT client) {
 }
 
 bool CBookWnd::OnLButtonDown(UINT flags, POINT client) {
+  if (g_slideshow) return true;
   if (hwnd() && GetFocus() != hwnd()) SetFocus(hwnd());
   if (IsViewerMode() && ViewerWindowDrag(client)) return true;
   RECT link;

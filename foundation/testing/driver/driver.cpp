@@ -190,6 +190,21 @@ int wmain(int argc, wchar_t** argv) {
           return Fail(step, L"no answer");
         Print(L"result " + std::to_wstring(static_cast<long long>(result)));
       }
+    } else if (step == L"wait-result") {
+      // A state the program answers a query message with (a count that
+      // grows, a mode reached): sent again until the answer is VALUE.
+      UINT msg = UINT(Number(next()));
+      WPARAM wParam = WPARAM(Number(next()));
+      LPARAM lParam = LPARAM(Number(next()));
+      LONG_PTR expected = Number(next());
+      DWORD timeout = optionalNumber(5000);
+      DWORD_PTR result = 0;
+      bool found = WaitFor(timeout, [&] {
+        return SendMessageTimeoutW(d.window, msg, wParam, lParam, SMTO_ABORTIFHUNG, 1000, &result) &&
+               LONG_PTR(result) == expected;
+      });
+      Print(L"result " + std::to_wstring(static_cast<long long>(result)));
+      if (!found) return Fail(step, L"no result " + std::to_wstring(static_cast<long long>(expected)));
     } else if (step == L"command") {
       if (!PostMessageW(d.window, WM_COMMAND, WPARAM(Number(next())), 0)) return Fail(step, L"no current window");
     } else if (step == L"item") {
