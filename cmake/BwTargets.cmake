@@ -27,6 +27,8 @@ macro(bw_setup_windows_build)
   # Tests run through Wine; the wrapper knows the prefix of this build tree.
   set(BW_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
   set(BW_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)
+  # The driver's screenshot step writes into it and makes no folders.
+  file(MAKE_DIRECTORY ${BW_SCREENSHOT_DIR})
 endmacro()
 
 macro(bw_setup_host_build)

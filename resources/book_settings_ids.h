@@ -64,7 +64,6 @@
 #define IDD_CLIP_ART_EN 170
 #define IDC_CLIP_CATEGORY 1131
 #define IDC_CLIP_PICTURES 1133
-#define IDB_CLIP_SELECTION 616
 
 // Shapes (Japanese only).
 #define IDD_SEL_SHAPE 173

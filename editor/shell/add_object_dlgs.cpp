@@ -12,6 +12,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/rich_text.h"
+#include "resources/book_shape_ids.h"
 
 namespace {
 
@@ -220,12 +221,13 @@ void CCaDlg::DrawPicture(const DRAWITEMSTRUCT& item) {
   FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
   HINSTANCE module = GetModuleHandleW(nullptr);
   if (item.itemState & ODS_SELECTED) {
-    if (HBITMAP selection = LoadBitmapW(module, MAKEINTRESOURCEW(IDB_CLIP_SELECTION))) {
+    // The selection mark the other picture lists show, at the left edge.
+    if (HBITMAP selection = LoadBitmapW(module, MAKEINTRESOURCEW(IDB_LIST_SELECTED))) {
       BITMAP bm = {};
       GetObjectW(selection, sizeof bm, &bm);
       HDC memory = CreateCompatibleDC(dc);
       HGDIOBJ old = SelectObject(memory, selection);
-      StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+      BitBlt(dc, r.left + 2, (r.top + r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteDC(memory);
       DeleteObject(selection);
