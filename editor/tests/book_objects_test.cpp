@@ -449,8 +449,10 @@ TEST_F(BookObjects, EachMenuCommandChangesTheDataFile) {
 TEST_F(BookObjects, CopyAndPasteInTheSameBookMakeAFileOfItsOwn) {
   const POINT note = b.At(3000, 7000);
   RightClick(note, ID_OBJ_COPY);
+  // Two places: two quick right clicks on one spot are a double click,
+  // which opens no menu.
   RightClick(b.At(5000, 9000), ID_OBJ_PASTE);
-  RightClick(b.At(5000, 9000), ID_OBJ_PASTE);
+  RightClick(b.At(6000, 9000), ID_OBJ_PASTE);
   auto saved = b.Saved();
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->m_arrAddFiles.size(), 4u);

@@ -388,7 +388,7 @@ TEST_F(PagewrightRun, ClosingDuringTheStartUpImportEndsTheProcess) {
   ASSERT_GT(data.size(), kBookDataMinimum20 + kPhotoEntryBytes + 100);
   ASSERT_TRUE(bwtest::WriteBytes(book + L"\\data", data.substr(0, kBookDataMinimum20 + kPhotoEntryBytes + 100)));
 
-  DriverRun run = RunDriver(StartEditor(QuotedArg(book)) + L" wait-window class:#32770 15000 " + kFrame + L" sleep 300" +
+  DriverRun run = RunDriver(StartEditor(QuotedArg(book)) + L" wait-window progress 15000 " + kFrame + L" sleep 300" +
                             kClose + L" wait-exit 10000");
   EXPECT_NE(ExitCodeOf(run), -1) << run.output;
   std::string bytes = bwtest::ReadBytes(book + L"\\data");

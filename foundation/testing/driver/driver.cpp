@@ -78,8 +78,9 @@ std::vector<HWND> ProcessWindows(DWORD processId) {
 // saves and loads: a step that waits for a dialog by class never takes it.
 bool IsProgressWindow(HWND hwnd) { return FindWindowExW(hwnd, nullptr, L"msctls_progress32", nullptr) != nullptr; }
 
-// "title" or "class:NAME"
+// "title", "class:NAME" or "progress" (a progress window)
 bool Matches(HWND hwnd, const std::wstring& what) {
+  if (what == L"progress") return IsProgressWindow(hwnd);
   if (what.rfind(L"class:", 0) == 0) return ClassOf(hwnd) == what.substr(6) && !IsProgressWindow(hwnd);
   return TextOf(hwnd) == what;
 }
