@@ -274,8 +274,10 @@ std::thread ChooseInBrowser(BrowserRun& run, int count, std::vector<int> chosen,
   steps.push_back({.kind = Step::kMove, .where = ok});
   steps.push_back({.kind = Step::kDown});
   steps.push_back({.kind = Step::kUp});
-  // A browser still open (input gone astray) is closed, so the test fails
-  // instead of waiting forever.
+  // The click is taken before the dialog has ended: wait for its end (up to
+  // 10 s). A browser still open then (input gone astray) is closed, so the
+  // test fails instead of waiting forever.
+  steps.push_back({.kind = Step::kWait, .until = [&run] { return !IsWindow(run.browser); }});
   steps.push_back({.kind = Step::kWait, .until = [&run] {
                      run.closedByUser = !IsWindow(run.browser);
                      if (!run.closedByUser) PostMessageW(run.browser, WM_CLOSE, 0, 0);
