@@ -202,11 +202,13 @@ std::wstring TitleHere() {
   return std::wstring(title.begin(), title.end());
 }
 
-// Default place (1024 x 768) and size level 0 for every test.
+// Default place (1024 x 768) and size level 0 for every test; the
+// text-entry hint after a first import (its own tests show it) declined.
 void ResetSettings() {
   SetProfileRegistryKey(L"Brambleworx", TitleHere());
   for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
   WriteProfileIntEx(L"app", L"tnsize2", 0, false);
+  WriteProfileIntEx(L"app", L"dntdspittxtmsg", 1, false);
 }
 
 bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {

@@ -182,16 +182,15 @@ struct BrowserRun {
   bool closedByUser = false;
 };
 
+BOOL CALLBACK TakeBrowser(HWND window, LPARAM out) noexcept {
+  if (!IsWindowVisible(window) || !GetDlgItem(window, IDC_TN_LIST)) return TRUE;
+  *reinterpret_cast<HWND*>(out) = window;
+  return FALSE;
+}
+
 HWND FindBrowser(DWORD thread) {
   HWND found = nullptr;
-  EnumThreadWindows(
-      thread,
-      [](HWND window, LPARAM out) -> BOOL {
-        if (!IsWindowVisible(window) || !GetDlgItem(window, IDC_TN_LIST)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(thread, TakeBrowser, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
