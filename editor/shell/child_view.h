@@ -73,7 +73,7 @@ class CChildView : public CWindow {
   bool HasPhotos() const;
   std::wstring SummaryText() const;
 
-  // The commands (Parts of the work that are not built yet do nothing here).
+  // The commands of the view's buttons.
   void OnDelete();
   void OnMove(UINT id);
   void OnRotate(bool clockwise);
@@ -164,7 +164,6 @@ class CChildView : public CWindow {
   bool AddLinkObject();
   // WM_USER+810: the hint on entering photo texts, until the user declines it.
   void ShowTextEntryHint();
-  // Runs the print wizard on the request; true when it ended normally.
 
  protected:
   friend class CMainFrame;
