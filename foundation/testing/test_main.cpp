@@ -5,12 +5,89 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/testing/gui_support.h"
 
 namespace {
+
+// A test that hangs (a window waiting for input that never comes) would
+// otherwise run into the time-out of the whole program and leave no trace of
+// which test it was. The watchdog names the test, lists the windows on the
+// display, saves a screenshot and ends the program with a failure.
+class HangWatchdog : public testing::EmptyTestEventListener {
+ public:
+  explicit HangWatchdog(DWORD limitSeconds) : limit_(limitSeconds * 1000) {
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~HangWatchdog() override {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void OnTestStart(const testing::TestInfo& info) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    name_ = std::string(info.test_suite_name()) + "." + info.name();
+    started_ = GetTickCount();
+    running_ = true;
+  }
+  void OnTestEnd(const testing::TestInfo&) override { running_ = false; }
+
+ private:
+  static BOOL CALLBACK ListWindow(HWND window, LPARAM) {
+    if (!IsWindowVisible(window)) return TRUE;
+    wchar_t cls[128] = {}, title[256] = {};
+    GetClassNameW(window, cls, 128);
+    GetWindowTextW(window, title, 256);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    std::fprintf(stderr, "  window class \"%ls\" title \"%ls\" process %lu\n", cls, title,
+                 static_cast<unsigned long>(process));
+    return TRUE;
+  }
+
+  void Watch() {
+    while (!stop_) {
+      Sleep(500);
+      std::string name;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_ || GetTickCount() - started_ < limit_) continue;
+        name = name_;
+      }
+      std::fprintf(stderr, "\n%s has run for over %lu s: ended as hung. Visible windows:\n",
+                   name.c_str(), static_cast<unsigned long>(limit_ / 1000));
+      EnumWindows(ListWindow, 0);
+      wchar_t dir[MAX_PATH] = {};
+      if (GetEnvironmentVariableW(L"BW_SCREENSHOT_DIR", dir, MAX_PATH)) {
+        std::wstring file(name.begin(), name.end());
+        for (wchar_t& c : file)
+          if (c == L'/') c = L'_';
+        std::wstring path = std::wstring(dir) + L"\\hung-" + file + L".png";
+        RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        bwtest::SaveScreenPng(screen, path);
+      }
+      std::fflush(stdout);
+      std::fflush(stderr);
+      TerminateProcess(GetCurrentProcess(), 3);
+    }
+  }
+
+  const DWORD limit_;
+  std::mutex mutex_;
+  std::string name_;
+  DWORD started_ = 0;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 std::wstring MakeOwnTempFolder() {
   wchar_t temp[MAX_PATH + 1] = {};
@@ -29,7 +106,14 @@ int main(int argc, char** argv) {
   const std::wstring temp = MakeOwnTempFolder();
   OleInitialize(nullptr);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  // No single test takes minutes; BW_TEST_HANG_SECONDS overrides the limit.
+  const char* limit = std::getenv("BW_TEST_HANG_SECONDS");
+  const int seconds = limit ? std::atoi(limit) : 240;
+  auto& listeners = testing::UnitTest::GetInstance()->listeners();
+  HangWatchdog* watchdog = seconds > 0 ? new HangWatchdog(seconds) : nullptr;
+  if (watchdog) listeners.Append(watchdog);
   int result = RUN_ALL_TESTS();
+  if (watchdog) delete listeners.Release(watchdog);
   OleUninitialize();
   if (!temp.empty()) DeleteFolder(temp);
   return result;
