@@ -527,10 +527,20 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAnd
   ASSERT_TRUE(SaveJpeg(Photo(0), 800, 600, colour));
   uint32_t steady = 0, faded = 0;
   int fadedAlpha = -1, frames = 0, fullScreenFrames = 0;
-  bool clicked = false, editorEnabledDuringShow = true, sawFullScreen = false, altEnter = false;
+  bool clicked = false, editorEnabledDuringShow = true, sawFullScreen = false, altEnter = false, gaveUp = false;
+  // Played input can be lost on a busy machine: a step not taken within a
+  // few seconds is played again, and a show that never gets there is closed,
+  // so that the test fails instead of running on.
+  const DWORD started = GetTickCount();
+  DWORD played = 0;
   std::thread clicker;
   SetSlideshowFrameHookForTesting([&](const SlideshowFrameInfo& info) {
     ++frames;
+    if (!gaveUp && GetTickCount() - started > 90000) {
+      gaveUp = true;
+      PostMessageW(info.window, WM_CLOSE, 0, 0);
+    }
+    const bool replay = played && GetTickCount() - played > 4000;
     editorEnabledDuringShow = editorEnabledDuringShow && IsWindowEnabled(frame->hwnd());
     if (info.hasPhoto && info.alpha > 40 && info.alpha < 215 && fadedAlpha < 0) {
       fadedAlpha = info.alpha;
@@ -545,9 +555,12 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAnd
       sawFullScreen = true;
       ++fullScreenFrames;
     }
-    if (steady && fadedAlpha >= 0 && fullScreenFrames >= 10 && !info.windowed && !altEnter) {
+    if (steady && fadedAlpha >= 0 && fullScreenFrames >= 10 && !info.windowed && (!altEnter || replay)) {
+      if (!altEnter)
+        bwtest::SaveWindowScreenshot(info.window, IsJapaneseSystem() ? L"photo_slideshow_ja" : L"photo_slideshow_en");
       altEnter = true;
-      bwtest::SaveWindowScreenshot(info.window, IsJapaneseSystem() ? L"photo_slideshow_ja" : L"photo_slideshow_en");
+      played = GetTickCount();
+      SetForegroundWindow(info.window);
       if (clicker.joinable()) clicker.join();
       clicker = std::thread([] {
         INPUT keys[4] = {};
@@ -562,8 +575,9 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAnd
     }
     // Windowed again until the next photo is loaded ahead (which goes full
     // screen once more): Close is pressed there.
-    if (altEnter && info.windowed && !clicked) {
+    if (altEnter && info.windowed && (!clicked || replay)) {
       clicked = true;
+      played = GetTickCount();
       if (clicker.joinable()) clicker.join();
       POINT close = {(info.closeButton.left + info.closeButton.right) / 2,
                      (info.closeButton.top + info.closeButton.bottom) / 2};
@@ -583,6 +597,7 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAnd
   SetSlideshowFrameHookForTesting(nullptr);
   if (clicker.joinable()) clicker.join();
   ASSERT_TRUE(start.done());
+  EXPECT_FALSE(gaveUp) << "the show did not end by its Close button; frames " << frames;
   EXPECT_TRUE(messages.texts().empty());
   EXPECT_TRUE(sawFullScreen);
   ASSERT_TRUE(clicked) << frames;
