@@ -79,7 +79,8 @@ TEST(BackgroundMusic, MissingOrVanishedFileIsSilent) {
 
 TEST(BackgroundMusic, ViewerStartsItOnFirstPaintOnly) {
   bwtest::TempDir dir;
-  ASSERT_TRUE(bwtest::WriteBytes(dir / L"bgm", SilentWav(2.0)));
+  // Long enough that no loaded machine sees it end and start again.
+  ASSERT_TRUE(bwtest::WriteBytes(dir / L"bgm", SilentWav(30.0)));
   booktest::ViewerBook v;
   v.book->m_strBookDir = dir.path();
   ASSERT_TRUE(v.Open(3));
