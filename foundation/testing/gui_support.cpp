@@ -117,8 +117,15 @@ std::thread PlayOnThread(std::vector<InputStep> steps, DWORD pauseMilliseconds, 
         POINT now;
         GetCursorPos(&now);
         MouseMoveTo(at);
-        // A move to where the cursor already is makes no message.
-        if (hook && !Near(now, at.x, at.y)) WaitFor([&] { return Near(at, g_lastMouseX, g_lastMouseY); });
+        // A move to where the cursor already is makes no message. A confined
+        // cursor stops at its edge: the message then says where it stopped.
+        if (hook && !Near(now, at.x, at.y))
+          WaitFor([&] {
+            POINT cursor;
+            GetCursorPos(&cursor);
+            return Near(at, g_lastMouseX, g_lastMouseY) ||
+                   (!Near(cursor, at.x, at.y) && Near(cursor, g_lastMouseX, g_lastMouseY));
+          });
       } else if (step.kind == InputStep::kKeyDown || step.kind == InputStep::kKeyUp) {
         const unsigned before = g_keysTaken;
         INPUT input = {};

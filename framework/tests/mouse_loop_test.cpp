@@ -1,6 +1,7 @@
 // The modal mouse loop driven by real input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -49,8 +50,10 @@ struct MouseLoopTest : ::testing::Test {
     bwtest::PumpMessagesFor(50);
   }
   void Drag(POINT from, POINT to) {
-    std::thread input = bwtest::DragOnThread(from, to);
-    bwtest::PumpUntil([&] { return w.ended; }, 5000);
+    // Pumped to the last step: moves after a stopped loop still go to the window.
+    std::atomic<bool> played{false};
+    std::thread input = bwtest::DragOnThread(from, to, 8, 20, &played);
+    bwtest::PumpUntil([&] { return w.ended && played; }, 10000);
     input.join();
     bwtest::PumpMessagesFor(30);
   }
@@ -97,14 +100,18 @@ TEST(MouseLoopWaitingForPress, RunsFromBeforeThePressToItsRelease) {
   ASSERT_TRUE(w.Create(nullptr, L"draw", WS_POPUP | WS_VISIBLE, 0, {100, 100, 500, 500}));
   SetForegroundWindow(w.hwnd());
   bwtest::PumpMessagesFor(50);
-  std::thread input([] {
-    Sleep(300);  // the loop runs with the button up meanwhile
-    bwtest::DragOnThread({150, 150}, {300, 300}).join();
-  });
+  const DWORD start = GetTickCount();
+  // The loop runs with the button up for a while before the press.
+  std::vector<bwtest::InputStep> steps = {
+      {bwtest::InputStep::kWait, {}, [start] { return GetTickCount() - start >= 300; }},
+      {bwtest::InputStep::kMove, {150, 150}},
+      {bwtest::InputStep::kDown, {150, 150}}};
+  for (int i = 1; i <= 8; ++i) steps.push_back({bwtest::InputStep::kMove, {150 + 150 * i / 8, 150 + 150 * i / 8}});
+  steps.push_back({bwtest::InputStep::kUp, {300, 300}});
+  std::thread input = bwtest::PlayOnThread(steps);
   MouseLoopOptions options;
   options.waitForPress = true;
   int presses = 0, movesAfterPress = 0;
-  const DWORD start = GetTickCount();
   MouseLoopEnd end = RunMouseLoop(w.hwnd(), options, [&](const MSG& msg) {
     if (msg.message == WM_LBUTTONDOWN) ++presses;
     if (msg.message == WM_MOUSEMOVE && presses) ++movesAfterPress;
