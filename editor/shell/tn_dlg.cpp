@@ -173,7 +173,9 @@ const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad, bool* waiting) {
   SIZE want = {m_grid.size, m_grid.pictureHeight};
   bool loaded = IsFile(frame.m_strCacheJpg) && picture->LoadScaled(frame.m_strCacheJpg, &want, true, 0, nullptr);
   if (!loaded) {
-    if (m_dialog.WorkersFill() && !IsFile(frame.m_strCacheBmp)) {
+    // The workers make the photos' files; the frame's loader makes a media
+    // file's picture.
+    if (m_dialog.WorkersFill() && GetMediaKind(frame.m_strPhotoPath) == kMediaNone) {
       if (waiting) *waiting = true;
       return nullptr;
     }
@@ -713,14 +715,25 @@ void CTnDlg::PlaceControls(int width, int height) {
   if (width <= 0 || height <= 0) return;
   const int dx = m_client.cx ? width - m_client.cx : 0, dy = m_client.cy ? height - m_client.cy : 0;
   m_client = {width, height};
-  if (m_list->hwnd()) MoveWindow(m_list->hwnd(), 10, 36, std::max(0, width - 20), std::max(0, height - 92), TRUE);
+  // Under Wine even a move to the same place costs: the opening places the
+  // controls twice, the second time where they already are.
+  auto place = [&](HWND control, const RECT& want) {
+    RECT now;
+    GetWindowRect(control, &now);
+    MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&now), 2);
+    if (!EqualRect(&now, &want))
+      MoveWindow(control, want.left, want.top, want.right - want.left, want.bottom - want.top, TRUE);
+    return now;
+  };
+  if (m_list->hwnd()) place(m_list->hwnd(), RECT{10, 36, 10 + std::max(0, width - 20), 36 + std::max(0, height - 92)});
   HWND help = Item(IDC_TN_HELP);
   RECT r;
   GetWindowRect(help, &r);
   MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
-  MoveWindow(help, 8, r.top, std::max(0, width - 16), r.bottom - r.top, TRUE);
+  place(help, RECT{8, r.top, 8 + std::max(0, width - 16), r.bottom});
   // The bottom row keeps its sizes: the delete button stays at the left,
   // the others move with the right edge.
+  if (dx == 0 && dy == 0) return;
   for (int id : {IDC_TN_DELETE, IDC_TN_INFO_LABEL, IDC_TN_INFO, IDC_TN_SIZE_LABEL, IDC_TN_SIZE, IDOK, IDCANCEL}) {
     HWND control = Item(id);
     GetWindowRect(control, &r);
