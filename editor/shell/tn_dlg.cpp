@@ -473,8 +473,11 @@ void CTnList::DrawCell(int index, const RECT& cell, DWORD deadline) {
   CFrame* frame = m_book.GetImageFrame(index);
   if (!frame) return;
   bool waiting = false;
-  const CImg* picture = CellPicture(*frame, GetTickCount() < deadline, &waiting);
+  const bool inTime = GetTickCount() < deadline;
+  const CImg* picture = CellPicture(*frame, inTime, &waiting);
   if (waiting) m_pending.push_back(index);
+  // A cell left for lack of time is looked at again whatever the workers do.
+  if (waiting && !inTime) m_bRetryCut = true;
   if (picture) {
     const int x = (m_grid.size - picture->GetWidth()) / 2 + 2, y = (m_grid.pictureHeight - picture->GetHeight()) / 2 + 2;
     HGDIOBJ old = SelectObject(m_cellDC, picture->GetBitmap());

@@ -116,7 +116,7 @@ class CTnList : public CWindow {
   HDC m_cellDC = nullptr;  // holds one cell picture at a time for the copy
   std::vector<int> m_pending;  // visible photos drawn as empty cells
   long m_nWorkersMade = -1;    // the workers' count at the last look for them
-  bool m_bRetryCut = false;    // that look ran out of time
+  bool m_bRetryCut = false;    // a look or a paint ran out of time
   // Pictures by photo path, the most recently used first.
   struct Cell {
     std::wstring photo;
