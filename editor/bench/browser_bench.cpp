@@ -1,15 +1,17 @@
 // Not a test: the thumbnail browser on a book of 2000 photos whose cache is
 // warm (every cache file made, no thumbnail in memory). Scrolls line by line
 // to the end and prints the median time of one scroll step (key to painted
-// grid, steps 40 ms apart as a user scrolls), next to a repaint of the whole grid with its thumbnails in memory
-// measured in the same run, the photos still drawn as empty cells, and the
-// memory and GDI objects of the process after reaching the end.
+// grid, steps 40 ms apart as a user scrolls), next to a whole new drawing of
+// the grid with its thumbnails in memory measured in the same run, the
+// photos still drawn as empty cells, and the memory and GDI objects of the
+// process after reaching the end.
 //
 //   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe [photos]
 //
 // With "cold": 200 photos of 24 megapixels without a cache, the background
-// workers running; prints the longest time the window did not answer
-// (opening, then every message) until every thumbnail is shown.
+// workers running (one per processor) when the browser opens; prints the
+// opening and the longest time the window did not answer (every message
+// after it) until every thumbnail is shown.
 //
 //   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe cold
 #include <windows.h>
@@ -106,7 +108,7 @@ int Cold() {
   CTnCreator creator(folder, int(system.dwNumberOfProcessors));
   creator.Resume();
   CTnDlg dialog(nullptr, book, kTnChooseCopy, -1, nullptr);
-  dialog.SetWorkersFill([&] { return creator.IsRunning() && !creator.IsFinished(); });
+  dialog.SetWorkers(&creator);
   LARGE_INTEGER a, b, f;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&a);
@@ -174,12 +176,13 @@ int wmain(int argc, wchar_t** argv) {
   CTnList* list = dialog.List();
   HWND grid = list->hwnd();
 
-  // The anchor: the whole visible grid repainted with its thumbnails in memory.
+  // The anchor: the whole visible grid drawn anew with its thumbnails in memory.
   std::vector<double> repaints;
   for (int i = 0; i < 20; ++i) {
     LARGE_INTEGER a, b;
     QueryPerformanceCounter(&a);
-    RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    list->Redraw();
+    UpdateWindow(grid);
     QueryPerformanceCounter(&b);
     repaints.push_back(Ms(a, b));
   }
@@ -204,7 +207,7 @@ int wmain(int argc, wchar_t** argv) {
   printf("photos %d, columns %d, scroll steps %zu\n", photos, list->Columns(), steps.size());
   printf("scroll step median %.1f ms (target 16 ms: %.2fx), worst %.1f ms; cells left empty on the way %d\n", step,
          step / 16.0, steps.empty() ? 0.0 : *std::max_element(steps.begin(), steps.end()), pending);
-  printf("whole-grid repaint, thumbnails in memory: %.1f ms; scroll step / repaint %.2f\n", repaint,
+  printf("whole-grid drawing, thumbnails in memory: %.1f ms; scroll step / drawing %.2f\n", repaint,
          repaint > 0 ? step / repaint : 0.0);
   printf("private memory: %.0f MB before the browser, %.0f MB at the end (target under 300 MB); GDI objects %lu\n",
          before / 1048576.0, after / 1048576.0, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));

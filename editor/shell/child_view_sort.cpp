@@ -136,7 +136,7 @@ INT_PTR CChildView::RunThumbnailBrowser(int mode, int first, PhotoOrder* output)
   CPagewrightApp* app = TheApp();
   CTnCreator* creator = app->ThumbnailCreator();
   CTnDlg dialog(hwnd(), *book, mode, first, output);
-  dialog.SetWorkersFill([creator] { return creator && creator->IsRunning() && !creator->IsFinished(); });
+  dialog.SetWorkers(creator);
   // The workers keep filling the cache while the browser shows it.
   app->m_bThumbnailBrowserOpen = 1;
   if (creator) creator->Resume();

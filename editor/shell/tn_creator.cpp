@@ -103,7 +103,7 @@ DWORD CTnCreator::Work(int index) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   if (StopSignalled(0)) return 0;
   for (;;) {
-    if (m_bPaused) {
+    if (m_bPaused || m_bHeld) {
       if (StopSignalled(kPausedStepMs)) return 0;
       continue;
     }
@@ -159,8 +159,9 @@ void CTnCreator::CachePhoto(const std::wstring& name) {
     ScaleToFit(&want, kThumbnailSide, kThumbnailSide, true);
   }
   const bool loaded = picture.LoadScaled(photo, &want, true, 0, nullptr);
-  ++m_nDecoded;
   // A photo that does not load is left to the frames' loader, which shows
   // a white square for it.
   if (loaded && picture.GetWidth() > 0 && picture.GetHeight() > 0) SaveThumbnailCacheFile(picture, cacheFile);
+  // Counted once its file is in place: whoever sees the count finds the file.
+  ++m_nDecoded;
 }

@@ -40,6 +40,10 @@ class CTnCreator {
   void Resume();
   // Holds the workers between photos (only while running).
   void Pause();
+  // Holds the workers between photos while set, whatever Pause and Resume
+  // say meanwhile: the thumbnail browser takes the processors for its
+  // opening and its scroll steps.
+  void Hold(bool hold) { m_bHeld = hold ? 1 : 0; }
   // Ends the workers (each finishes the photo in hand) and waits for them;
   // the next Resume walks the folder again from its first entry.
   void Stop();
@@ -52,7 +56,8 @@ class CTnCreator {
   int WorkerCount() const { return m_nWorkers; }
   const std::wstring& Folder() const { return m_strFolder; }
   const std::wstring& CacheFolder() const { return m_strCacheFolder; }
-  // Photos decoded since construction (cache files found are not counted).
+  // Photos decoded since construction (cache files found are not counted);
+  // a photo counts once its cache file is in place.
   long PhotosDecoded() const { return m_nDecoded.load(); }
   // Called on a worker thread just before each photo is decoded (tests and
   // benchmarks watch the workers through it). Set it while not running.
@@ -79,6 +84,7 @@ class CTnCreator {
   std::vector<HANDLE> m_handles;  // not owned: the thread objects close them
   std::unique_ptr<std::atomic<int>[]> m_finished;
   std::atomic<int> m_bPaused{0};
+  std::atomic<int> m_bHeld{0};
   std::atomic<long> m_nDecoded{0};
   std::vector<std::wstring> m_extensions;  // read once per start, before the workers run
   std::function<void(const std::wstring&)> m_decodeHook;

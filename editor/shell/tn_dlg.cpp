@@ -8,6 +8,7 @@
 
 #include "bookmodel/book.h"
 #include "editor/shell/child_view.h"
+#include "editor/shell/tn_creator.h"
 #include "foundation/drawing.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
@@ -30,6 +31,8 @@ constexpr DWORD kWheelGapMs = 10;
 // Thumbnails are read from their cache files for at most this long a paint;
 // the rest follow on the next timer tick.
 constexpr DWORD kPaintLoadBudgetMs = 20;
+// A look for the pictures the workers have made since keeps to this.
+constexpr DWORD kRetryBudgetMs = 8;
 constexpr UINT_PTR kPendingTimer = 1;
 constexpr UINT kPendingTimerMs = 100;
 // Between scroll steps the rows next to the visible ones are read ahead.
@@ -38,6 +41,10 @@ constexpr UINT kReadAheadTimerMs = 15;
 constexpr DWORD kReadAheadBudgetMs = 8;
 constexpr UINT_PTR kScrollBarTimer = 3;
 constexpr UINT kScrollBarTimerMs = 100;
+// The workers held for the opening go on after the first paint, or after
+// this long should the grid not be painted.
+constexpr UINT_PTR kReleaseWorkersTimer = 4;
+constexpr UINT kReleaseWorkersTimerMs = 1000;
 // The grid's pictures in memory, whatever the book's size.
 constexpr size_t kCellBudgetBytes = size_t(48) << 20;
 // The drag picture stacks at most this many thumbnails.
@@ -104,6 +111,7 @@ CTnList::CTnList(CTnDlg& dialog, CBook& book, int mode, int first)
 
 CTnList::~CTnList() {
   Destroy();
+  ReleaseBackBuffer();
   ForgetCellPictures();
   if (m_numberFont) DeleteObject(m_numberFont);
   if (m_nameFont) DeleteObject(m_nameFont);
@@ -145,19 +153,32 @@ void CTnList::ForgetCellPictures() {
   m_nCellBytes = 0;
 }
 
-const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad) {
+const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad, bool* waiting) {
+  if (waiting) *waiting = false;
   auto found = m_cellIndex.find(frame.m_strPhotoPath);
   if (found != m_cellIndex.end()) {
     m_cells.splice(m_cells.begin(), m_cells, found->second);
     return m_cells.front().picture.get();
   }
-  if (!mayLoad || frame.m_strPhotoPath.empty()) return nullptr;
+  if (frame.m_strPhotoPath.empty()) return nullptr;
+  if (!mayLoad) {
+    if (waiting) *waiting = true;
+    return nullptr;
+  }
   // The cache file is decoded straight at the cell's size (scaled DCT); a
-  // photo without one comes through the frame's own loader.
+  // photo without one is left to the background workers while they run,
+  // else it comes through the frame's own loader. The files are looked at
+  // only here: under Wine every look costs about a millisecond.
   auto picture = std::make_unique<CImg>();
   SIZE want = {m_grid.size, m_grid.pictureHeight};
   bool loaded = IsFile(frame.m_strCacheJpg) && picture->LoadScaled(frame.m_strCacheJpg, &want, true, 0, nullptr);
   if (!loaded) {
+    // The workers make the photos' files; the frame's loader makes a media
+    // file's picture.
+    if (m_dialog.WorkersFill() && GetMediaKind(frame.m_strPhotoPath) == kMediaNone) {
+      if (waiting) *waiting = true;
+      return nullptr;
+    }
     CImg* thumbnail = frame.GetThumbnail();
     if (!thumbnail || thumbnail->IsNull() || thumbnail->GetWidth() <= 0) return nullptr;
     picture.reset(DuplicateImage(thumbnail));
@@ -208,17 +229,25 @@ void CTnList::Layout() {
   si.nPage = UINT(std::max<LONG>(client.bottom, 0));
   si.nPos = m_nScroll;
   SetScrollInfo(hwnd(), SB_VERT, &si, TRUE);
-  Invalidate(false);
+  Redraw();
+}
+
+void CTnList::Redraw() {
+  m_bBackValid = false;
+  if (hwnd()) InvalidateRect(hwnd(), nullptr, FALSE);
 }
 
 void CTnList::ScrollTo(int pos) {
   pos = std::clamp(pos, 0, m_nRange);
   if (pos == m_nScroll) return;
   m_nScroll = pos;
-  // The grid paints whole from its pictures in memory (under Wine quicker
-  // than scrolling the window's pixels); the scroll bar, whose drawing costs
+  // The paint moves the back buffer and draws the rows that come into view
+  // (the window's own pixels are not scrolled: under Wine that costs more
+  // than copying the whole back buffer); the scroll bar, whose drawing costs
   // as much again there, is drawn once the steps pause.
   SetScrollPos(hwnd(), SB_VERT, pos, FALSE);
+  m_bScrolling = true;
+  m_dialog.HoldWorkers(true);
   InvalidateRect(hwnd(), nullptr, FALSE);
   UpdateWindow(hwnd());
   StartTimer(kScrollBarTimer, kScrollBarTimerMs);
@@ -271,6 +300,8 @@ bool CTnList::OnMessage(Msg& m) {
       if (m.wParam == kScrollBarTimer) {
         StopTimer(kScrollBarTimer);
         SetScrollPos(hwnd(), SB_VERT, m_nScroll, TRUE);
+        m_bScrolling = false;
+        m_dialog.HoldWorkers(false);
         return true;
       }
       if (m.wParam == kReadAheadTimer) {
@@ -278,8 +309,7 @@ bool CTnList::OnMessage(Msg& m) {
         return true;
       }
       if (m.wParam != kPendingTimer) return false;
-      StopTimer(kPendingTimer);
-      Invalidate(false);
+      if (!RetryPending()) StopTimer(kPendingTimer);
       return true;
   }
   return false;
@@ -290,36 +320,133 @@ void CTnList::Paint() {
   HDC dc = BeginPaint(hwnd(), &ps);
   RECT client;
   GetClientRect(hwnd(), &client);
+  if (client.right > 0 && client.bottom > 0 &&
+      (!m_backDC || m_backSize.cx != client.right || m_backSize.cy != client.bottom)) {
+    ReleaseBackBuffer();
+    m_backDC = CreateCompatibleDC(dc);
+    m_cellDC = CreateCompatibleDC(dc);
+    m_backBitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    if (m_backDC && m_cellDC && m_backBitmap) {
+      m_backOld = SelectObject(m_backDC, m_backBitmap);
+      m_backSize = {client.right, client.bottom};
+    } else {
+      ReleaseBackBuffer();
+    }
+  }
   const RECT& area = ps.rcPaint;
-  const int width = std::max<LONG>(area.right - area.left, 1), height = std::max<LONG>(area.bottom - area.top, 1);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-  // The off-screen picture covers the paint rectangle only.
-  SetViewportOrgEx(memory, -area.left, -area.top, nullptr);
-  FillSolid(memory, area, RGB(255, 255, 255));
-  const int columns = GridColumns(client.right, m_grid), count = Count();
-  const int firstRow = std::max(0, (m_nScroll + int(area.top)) / m_grid.cellHeight);
-  const int lastRow = (m_nScroll + int(area.bottom)) / m_grid.cellHeight;
+  if (m_backDC) {
+    UpdateBackBuffer(client);
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, m_backDC, area.left, area.top,
+           SRCCOPY);
+  } else {
+    FillSolid(dc, area, RGB(255, 255, 255));  // no GDI memory left for the grid
+  }
+  EndPaint(hwnd(), &ps);
+  if (!m_bScrolling) m_dialog.HoldWorkers(false);
+  if (!m_pending.empty()) StartTimer(kPendingTimer, kPendingTimerMs);
+  StartTimer(kReadAheadTimer, kReadAheadTimerMs);
+}
+
+void CTnList::ReleaseBackBuffer() {
+  if (m_backDC && m_backOld) SelectObject(m_backDC, m_backOld);
+  if (m_backDC) DeleteDC(m_backDC);
+  if (m_cellDC) DeleteDC(m_cellDC);
+  if (m_backBitmap) DeleteObject(m_backBitmap);
+  m_backDC = m_cellDC = nullptr;
+  m_backBitmap = nullptr;
+  m_backOld = nullptr;
+  m_backSize = {0, 0};
+  m_bBackValid = false;
+  m_pending.clear();
+}
+
+void CTnList::UpdateBackBuffer(const RECT& client) {
   const DWORD deadline = GetTickCount() + kPaintLoadBudgetMs;
-  m_nPending = 0;
+  const int shift = m_nScroll - m_nBackScroll;
+  m_nBackScroll = m_nScroll;
+  if (m_bBackValid && shift == 0) return;
+  if (!m_bBackValid || std::abs(shift) >= client.bottom) {
+    m_bBackValid = true;
+    m_pending.clear();
+    DrawRows(client, 0, client.bottom, deadline);
+    return;
+  }
+  const int height = client.bottom - std::abs(shift);
+  BitBlt(m_backDC, 0, std::max(0, -shift), client.right, height, m_backDC, 0, std::max(0, shift), SRCCOPY);
+  // Photos scrolled out of view are no longer waited for.
+  const int columns = GridColumns(client.right, m_grid);
+  const int firstVisible = m_nScroll / m_grid.cellHeight * columns;
+  const int endVisible = ((m_nScroll + client.bottom - 1) / m_grid.cellHeight + 1) * columns;
+  m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                 [&](int index) { return index < firstVisible || index >= endVisible; }),
+                  m_pending.end());
+  if (shift > 0)
+    DrawRows(client, height, client.bottom, deadline);
+  else
+    DrawRows(client, 0, -shift, deadline);
+}
+
+void CTnList::DrawRows(const RECT& client, int top, int bottom, DWORD deadline) {
+  FillSolid(m_backDC, RECT{0, top, client.right, bottom}, RGB(255, 255, 255));
+  const int columns = GridColumns(client.right, m_grid), count = Count();
+  const int firstRow = std::max(0, (m_nScroll + top) / m_grid.cellHeight);
+  const int lastRow = (m_nScroll + bottom - 1) / m_grid.cellHeight;
   for (int row = firstRow; row <= lastRow; ++row)
     for (int column = 0; column < columns; ++column) {
       const int index = row * columns + column;
       if (index >= count) break;
-      DrawCell(memory, index, GridCell(index, columns, m_nScroll, m_grid), deadline);
+      DrawCell(index, GridCell(index, columns, m_nScroll, m_grid), deadline);
     }
-  SetViewportOrgEx(memory, 0, 0, nullptr);
-  BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  EndPaint(hwnd(), &ps);
-  if (m_nPending) StartTimer(kPendingTimer, kPendingTimerMs);
-  StartTimer(kReadAheadTimer, kReadAheadTimerMs);
+}
+
+bool CTnList::RetryPending() {
+  if (m_pending.empty()) return false;
+  if (!m_backDC || !m_bBackValid || m_nBackScroll != m_nScroll) {
+    Redraw();
+    return true;
+  }
+  // Each look at a file costs; none is taken while the workers have made
+  // nothing since the last one.
+  const bool filling = m_dialog.WorkersFill();
+  const long made = m_dialog.WorkersMade();
+  if (filling && made == m_nWorkersMade && !m_bRetryCut) return true;
+  m_nWorkersMade = made;
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int columns = GridColumns(client.right, m_grid);
+  const DWORD deadline = GetTickCount() + kRetryBudgetMs;
+  std::vector<int> waiting, unreached;
+  waiting.swap(m_pending);
+  // A cell drawn twice (it straddled a scrolled band) is waited for once.
+  std::sort(waiting.begin(), waiting.end());
+  waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
+  for (int index : waiting) {
+    CFrame* frame = m_book.GetImageFrame(index);
+    if (!frame) continue;
+    // The cells left over come first next time.
+    if (GetTickCount() >= deadline) {
+      unreached.push_back(index);
+      continue;
+    }
+    bool still = false;
+    if (!CellPicture(*frame, true, &still)) {
+      if (still) m_pending.push_back(index);
+      continue;
+    }
+    const RECT cell = GridCell(index, columns, m_nScroll, m_grid);
+    DrawCell(index, cell, deadline);
+    const RECT changed = {cell.left, cell.top, cell.left + m_grid.cellWidth, cell.top + m_grid.cellHeight};
+    InvalidateRect(hwnd(), &changed, FALSE);
+  }
+  m_bRetryCut = !unreached.empty();
+  m_pending.insert(m_pending.begin(), unreached.begin(), unreached.end());
+  return !m_pending.empty();
 }
 
 bool CTnList::ReadAhead() {
+  // While the workers fill the cache most rows ahead have no file yet, and
+  // looking costs the window's thread more than it saves.
+  if (m_dialog.WorkersFill()) return false;
   RECT client;
   GetClientRect(hwnd(), &client);
   const int columns = GridColumns(client.right, m_grid), count = Count();
@@ -333,45 +460,46 @@ bool CTnList::ReadAhead() {
       CFrame* frame = m_book.GetImageFrame(index);
       if (!frame || m_cellIndex.count(frame->m_strPhotoPath)) continue;
       if (GetTickCount() >= deadline) return true;
-      const bool cached = IsFile(frame->m_strCacheJpg) || IsFile(frame->m_strCacheBmp);
-      if (cached || !m_dialog.WorkersFill()) CellPicture(*frame, true);
+      CellPicture(*frame, true, nullptr);
     }
   }
   return false;
 }
 
-void CTnList::DrawCell(HDC dc, int index, const RECT& cell, DWORD deadline) {
+void CTnList::DrawCell(int index, const RECT& cell, DWORD deadline) {
   const bool selected = size_t(index) < m_selected.size() && m_selected[index];
-  FillSolid(dc, {cell.left, cell.top, cell.left + m_grid.cellWidth, cell.top + m_grid.cellHeight},
+  FillSolid(m_backDC, {cell.left, cell.top, cell.left + m_grid.cellWidth, cell.top + m_grid.cellHeight},
             selected ? kSelectedCell : RGB(255, 255, 255));
   CFrame* frame = m_book.GetImageFrame(index);
   if (!frame) return;
-  // A thumbnail is read from its cache file; one not made yet is left to the
-  // background workers (or, without them, made here a few per paint).
-  const bool cached = IsFile(frame->m_strCacheJpg) || IsFile(frame->m_strCacheBmp);
-  const bool mayLoad = GetTickCount() < deadline && (cached || !m_dialog.WorkersFill());
-  const CImg* picture = CellPicture(*frame, mayLoad);
-  if (!picture && !mayLoad) ++m_nPending;
+  bool waiting = false;
+  const bool inTime = GetTickCount() < deadline;
+  const CImg* picture = CellPicture(*frame, inTime, &waiting);
+  if (waiting) m_pending.push_back(index);
+  // A cell left for lack of time is looked at again whatever the workers do.
+  if (waiting && !inTime) m_bRetryCut = true;
   if (picture) {
     const int x = (m_grid.size - picture->GetWidth()) / 2 + 2, y = (m_grid.pictureHeight - picture->GetHeight()) / 2 + 2;
-    picture->BitBlt(dc, cell.left + x, cell.top + y);
+    HGDIOBJ old = SelectObject(m_cellDC, picture->GetBitmap());
+    BitBlt(m_backDC, cell.left + x, cell.top + y, picture->GetWidth(), picture->GetHeight(), m_cellDC, 0, 0, SRCCOPY);
+    SelectObject(m_cellDC, old);
   }
   const int number = m_nMode == kTnClickOrder && size_t(index) < m_numbers.size() ? m_numbers[index] : index;
-  HGDIOBJ oldFont = SelectObject(dc, m_numberFont);
-  SetBkMode(dc, OPAQUE);
-  SetBkColor(dc, RGB(0, 0, 0));
-  SetTextColor(dc, kNumberColour);
+  HGDIOBJ oldFont = SelectObject(m_backDC, m_numberFont);
+  SetBkMode(m_backDC, OPAQUE);
+  SetBkColor(m_backDC, RGB(0, 0, 0));
+  SetTextColor(m_backDC, kNumberColour);
   const std::wstring text = FormatText(L"%d", number + 1);
-  TextOutW(dc, cell.left + 2, cell.top + 2, text.c_str(), int(text.size()));
-  SelectObject(dc, m_nameFont);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutW(m_backDC, cell.left + 2, cell.top + 2, text.c_str(), int(text.size()));
+  SelectObject(m_backDC, m_nameFont);
+  SetBkMode(m_backDC, TRANSPARENT);
+  SetTextColor(m_backDC, RGB(0, 0, 0));
   std::wstring name;
   GetPathFileName(frame->m_strPhotoPath, name);
   RECT nameRect = {cell.left + 2, cell.top + m_grid.pictureHeight + 4, cell.left + m_grid.size + 2,
                    cell.top + m_grid.pictureHeight + 17};
-  DrawTextW(dc, name.c_str(), int(name.size()), &nameRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-  SelectObject(dc, oldFont);
+  DrawTextW(m_backDC, name.c_str(), int(name.size()), &nameRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(m_backDC, oldFont);
 }
 
 void CTnList::OnPress(POINT client, WPARAM keys) {
@@ -399,7 +527,7 @@ void CTnList::OnPress(POINT client, WPARAM keys) {
   } else {
     ClickSelect(m_selected, index, shift, ctrl);
   }
-  Invalidate(false);
+  Redraw();
 }
 
 void CTnList::Drag(int pressed, POINT start) {
@@ -407,7 +535,7 @@ void CTnList::Drag(int pressed, POINT start) {
     std::fill(m_selected.begin(), m_selected.end(), 0);
     m_selected[pressed] = 1;
   }
-  Invalidate(false);
+  Redraw();
   UpdateWindow(hwnd());
   // The drag picture: the selected thumbnails stacked 8 pixels apart on black.
   const std::vector<int32_t> chosen = SelectedPositions();
@@ -419,7 +547,7 @@ void CTnList::Drag(int pressed, POINT start) {
     HDC dc = picture.GetDC();
     for (int i = 0; i < k; ++i) {
       CFrame* frame = m_book.GetImageFrame(chosen[i]);
-      const CImg* thumb = frame ? CellPicture(*frame, false) : nullptr;
+      const CImg* thumb = frame ? CellPicture(*frame, false, nullptr) : nullptr;
       if (thumb) {
         thumb->BitBlt(dc, 8 * i + (m_grid.size - thumb->GetWidth()) / 2,
                       8 * i + (m_grid.pictureHeight - thumb->GetHeight()) / 2);
@@ -484,14 +612,14 @@ void CTnList::Drag(int pressed, POINT start) {
       if (m_book.GetImageInfo(i, &path, nullptr, nullptr)) paths.push_back(path);
     }
     std::fill(m_selected.begin(), m_selected.end(), 0);
-    Invalidate(false);
+    Redraw();
     DoDragDropFiles(paths);
     return;
   }
   if (target >= 0 && m_book.ReorderImages(DropOrder(m_selected, target, pressed)))
     PostMessageW(m_dialog.View(), WM_VIEW_REFRESH, 0, 0);
   std::fill(m_selected.begin(), m_selected.end(), 0);
-  Invalidate(false);
+  Redraw();
 }
 
 void CTnList::DeleteSelected() {
@@ -516,9 +644,13 @@ CTnDlg::CTnDlg(HWND view, CBook& book, int mode, int first, PhotoOrder* output)
   if (m_pOutput && m_nMode == kTnClickOrder) *m_pOutput = m_list->Clicks().Order();
 }
 
-CTnDlg::~CTnDlg() { m_list.reset(); }
+CTnDlg::~CTnDlg() {
+  HoldWorkers(false);
+  m_list.reset();
+}
 
 bool CTnDlg::OnInitDialog() {
+  StartTimer(kReleaseWorkersTimer, kReleaseWorkersTimerMs);
   // The template's client size: WM_SIZE moves the controls from there.
   RECT templ;
   GetClientRect(hwnd(), &templ);
@@ -586,14 +718,25 @@ void CTnDlg::PlaceControls(int width, int height) {
   if (width <= 0 || height <= 0) return;
   const int dx = m_client.cx ? width - m_client.cx : 0, dy = m_client.cy ? height - m_client.cy : 0;
   m_client = {width, height};
-  if (m_list->hwnd()) MoveWindow(m_list->hwnd(), 10, 36, std::max(0, width - 20), std::max(0, height - 92), TRUE);
+  // Under Wine even a move to the same place costs: the opening places the
+  // controls twice, the second time where they already are.
+  auto place = [&](HWND control, const RECT& want) {
+    RECT now;
+    GetWindowRect(control, &now);
+    MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&now), 2);
+    if (!EqualRect(&now, &want))
+      MoveWindow(control, want.left, want.top, want.right - want.left, want.bottom - want.top, TRUE);
+    return now;
+  };
+  if (m_list->hwnd()) place(m_list->hwnd(), RECT{10, 36, 10 + std::max(0, width - 20), 36 + std::max(0, height - 92)});
   HWND help = Item(IDC_TN_HELP);
   RECT r;
   GetWindowRect(help, &r);
   MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
-  MoveWindow(help, 8, r.top, std::max(0, width - 16), r.bottom - r.top, TRUE);
+  place(help, RECT{8, r.top, 8 + std::max(0, width - 16), r.bottom});
   // The bottom row keeps its sizes: the delete button stays at the left,
   // the others move with the right edge.
+  if (dx == 0 && dy == 0) return;
   for (int id : {IDC_TN_DELETE, IDC_TN_INFO_LABEL, IDC_TN_INFO, IDC_TN_SIZE_LABEL, IDC_TN_SIZE, IDOK, IDCANCEL}) {
     HWND control = Item(id);
     GetWindowRect(control, &r);
@@ -604,7 +747,19 @@ void CTnDlg::PlaceControls(int width, int height) {
   InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
-bool CTnDlg::WorkersFill() const { return m_workersFill && m_workersFill(); }
+bool CTnDlg::WorkersFill() const { return m_pWorkers && m_pWorkers->IsRunning() && !m_pWorkers->IsFinished(); }
+
+long CTnDlg::WorkersMade() const { return m_pWorkers ? m_pWorkers->PhotosDecoded() : 0; }
+
+void CTnDlg::SetWorkers(CTnCreator* workers) {
+  HoldWorkers(false);
+  m_pWorkers = workers;
+  HoldWorkers(true);
+}
+
+void CTnDlg::HoldWorkers(bool hold) {
+  if (m_pWorkers) m_pWorkers->Hold(hold);
+}
 
 bool CTnDlg::OnMessage(Msg& m) {
   switch (m.id) {
@@ -628,6 +783,11 @@ bool CTnDlg::OnMessage(Msg& m) {
     case WM_MOUSEWHEEL:
       if (m_list->hwnd()) SendMessageW(m_list->hwnd(), WM_MOUSEWHEEL, m.wParam, m.lParam);
       return true;
+    case WM_TIMER:
+      if (m.wParam != kReleaseWorkersTimer) return false;
+      StopTimer(kReleaseWorkersTimer);
+      if (!m_list->IsScrolling()) HoldWorkers(false);
+      return true;
     case WM_CLOSE:
       SaveRect();
       EndDialog(IDCANCEL);
@@ -645,7 +805,7 @@ bool CTnDlg::OnCommand(UINT id, UINT code, HWND control) {
     return true;
   }
   if (id == IDC_TN_INFO && code == CBN_SELCHANGE) {
-    m_list->Invalidate(false);
+    m_list->Redraw();
     return true;
   }
   return false;

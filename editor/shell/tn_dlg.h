@@ -5,14 +5,15 @@
 //
 // The grid paints its cells itself in one scrolled window and finds the
 // cell under the mouse by its rectangle: a window per thumbnail costs a
-// move of every window per scroll step. A thumbnail whose cache file is not
+// move of every window per scroll step. The cells are drawn into a back
+// buffer kept between paints: a paint is a copy, a scroll step draws the
+// one row that comes into view. A thumbnail whose cache file is not
 // made yet shows as an empty cell and is drawn once the background workers
 // have made it, so the dialog never waits for a photo to be decoded.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 class CBook;
 class CFrame;
 class CImg;
+class CTnCreator;
 class CTnDlg;
 
 enum TnMode { kTnDragSort = 0, kTnClickOrder = 1, kTnChooseCopy = 2, kTnChooseDelete = 3, kTnChooseSave = 4 };
@@ -50,8 +52,12 @@ class CTnList : public CWindow {
   // The delete button: the selected photos leave the grid and the view is
   // told to delete them from the book.
   void DeleteSelected();
-  // Photos still drawn as empty cells in the last paint.
-  int PendingThumbnails() const { return m_nPending; }
+  // Visible photos still drawn as empty cells.
+  int PendingThumbnails() const { return int(m_pending.size()); }
+  // Draws the grid again (selection, numbers or pictures changed).
+  void Redraw();
+  // Scroll steps follow each other (the scroll bar is drawn once they pause).
+  bool IsScrolling() const { return m_bScrolling; }
 
  protected:
   WindowClassSpec WindowClass() const override;
@@ -60,7 +66,15 @@ class CTnList : public CWindow {
  private:
   void Layout();
   void Paint();
-  void DrawCell(HDC dc, int index, const RECT& cell, DWORD deadline);
+  // Brings the back buffer to the scroll position: the rows still visible
+  // are moved, only the rows that come into view are drawn.
+  void UpdateBackBuffer(const RECT& client);
+  void DrawRows(const RECT& client, int top, int bottom, DWORD deadline);
+  void DrawCell(int index, const RECT& cell, DWORD deadline);
+  void ReleaseBackBuffer();
+  // Draws the visible cells whose pictures have come since; true while some
+  // are still missing.
+  bool RetryPending();
   void OnPress(POINT client, WPARAM keys);
   void Drag(int pressed, POINT start);
   void OnWheel(int delta);
@@ -68,8 +82,8 @@ class CTnList : public CWindow {
   void SyncCount();
   // The photo's picture at the grid's size, kept by the grid (least recently
   // used go first past a memory budget); null when it is not ready and may
-  // not be made now.
-  const CImg* CellPicture(CFrame& frame, bool mayLoad);
+  // not be made now (then `waiting` says whether to ask again).
+  const CImg* CellPicture(CFrame& frame, bool mayLoad, bool* waiting);
   void ForgetCellPictures();
   // Reads the pictures of the rows next to the visible ones; true while some
   // are left.
@@ -90,7 +104,19 @@ class CTnList : public CWindow {
   HFONT m_nameFont = nullptr;
   DWORD m_dwLastWheel = 0;
   int m_nWheelSum = 0;
-  int m_nPending = 0;
+  // The grid as last drawn, at scroll position m_nBackScroll, so that a paint
+  // copies and a scroll step draws one row of cells.
+  HDC m_backDC = nullptr;
+  HBITMAP m_backBitmap = nullptr;
+  HGDIOBJ m_backOld = nullptr;
+  SIZE m_backSize = {0, 0};
+  int m_nBackScroll = 0;
+  bool m_bBackValid = false;
+  bool m_bScrolling = false;
+  HDC m_cellDC = nullptr;  // holds one cell picture at a time for the copy
+  std::vector<int> m_pending;  // visible photos drawn as empty cells
+  long m_nWorkersMade = -1;    // the workers' count at the last look for them
+  bool m_bRetryCut = false;    // a look or a paint ran out of time
   // Pictures by photo path, the most recently used first.
   struct Cell {
     std::wstring photo;
@@ -115,10 +141,15 @@ class CTnDlg : public CDialog {
   void SetOutput(const PhotoOrder& order) {
     if (m_pOutput) *m_pOutput = order;
   }
-  // Whether thumbnails missing from the cache are being made in the
-  // background (then the grid waits for them instead of decoding).
-  void SetWorkersFill(std::function<bool()> fill) { m_workersFill = std::move(fill); }
+  // The background workers that fill the cache (may be null). While they
+  // run the grid waits for them instead of decoding; they are held from now
+  // to the grid's first paint and during scroll steps, since they would
+  // otherwise take every processor from the window's thread.
+  void SetWorkers(CTnCreator* workers);
   bool WorkersFill() const;
+  // Grows as the workers make cache files.
+  long WorkersMade() const;
+  void HoldWorkers(bool hold);
 
  protected:
   bool OnInitDialog() override;
@@ -139,5 +170,5 @@ class CTnDlg : public CDialog {
   PhotoOrder* m_pOutput;
   std::unique_ptr<CTnList> m_list;
   SIZE m_client = {0, 0};
-  std::function<bool()> m_workersFill;
+  CTnCreator* m_pWorkers = nullptr;
 };
