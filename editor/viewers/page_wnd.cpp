@@ -10,6 +10,14 @@
 
 namespace {
 
+// The screen's renders: the spread below its objects is kept, so that
+// editing objects redraws only them. Never destroyed: page viewers give their
+// images back to it up to the end of the process.
+SpreadBaseCache& ScreenCache() {
+  static SpreadBaseCache* cache = new SpreadBaseCache;
+  return *cache;
+}
+
 // The spread or cover on show, for the screen: the whole spread, the book's
 // frame infos refilled, photos at the quality the area needs.
 CImg* RenderForScreen(CBook& book, int index) {
@@ -19,7 +27,7 @@ CImg* RenderForScreen(CBook& book, int index) {
   info.onePage = 0;
   info.collect = 1;
   info.quality = 1;
-  return RenderPageImage(&info, &book);
+  return ScreenCache().Render(&info, &book);
 }
 
 SpreadRenderer& Renderer() {
@@ -61,7 +69,7 @@ WindowClassSpec CPageWnd::WindowClass() const {
 }
 
 void CPageWnd::DiscardImage() {
-  delete m_pImage;
+  ScreenCache().Recycle(m_pImage);
   m_pImage = nullptr;
   delete m_pScaled;
   m_pScaled = nullptr;
