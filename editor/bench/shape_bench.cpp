@@ -148,6 +148,35 @@ int wmain(int argc, wchar_t** argv) {
                 "copy onto the page viewer %.1f ms\n",
                 Median(full), Median(objects), Median(copy));
   }
+  {
+    // A page viewer of another size (the editor fits the book to its window)
+    // resamples the spread once per change: ours against GDI+'s high quality.
+    _RENDERINFO info;
+    info.profile = &book.m_profile;
+    info.index = 0;
+    info.quality = 1;
+    std::unique_ptr<CImg> img(RenderPageImage(&info, &book));
+    CImg scaled;
+    if (img && scaled.Create(768, 576, 24)) {
+      std::vector<double> ours, gdiplus;
+      for (int i = 0; i < 10; ++i) {
+        LARGE_INTEGER a, b;
+        QueryPerformanceCounter(&a);
+        ResamplePixels(img->Pixels(), scaled.Pixels(), ResampleFilter::kBicubic);
+        QueryPerformanceCounter(&b);
+        ours.push_back(Millis(a, b));
+        QueryPerformanceCounter(&a);
+        HDC dc = scaled.GetDC();
+        img->DrawHighQuality(dc, RECT{0, 0, 768, 576});
+        scaled.ReleaseDC();
+        GdiFlush();
+        QueryPerformanceCounter(&b);
+        gdiplus.push_back(Millis(a, b));
+      }
+      std::printf("the spread resampled for a 768 x 576 page viewer: median %.1f ms (GDI+ high quality: %.1f ms)\n",
+                  Median(ours), Median(gdiplus));
+    }
+  }
   book.Destroy();
   host.Destroy();
   DeleteFolder(folder);

@@ -116,7 +116,14 @@ void CPageWnd::Paint(HDC dc) {
     if (!m_pScaled) {
       auto scaled = std::make_unique<CImg>();
       if (scaled->Create(client.right, client.bottom, 24)) {
-        if (HDC memory = scaled->GetDC()) {
+        // Our resampler (area averaging down, bicubic up), as the renderer's
+        // photos: a tenth of GDI+'s high-quality mode, which an edit of the
+        // objects would otherwise pay on every change.
+        GdiFlush();
+        if (m_pImage->GetBPP() == 24 && m_pImage->IsDIBSection() &&
+            ResamplePixels(m_pImage->Pixels(), scaled->Pixels(), ResampleFilter::kBicubic)) {
+          m_pScaled = scaled.release();
+        } else if (HDC memory = scaled->GetDC()) {
           m_pImage->DrawHighQuality(memory, client);
           scaled->ReleaseDC();
           m_pScaled = scaled.release();
