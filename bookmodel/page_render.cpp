@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -172,6 +173,11 @@ struct Renderer {
 
   void SpreadLayer();
   bool DrawPrerendered();
+  // The spread layer in two passes: the frames (photos and their texts),
+  // then everything drawn over them. Each pass starts from the same DC state,
+  // so the second drawn over a kept copy of the first gives the same pixels.
+  void FrameLayer();
+  void TopLayer();
   void DrawFrame(CFrame& frame);
   void DrawFrameText(CFrame& frame, const RECT& area, bool photoExists);
   void ObjectLayer();
@@ -202,15 +208,37 @@ bool Renderer::DrawPrerendered() {
 void Renderer::SpreadLayer() {
   if (info->index < 0 || info->index >= book->GetSpreadCount()) return;
   if (DrawPrerendered()) return;
+  FrameLayer();
+  TopLayer();
+}
+
+// The page image's clip and stretch mode for one pass; the DC as it was after.
+class PassState {
+ public:
+  explicit PassState(const Renderer& r) : dc_(r.dc), saved_(SaveDC(r.dc)) {
+    IntersectClipRect(dc_, r.origin.x, r.origin.y, r.origin.x + r.size.cx, r.origin.y + r.size.cy);
+    SetStretchBltMode(dc_, COLORONCOLOR);
+  }
+  ~PassState() { RestoreDC(dc_, saved_); }
+  PassState(const PassState&) = delete;
+  PassState& operator=(const PassState&) = delete;
+
+ private:
+  HDC dc_;
+  int saved_;
+};
+
+void Renderer::FrameLayer() {
   if (info->collect) book->m_arrFrameInfos.clear();
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, origin.x, origin.y, origin.x + size.cx, origin.y + size.cy);
-  SetStretchBltMode(dc, COLORONCOLOR);
+  PassState state(*this);
   for (const auto& frame : book->m_arrSpreadPages[info->index]->m_arrFrames) DrawFrame(*frame);
+}
+
+void Renderer::TopLayer() {
+  PassState state(*this);
   ObjectLayer();
   LinkOutlines();
   PageNumbers();
-  RestoreDC(dc, saved);
 }
 
 void Renderer::DrawFrame(CFrame& frame) {
@@ -793,18 +821,98 @@ void DrawCoverLayer(HDC dc, POINT origin, SIZE size, _RENDERINFO* info, CBook* b
   r.CoverLayer();
 }
 
-CImg* RenderPageImage(_RENDERINFO* info, CBook* book) {
-  if (!info || !info->profile || !book) return nullptr;
+namespace {
+
+// The request's page image size, after putting its page choice in range;
+// false for a request past the book.
+bool PageImageSize(_RENDERINFO* info, CBook* book, SIZE* size) {
   const _BOOKPROFILE& profile = *info->profile;
-  if (info->index < kRenderSpine) return nullptr;
-  if (info->index >= 0 && info->index >= profile.ImageCount()) return nullptr;
+  if (info->index < kRenderSpine) return false;
+  if (info->index >= 0 && info->index >= profile.ImageCount()) return false;
   if (info->index == kRenderSpine) info->onePage = 0;
   if (info->onePage < 0 || info->onePage > 2) info->onePage = 0;
   const int pageW = profile.PageWidthForUse(), pageH = profile.PageHeightForUse();
-  SIZE size = {info->onePage ? pageW : 2 * pageW, pageH};
-  if (info->index == kRenderSpine) size.cx = book->GetSpineWidth(profile);
+  *size = {info->onePage ? pageW : 2 * pageW, pageH};
+  if (info->index == kRenderSpine) size->cx = book->GetSpineWidth(profile);
+  return size->cx > 0;
+}
+
+std::unique_ptr<CImg> NewImage(SIZE size) {
   auto image = std::make_unique<CImg>();
-  if (size.cx <= 0 || !image->Create(size.cx, size.cy, 24) || !FillImage(image.get(), size.cx, size.cy, kWhite))
+  if (!image->Create(size.cx, size.cy, 24)) return nullptr;
+  return image;
+}
+
+// `spare` when it has the size (fresh memory costs more to touch than the
+// drawing into it), else a new image; null when none can be made.
+std::unique_ptr<CImg> TakeImage(std::unique_ptr<CImg>& spare, SIZE size) {
+  std::unique_ptr<CImg> image = std::move(spare);
+  if (image && image->GetWidth() == size.cx && image->GetHeight() == size.cy && image->GetBPP() == 24 &&
+      image->IsDIBSection())
+    return image;
+  return NewImage(size);
+}
+
+void CopyFrameInfos(const FrameInfoArray& from, FrameInfoArray& to) {
+  to.clear();
+  for (const auto& fi : from) to.push_back(std::make_unique<_FRAMEINFO>(*fi));
+}
+
+// Same sizes, both 24-bit DIB sections.
+void CopyPixels(const CImg& from, const CImg& to) {
+  GdiFlush();  // what GDI drew into the source is in its bits
+  const BgrPixels src = from.Pixels(), dst = to.Pixels();
+  for (int y = 0; y < src.height; ++y) memcpy(dst.Row(y), src.Row(y), size_t(src.width) * 3);
+}
+
+// Everything the frame pass reads, as bytes: a different key is a different
+// picture. The photo and text files by their write time and size, the
+// thumbnails by identity (a changed photo gets a new one).
+std::string FramePassKey(_RENDERINFO* info, CBook* book) {
+  std::string key;
+  auto put = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+  auto putValue = [&put](const auto& v) { put(&v, sizeof v); };
+  auto putText = [&](const std::wstring& s) {
+    putValue(s.size());
+    put(s.data(), s.size() * sizeof(wchar_t));
+  };
+  auto putFile = [&](const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) data = {};
+    putValue(data.dwFileAttributes);
+    putValue(data.ftLastWriteTime);
+    putValue(data.nFileSizeHigh);
+    putValue(data.nFileSizeLow);
+  };
+  const CBook* identity = book;
+  putValue(identity);
+  for (int32_t v : {info->index, info->onePage, info->collect, info->quality, info->finalOutput,
+                    int32_t(book->m_nViewMode), int32_t(book->m_nEdition)})
+    putValue(v);
+  put(info->profile->bytes, sizeof info->profile->bytes);
+  for (const auto& frame : book->m_arrSpreadPages[info->index]->m_arrFrames) {
+    uint8_t position[CFramePos::kRecordSize];
+    frame->m_position.Write(position);
+    put(position, sizeof position);
+    putText(frame->m_strPhotoPath);
+    putText(frame->m_strInfoPath);
+    putFile(frame->m_strPhotoPath);
+    putFile(frame->m_strInfoPath);
+    const CImg* thumbnail = frame->IsUsed() ? frame->GetThumbnail() : nullptr;
+    putValue(thumbnail);
+    putValue(frame->m_szImage);
+  }
+  return key;
+}
+
+}  // namespace
+
+CImg* RenderPageImage(_RENDERINFO* info, CBook* book) {
+  if (!info || !info->profile || !book) return nullptr;
+  SIZE size;
+  std::unique_ptr<CImg> image;
+  if (!PageImageSize(info, book, &size) || !(image = NewImage(size)) ||
+      !FillImage(image.get(), size.cx, size.cy, kWhite))
     return nullptr;
   HDC dc = image->GetDC();
   if (!dc) return nullptr;
@@ -814,6 +922,51 @@ CImg* RenderPageImage(_RENDERINFO* info, CBook* book) {
     book->DrawPaper(dc, size.cx, size.cy);
     DrawSpreadLayer(dc, POINT{0, 0}, size, info, book);
   }
+  image->ReleaseDC();
+  return image.release();
+}
+
+SpreadBaseCache::SpreadBaseCache() = default;
+SpreadBaseCache::~SpreadBaseCache() = default;
+
+void SpreadBaseCache::Clear() {
+  key_.clear();
+  base_.reset();
+  frames_.clear();
+}
+
+void SpreadBaseCache::Recycle(CImg* image) { spare_.reset(image); }
+
+CImg* SpreadBaseCache::Render(_RENDERINFO* info, CBook* book) {
+  lastReused_ = false;
+  const bool keepable = info && info->profile && book && info->index >= 0 && info->index < book->GetSpreadCount() &&
+                        info->onePage == 0 && !info->finalOutput && !info->printJob && !info->frameInfos &&
+                        (info->quality || book->m_nViewMode != kViewerMode);  // never a pre-rendered spread
+  if (!keepable) return RenderPageImage(info, book);
+  SIZE size;
+  if (!PageImageSize(info, book, &size)) return nullptr;
+  std::string key = FramePassKey(info, book);
+  const bool reuse = base_ && key == key_ && base_->GetWidth() == size.cx && base_->GetHeight() == size.cy;
+  if (!reuse) {
+    std::unique_ptr<CImg> base = TakeImage(base_, size);
+    Clear();
+    HDC dc = base && FillImage(base.get(), size.cx, size.cy, kWhite) ? base->GetDC() : nullptr;
+    if (!dc) return nullptr;
+    book->DrawPaper(dc, size.cx, size.cy);
+    Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.FrameLayer();
+    base->ReleaseDC();
+    base_ = std::move(base);
+    key_ = std::move(key);
+    if (info->collect) CopyFrameInfos(book->m_arrFrameInfos, frames_);
+  }
+  std::unique_ptr<CImg> image = TakeImage(spare_, size);
+  if (!image) return nullptr;
+  CopyPixels(*base_, *image);
+  if (info->collect && reuse) CopyFrameInfos(frames_, book->m_arrFrameInfos);
+  lastReused_ = reuse;
+  HDC dc = image->GetDC();
+  if (!dc) return nullptr;
+  Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.TopLayer();
   image->ReleaseDC();
   return image.release();
 }

@@ -48,6 +48,37 @@ struct _RENDERINFO {
 // profile's image count, the profile is missing or the image cannot be made.
 CImg* RenderPageImage(_RENDERINFO* info, CBook* book);
 
+// RenderPageImage for the screen's spreads, kept in two layers: the spread
+// below its objects (paper, photos, frame texts) is kept while everything it
+// is drawn from stays the same (book, spread, size, settings, frames, their
+// photo and text files), so that when only objects change (added, moved,
+// edited, deleted, or a shape being drawn) a copy of it gets just the
+// objects, link outlines and page numbers drawn over it. The result and the
+// frame infos are those of RenderPageImage; requests it cannot keep (covers,
+// single pages, final output, printing, pre-rendered spreads) are passed on.
+class SpreadBaseCache {
+ public:
+  SpreadBaseCache();
+  ~SpreadBaseCache();
+  SpreadBaseCache(const SpreadBaseCache&) = delete;
+  SpreadBaseCache& operator=(const SpreadBaseCache&) = delete;
+
+  CImg* Render(_RENDERINFO* info, CBook* book);
+  void Clear();
+  // An image Render returned that its owner no longer shows (taken and
+  // deleted): the next Render draws into it instead of new memory.
+  void Recycle(CImg* image);
+  // The last Render drew over the kept spread instead of rendering it.
+  bool LastReused() const { return lastReused_; }
+
+ private:
+  std::string key_;  // what the kept spread was drawn from
+  std::unique_ptr<CImg> base_;
+  FrameInfoArray frames_;  // the frame infos its render collected
+  std::unique_ptr<CImg> spare_;
+  bool lastReused_ = false;
+};
+
 // The layers of RenderPageImage, drawn into any device context (the print
 // driver draws into the printer's) with the page image's top-left corner at
 // `origin` and the page image's size `size` (one page or the whole spread,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +109,15 @@ COLORREF ResourcePixel(int id, int x, int y) {
 void SaveShot(const CImg& img, const std::wstring& name) { img.Save(JoinPath(bwtest::ScreenshotDir(), name + L".png")); }
 
 const SpreadRect kWhole = {0, 0, 10000, 10000};
+
+void AddRectangle(CBook& book, int lineWidth, COLORREF colour, const SpreadRect& box) {
+  auto shape = std::make_unique<_SPSHAPE>();
+  shape->kind = kShapeRectangle;
+  shape->lineWidth = lineWidth;
+  shape->colour = colour;
+  shape->box = box;
+  book.m_arrShapes.push_back(std::move(shape));
+}
 
 }  // namespace
 
@@ -357,12 +368,7 @@ TEST(PageRender, ClipArtShapesAndAttachedPictures) {
     ca->centreX = item == 0 ? 2500 : 7500;
     t.book.m_arrClipArts.push_back(std::move(ca));
   }
-  auto shape = std::make_unique<_SPSHAPE>();
-  shape->kind = kShapeRectangle;
-  shape->lineWidth = 3;
-  shape->colour = RGB(0, 0, 255);
-  shape->box = {1000, 7000, 3000, 9000};  // x 102..307, y 538..691
-  t.book.m_arrShapes.push_back(std::move(shape));
+  AddRectangle(t.book, 3, RGB(0, 0, 255), {1000, 7000, 3000, 9000});  // x 102..307, y 538..691
   auto add = std::make_unique<_SPADD>();
   add->spread = -10000000;  // on every spread
   add->rect = {6000, 7000, 8000, 9000};
@@ -748,4 +754,136 @@ TEST(PageRender, PublisherTextIsPlacedAndItsRectangleStored) {
   EXPECT_GT(stored.right - stored.left, 20);
   const RECT ink = InkBox(*img, stored, Pixel(*img, stored.left - 3, stored.top - 3), 80);
   EXPECT_LT(ink.left, ink.right);
+}
+
+namespace {
+
+bool SamePixels(const CImg& a, const CImg& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  GdiFlush();
+  const BgrPixels pa = a.Pixels(), pb = b.Pixels();
+  for (int y = 0; y < pa.height; ++y)
+    if (memcmp(pa.Row(y), pb.Row(y), size_t(pa.width) * 3) != 0) return false;
+  return true;
+}
+
+bool SameFrameInfos(const FrameInfoArray& a, const FrameInfoArray& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!EqualRect(&a[i]->rcImage, &b[i]->rcImage) || !EqualRect(&a[i]->rcText, &b[i]->rcText) ||
+        a[i]->strSource != b[i]->strSource || a[i]->strTextFile != b[i]->strTextFile ||
+        a[i]->nMediaKind != b[i]->nMediaKind || a[i]->bShowControls != b[i]->bShowControls)
+      return false;
+  return true;
+}
+
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+
+}  // namespace
+
+// The screen's render keeps the spread below its objects: a change to the
+// objects alone is drawn over the kept spread, anything below them renders it
+// anew; either way the pixels and frame infos are those of a whole render.
+TEST(PageRender, KeptSpreadGivesTheWholeRendersPixels) {
+  TestBook t({Position(0, {500, 500, 3000, 6000}, {500, 6500, 3000, 9000}),
+              Position(1, {3500, 500, 6500, 6000}, {3500, 6500, 6500, 9000}), Position(0, {7000, 500, 9500, 9000})});
+  t.book.AddImage(t.Photo(L"a.png", 90, 60, RGB(200, 40, 40)));
+  t.book.AddImage(t.Photo(L"b.png", 60, 90, RGB(40, 160, 40)));
+  t.book.AddImage(t.Photo(L"c.png", 80, 80, RGB(40, 40, 200)));
+  t.AddPhotos(3, t.dir / L"missing.jpg");  // a second spread
+  const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\fs40 Hello book\\par}";
+  ASSERT_TRUE(bwtest::WriteBytes(t.book.GetImageFrame(0)->m_strInfoPath, rtf));  // frame 2 shows the hint
+  AddRectangle(t.book, 6, RGB(255, 0, 0), {1000, 1000, 3000, 3000});  // x 102..307, y 77..230
+  auto ca = std::make_unique<_SPCA>();
+  ca->category = 30050;
+  ca->centreX = 2000;
+  t.book.m_arrClipArts.push_back(std::move(ca));
+  const std::wstring note = JoinPath(t.book.m_strBookDir, L"note.rtf");
+  ASSERT_TRUE(bwtest::WriteBytes(note, rtf));
+  const std::wstring green = t.Photo(L"green.png", 20, 20, RGB(0, 180, 0));
+  const std::wstring movie = JoinPath(t.book.m_strBookDir, L"movie.mpg");
+  for (const std::wstring* path : {&note, &green, &movie}) {
+    auto add = std::make_unique<_SPADD>();
+    const int left = 5500 + 1400 * int(t.book.m_arrAddFiles.size());
+    add->rect = {left, 6500, left + 1200, 9000};
+    add->path = U16(*path);
+    t.book.m_arrAddFiles.push_back(std::move(add));
+  }
+  auto link = std::make_unique<_SPLINK>();
+  link->rect = {1000, 1000, 2000, 2000};
+  t.book.m_arrLinks.push_back(std::move(link));
+  _SPSHAPE drawing;
+  drawing.kind = kShapeEllipse;
+  drawing.lineWidth = 3;
+  drawing.colour = RGB(0, 0, 255);
+  drawing.box = {400, 300, 700, 500};
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int index;
+    bool kept;
+  } steps[] = {
+      {"first render", [] {}, 0, false},
+      {"nothing changed", [] {}, 0, true},
+      {"shape moved", [&] { t.book.m_arrShapes[0]->box = {1500, 1000, 3500, 3000}; }, 0, true},
+      {"shape added", [&] {
+         t.book.AddSpshape(2, RECT{600, 100, 900, 300}, kShapeEllipse, 0, 1024, 768, POINT{0, 0}, POINT{-1, -1},
+                           RGB(0, 120, 0));
+       }, 0, true},
+      {"shape being drawn", [&] { t.book.m_pDrawingShape = &drawing; }, 0, true},
+      {"clip art deleted", [&] { t.book.m_pDrawingShape = nullptr; t.book.DeleteSpca(0); }, 0, true},
+      {"attached text edited",
+       [&] { ASSERT_TRUE(bwtest::WriteBytes(note, "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\fs60 Other text\\par}")); }, 0,
+       true},
+      {"link resized", [&] { t.book.m_arrLinks[0]->rect.right = 3000; }, 0, true},
+      {"photo changed", [&] { t.book.GetImageFrame(1)->SetPhoto(t.Photo(L"d.png", 70, 50, RGB(230, 200, 0)), 4); },
+       0, false},
+      {"photo rewritten", [&] {
+         t.Photo(L"a.png", 100, 50, RGB(120, 0, 160));
+         t.book.DiscardImageCache(0);
+       }, 0, false},
+      {"frame text edited",
+       [&] { ASSERT_TRUE(bwtest::WriteBytes(t.book.GetImageFrame(0)->m_strInfoPath, "{\\rtf1\\pard New\\par}")); }, 0,
+       false},
+      {"paper changed", [&] { t.book.m_profile.SetPaperType(2); }, 0, false},
+      {"frame moved", [&] { t.book.m_arrSpreadPages[0]->m_arrFrames[2]->m_position.photo.top = 3000; }, 0, false},
+      {"page size changed", [&] { t.book.m_profile.SetPageSize(400, 600); }, 0, false},
+      {"page turned", [] {}, 1, false},
+      {"turned back", [] {}, 0, false},
+      {"viewer mode", [&] { t.book.m_nViewMode = 101; }, 0, false},
+  };
+  SpreadBaseCache cache;
+  std::unique_ptr<CImg> previous;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    _RENDERINFO info;
+    info.profile = &t.book.m_profile;
+    info.index = step.index;
+    info.collect = 1;
+    info.quality = 1;
+    std::unique_ptr<CImg> kept(cache.Render(&info, &t.book));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(cache.LastReused(), step.kept);
+    FrameInfoArray keptInfos;
+    for (const auto& fi : t.book.m_arrFrameInfos) keptInfos.push_back(std::make_unique<_FRAMEINFO>(*fi));
+    std::unique_ptr<CImg> whole(RenderPageImage(&info, &t.book));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(SamePixels(*kept, *whole));
+    EXPECT_TRUE(SameFrameInfos(keptInfos, t.book.m_arrFrameInfos));
+    EXPECT_EQ(keptInfos.size(), step.index == 0 ? 4u : 3u);  // the frames, then the movie
+    // Changes show: the moved shape's left edge, the new photo in frame 2.
+    const std::string what = step.what;
+    if (what == "nothing changed" || what == "shape moved") {
+      EXPECT_EQ(Near(Pixel(*kept, 155, 150), RGB(255, 0, 0), 20), what == "shape moved");
+    }
+    if (what == "photo changed") {
+      EXPECT_TRUE(Near(Pixel(*kept, 512, 250), RGB(230, 200, 0), 20));
+      SaveShot(*kept, L"render_kept_spread");
+    }
+    // The page viewer gives its old image back; the next render draws into it.
+    cache.Recycle(previous.release());
+    previous = std::move(kept);
+  }
 }

@@ -1,15 +1,17 @@
 // Not a test: the time from the end of a shape drag to the repainted spread
 // in the book window, for a 1024 x 768 spread of six 24-megapixel photos
 // whose thumbnails come from the cache: the preview is dropped, the shape is
-// added and the spread rendered and painted anew. Prints the median, and as
-// the reference measured in the same run the median of a plain repaint of
-// the rendered spread.
+// added and the spread painted anew (the objects drawn over the kept spread
+// below them). Prints the median, and as the reference measured in the same
+// run the median of a plain repaint of the rendered spread, and where the
+// time goes, with a whole render of the spread for comparison.
 //
 //   tools/wine-run.sh build/win64/bin/editor_shape_bench.exe [drags]
 #include <windows.h>
 #include <ole2.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,9 +112,11 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("ratio: %.2f\n", repaint > 0 ? end / repaint : 0.0);
   std::printf("render and paint of the page viewer alone: median %.1f ms\n", Median(viewerOnly));
   {
-    // Where the time goes: the spread rendered at its natural size, then
-    // drawn scaled (GDI+ high quality) onto the smaller page viewer.
-    std::vector<double> r, d;
+    // Where the time goes: a whole render of the spread (what every repaint
+    // cost before the spread below the objects was kept), the objects drawn
+    // over the kept spread, and the plain copy onto the page viewer.
+    std::vector<double> full, objects, copy;
+    SpreadBaseCache cache;
     for (int i = 0; i < 10; ++i) {
       LARGE_INTEGER a, b;
       _RENDERINFO info;
@@ -121,21 +125,57 @@ int wmain(int argc, wchar_t** argv) {
       info.collect = 1;
       info.quality = 1;
       QueryPerformanceCounter(&a);
-      CImg* img = RenderPageImage(&info, &book);
+      std::unique_ptr<CImg> img(RenderPageImage(&info, &book));
       QueryPerformanceCounter(&b);
-      r.push_back(Millis(a, b));
+      full.push_back(Millis(a, b));
       if (!img) break;
-      HDC dc = GetDC(book.PageWnd()->hwnd());
       QueryPerformanceCounter(&a);
-      img->DrawHighQuality(dc, RECT{0, 0, viewer.right, viewer.bottom});
+      std::unique_ptr<CImg> kept(cache.Render(&info, &book));
       GdiFlush();
       QueryPerformanceCounter(&b);
-      d.push_back(Millis(a, b));
+      if (cache.LastReused()) objects.push_back(Millis(a, b));
+      if (!kept) break;
+      cache.Recycle(kept.release());
+      HDC dc = GetDC(book.PageWnd()->hwnd());
+      QueryPerformanceCounter(&a);
+      img->BitBlt(dc, 0, 0, SRCCOPY);
+      GdiFlush();
+      QueryPerformanceCounter(&b);
+      copy.push_back(Millis(a, b));
       ReleaseDC(book.PageWnd()->hwnd(), dc);
-      delete img;
     }
-    std::printf("of which: render of the spread %.1f ms, its scaled drawing onto the page viewer %.1f ms\n",
-                Median(r), Median(d));
+    std::printf("of which: whole render of the spread %.1f ms, objects over the kept spread %.1f ms, "
+                "copy onto the page viewer %.1f ms\n",
+                Median(full), Median(objects), Median(copy));
+  }
+  {
+    // A page viewer of another size (the editor fits the book to its window)
+    // resamples the spread once per change: ours against GDI+'s high quality.
+    _RENDERINFO info;
+    info.profile = &book.m_profile;
+    info.index = 0;
+    info.quality = 1;
+    std::unique_ptr<CImg> img(RenderPageImage(&info, &book));
+    CImg scaled;
+    if (img && scaled.Create(768, 576, 24)) {
+      std::vector<double> ours, gdiplus;
+      for (int i = 0; i < 10; ++i) {
+        LARGE_INTEGER a, b;
+        QueryPerformanceCounter(&a);
+        ResamplePixels(img->Pixels(), scaled.Pixels(), ResampleFilter::kBicubic);
+        QueryPerformanceCounter(&b);
+        ours.push_back(Millis(a, b));
+        QueryPerformanceCounter(&a);
+        HDC dc = scaled.GetDC();
+        img->DrawHighQuality(dc, RECT{0, 0, 768, 576});
+        scaled.ReleaseDC();
+        GdiFlush();
+        QueryPerformanceCounter(&b);
+        gdiplus.push_back(Millis(a, b));
+      }
+      std::printf("the spread resampled for a 768 x 576 page viewer: median %.1f ms (GDI+ high quality: %.1f ms)\n",
+                  Median(ours), Median(gdiplus));
+    }
   }
   book.Destroy();
   host.Destroy();

@@ -89,9 +89,16 @@ void CControl::RecalcLayout() {
   } placed[] = {{IDC_BAR_HIDE, layout.hide}, {IDC_BAR_FIRST, layout.first}, {IDC_BAR_PREVIOUS, layout.previous},
                 {IDC_BAR_NEXT, layout.next}, {IDC_BAR_LAST, layout.last},   {IDC_BAR_CLOSE, layout.close},
                 {IDC_BAR_SLIDER, layout.slider}};
+  // Every refresh of the book comes here: only a control that moves or
+  // changes is redrawn (each redraw is a paint of its own, at once).
   for (const Placed& p : placed) {
     HWND child = Item(int(p.id));
     if (!child) continue;
+    RECT now;
+    GetWindowRect(child, &now);
+    MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&now), 2);
+    if (now.left == p.rect.left && now.top == p.rect.top && now.right == p.rect.right && now.bottom == p.rect.bottom)
+      continue;
     MoveWindow(child, p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top, FALSE);
     RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   }
@@ -100,8 +107,10 @@ void CControl::RecalcLayout() {
   m_nRangeMin = 0;
   m_nRangeMax = p.spreads + 1;
   HWND slider = Item(IDC_BAR_SLIDER);
-  SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELPARAM(m_nRangeMin, m_nRangeMax));
-  SendMessageW(slider, TBM_SETPOS, TRUE, SliderPosition(p));
+  if (SendMessageW(slider, TBM_GETRANGEMIN, 0, 0) != m_nRangeMin ||
+      SendMessageW(slider, TBM_GETRANGEMAX, 0, 0) != m_nRangeMax)
+    SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELPARAM(m_nRangeMin, m_nRangeMax));
+  if (SendMessageW(slider, TBM_GETPOS, 0, 0) != SliderPosition(p)) SendMessageW(slider, TBM_SETPOS, TRUE, SliderPosition(p));
   InvalidateRect(hwnd(), nullptr, FALSE);
 }
 

@@ -10,6 +10,14 @@
 
 namespace {
 
+// The screen's renders: the spread below its objects is kept, so that
+// editing objects redraws only them. Never destroyed: page viewers give their
+// images back to it up to the end of the process.
+SpreadBaseCache& ScreenCache() {
+  static SpreadBaseCache* cache = new SpreadBaseCache;
+  return *cache;
+}
+
 // The spread or cover on show, for the screen: the whole spread, the book's
 // frame infos refilled, photos at the quality the area needs.
 CImg* RenderForScreen(CBook& book, int index) {
@@ -19,7 +27,7 @@ CImg* RenderForScreen(CBook& book, int index) {
   info.onePage = 0;
   info.collect = 1;
   info.quality = 1;
-  return RenderPageImage(&info, &book);
+  return ScreenCache().Render(&info, &book);
 }
 
 SpreadRenderer& Renderer() {
@@ -61,7 +69,7 @@ WindowClassSpec CPageWnd::WindowClass() const {
 }
 
 void CPageWnd::DiscardImage() {
-  delete m_pImage;
+  ScreenCache().Recycle(m_pImage);
   m_pImage = nullptr;
   delete m_pScaled;
   m_pScaled = nullptr;
@@ -108,7 +116,14 @@ void CPageWnd::Paint(HDC dc) {
     if (!m_pScaled) {
       auto scaled = std::make_unique<CImg>();
       if (scaled->Create(client.right, client.bottom, 24)) {
-        if (HDC memory = scaled->GetDC()) {
+        // Our resampler (area averaging down, bicubic up), as the renderer's
+        // photos: a tenth of GDI+'s high-quality mode, which an edit of the
+        // objects would otherwise pay on every change.
+        GdiFlush();
+        if (m_pImage->GetBPP() == 24 && m_pImage->IsDIBSection() &&
+            ResamplePixels(m_pImage->Pixels(), scaled->Pixels(), ResampleFilter::kBicubic)) {
+          m_pScaled = scaled.release();
+        } else if (HDC memory = scaled->GetDC()) {
           m_pImage->DrawHighQuality(memory, client);
           scaled->ReleaseDC();
           m_pScaled = scaled.release();
