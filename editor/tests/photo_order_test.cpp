@@ -417,24 +417,41 @@ TEST_F(EditorInProcess, DraggingAThumbnailInTheBrowserReordersAndSavesTheBook) {
   Open(folder);
   WriteAppProfileInt(L"app", L"sorttype", 0);
   bwtest::CommandToDialog choose(IDC_SORT_DRAG, IDOK);
-  // Real input on a thread of its own: the browser runs a modal loop here.
+  // Played from this thread's point of view: the browser's modal loop runs
+  // here and the player waits for it to take each step.
   std::atomic<bool> played{false};
-  std::thread player([&] {
-    HWND dialog = nullptr, grid = nullptr;
-    for (DWORD start = GetTickCount(); !grid && GetTickCount() - start < 15000; Sleep(20)) {
-      dialog = FindWindowW(L"#32770", IsJapaneseSystem() ? L"並べ替え" : L"Sort photos)");
-      grid = dialog ? GetDlgItem(dialog, IDC_TN_LIST) : nullptr;
-    }
-    if (!grid) return;
-    Sleep(400);
+  HWND dialog = nullptr, grid = nullptr;
+  DWORD found = 0;
+  const auto centre = [&](int i) {
     POINT origin = {0, 0};
     ClientToScreen(grid, &origin);
-    const auto centre = [&](int i) { return POINT{origin.x + 132 * i + 66, origin.y + 58}; };
-    bwtest::DragOnThread(centre(4), centre(1), 10, 30).join();
-    Sleep(300);
-    played = true;
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  });
+    return POINT{origin.x + 132 * i + 66, origin.y + 58};
+  };
+  using Step = bwtest::InputStep;
+  std::vector<Step> steps = {
+      {Step::kWait, {}, [&] {
+         dialog = FindWindowW(L"#32770", IsJapaneseSystem() ? L"並べ替え" : L"Sort photos)");
+         grid = dialog ? GetDlgItem(dialog, IDC_TN_LIST) : nullptr;
+         found = GetTickCount();
+         return grid != nullptr;
+       }},
+      {Step::kWait, {}, [&] { return GetTickCount() - found >= 400; }},  // the grid's first paint
+      {Step::kMove, {}, nullptr, 0, [&] { return centre(4); }},
+      {Step::kDown, {}}};
+  for (int i = 1; i <= 10; ++i) {
+    steps.push_back({Step::kMove, {}, nullptr, 0, [&, i] {
+                       POINT from = centre(4), to = centre(1);
+                       return POINT{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10};
+                     }});
+  }
+  steps.push_back({Step::kUp, {}});
+  steps.push_back({Step::kWait, {}, [&] {
+                     if (!grid) return true;
+                     played = true;
+                     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                     return true;
+                   }});
+  std::thread player = bwtest::PlayOnThread(std::move(steps), 30);
   view().OnSort();
   player.join();
   ASSERT_TRUE(played);
