@@ -113,6 +113,8 @@ class CFlipAnimation {
   bool QueueOneMore();
   HWND FlipHwnd() const;
   CImg* RenderPage(int pageId) const;
+  // The screen under the turn window into m_capture.
+  bool CaptureScreen(const RECT& screen, int fromIndex);
 
   std::vector<uint8_t> m_pristine;  // the capture as taken: every frame starts from it
   bool m_captureClean = false;      // the capture holds the pristine pixels (no frame drawn yet)
