@@ -128,6 +128,7 @@ CImg* CFlipAnimation::RenderPage(int pageId) const {
 }
 
 bool CFlipAnimation::CaptureScreen(const RECT& screen, int fromIndex) {
+  SetRectEmpty(&m_rcViewerSpread);
   if (Capturer()) return Capturer()(&m_capture, screen);
   // The spread on show is the page viewer's own bitmap: capturing the screen
   // costs several times more. Not so for a cover, which shows only half of
@@ -163,6 +164,7 @@ bool CFlipAnimation::CaptureScreen(const RECT& screen, int fromIndex) {
   if (ok) ok = shown->BitBlt(dc, spread.left, spread.top, SRCCOPY);
   if (dc) m_capture.ReleaseDC();
   if (screenDc) ReleaseDC(nullptr, screenDc);
+  if (ok) m_rcViewerSpread = spread;
   return ok;
 }
 
@@ -195,7 +197,11 @@ bool CFlipAnimation::Begin(int n, int direction, int fromIndex) {
     captured = false;
   if (captured) {
     RECT from = SpreadRectOf(fromIndex);
-    m_pBaseImage = CopyImageRect(&m_capture, from);
+    // The viewer's bitmap is that very picture: taken over rather than
+    // copied into fresh memory, which costs more to touch than the copy.
+    if (!IsRectEmpty(&m_rcViewerSpread) && EqualRect(&from, &m_rcViewerSpread))
+      m_pBaseImage = m_pOwner->PageWnd()->TakePaintedImage();
+    if (!m_pBaseImage) m_pBaseImage = CopyImageRect(&m_capture, from);
   }
   if (!captured || !m_pBaseImage) {
     m_capture.Destroy();

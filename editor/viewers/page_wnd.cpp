@@ -95,6 +95,15 @@ const CImg* CPageWnd::PaintedImage() const {
   return nullptr;
 }
 
+CImg* CPageWnd::TakePaintedImage() {
+  const CImg* painted = PaintedImage();
+  if (!painted || painted->GetBPP() != 24 || !painted->IsDIBSection()) return nullptr;
+  CImg*& owner = painted == m_pImage ? m_pImage : m_pScaled;
+  CImg* taken = owner;
+  owner = nullptr;
+  return taken;
+}
+
 bool CPageWnd::RenderTurnPageAhead(const std::vector<int>& pageIds) {
   if (m_nTurnPagesRenderer != g_rendererGeneration) m_turnPages.clear();
   m_nTurnPagesRenderer = g_rendererGeneration;

@@ -42,6 +42,9 @@ class CPageWnd : public CWindow {
   // The bitmap that the last paint copied onto the whole client area; null
   // when there is none (nothing rendered, or a placeholder was painted).
   const CImg* PaintedImage() const;
+  // The same handed over to the caller when it is a 24-bit DIB section, else
+  // null; the viewer renders again on its next paint.
+  CImg* TakePaintedImage();
   // Pages of the next page turns rendered ahead in idle time, so that a turn
   // need not render them between the key and its first frame. Renders the
   // first of `pageIds` not yet rendered and drops the pages not listed;
