@@ -44,6 +44,14 @@ bool WritePhoto(const std::wstring& path, int seed) {
   return img.SaveAsJpeg(path);
 }
 
+void WaitForRenderingAhead(const CBookWnd& book) {
+  DWORD start = GetTickCount();
+  while (book.IsRenderingAhead() && GetTickCount() - start < 5000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    Pump();
+  }
+}
+
 struct Results {
   double turn = 0, repaint = 0, frame = 0, frames = 0, firstFrame = 0;
 };
@@ -84,6 +92,7 @@ bool MeasureSize(const std::wstring& folder, int pageWidth, int pageHeight, int 
   SendMessageW(book.hwnd(), WM_KEYDOWN, VK_HOME, 0);
   SendMessageW(book.hwnd(), WM_KEYDOWN, VK_NEXT, 0);
   Pump();
+  WaitForRenderingAhead(book);
 
   std::vector<double> turnTimes, repaintTimes, passTimes, passCounts, firstFrames;
   LARGE_INTEGER lastFrame = {}, key = {};
@@ -118,6 +127,9 @@ bool MeasureSize(const std::wstring& folder, int pageWidth, int pageHeight, int 
     GdiFlush();
     QueryPerformanceCounter(&b);
     repaintTimes.push_back(Millis(a, b));
+    // A reader looks at the spread before the next key: the pages of the
+    // next turns are rendered ahead meanwhile.
+    WaitForRenderingAhead(book);
   }
   CFlipAnimation::SetFrameObserver(nullptr);
   out = {Median(turnTimes), Median(repaintTimes), Median(passTimes), Median(passCounts), Median(firstFrames)};

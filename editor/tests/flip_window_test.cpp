@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/flip_wnd.h"
+#include "editor/viewers/page_wnd.h"
+#include "foundation/img.h"
 #include "foundation/paths.h"
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
@@ -268,4 +271,52 @@ TEST(FlipWindow, TurnToTheFrontCoverShapesToItsHalf) {
   EXPECT_GT(checked, 0);
   EXPECT_TRUE(leftOut);
   EXPECT_TRUE(rightIn);
+}
+
+TEST(FlipWindow, TurnStartsFromWhatTheViewerPaintedAndPagesRenderedAhead) {
+  static int renders = 0;
+  ViewerBook v;
+  v.hostWidth = 800;
+  v.hostHeight = 600;
+  ASSERT_TRUE(v.Open(5));
+  SetSpreadRenderer([](CBook& book, int index) {
+    ++renders;
+    return booktest::RenderTestSpread(book, index);
+  });
+  v.book->Refresh(TRUE);
+  v.book->GoToSpread(1, FALSE);
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return Idle(v) && !v.book->IsRenderingAhead(); }));
+
+  // The viewer's bitmap is what the screen shows of the spread.
+  HWND viewer = v.book->PageWnd()->hwnd();
+  const CImg* painted = v.book->PageWnd()->PaintedImage();
+  ASSERT_NE(painted, nullptr);
+  RECT spread;
+  GetWindowRect(viewer, &spread);
+  CImg screen;
+  ASSERT_TRUE(CaptureScreenRect(&screen, spread));
+  ASSERT_EQ(screen.GetWidth(), painted->GetWidth());
+  ASSERT_EQ(screen.GetHeight(), painted->GetHeight());
+  int differ = 0;
+  for (int y = 0; y < screen.GetHeight(); ++y)
+    differ += std::memcmp(screen.GetPixelAddress(0, y), painted->GetPixelAddress(0, y), size_t(screen.GetWidth()) * 3) != 0;
+  EXPECT_EQ(differ, 0) << "rows that differ";
+
+  // Both ways the pages were rendered in idle time: the key renders none
+  // before the first frame.
+  struct Case {
+    WPARAM key;
+    int landsOn;
+  } cases[] = {{VK_NEXT, 2}, {VK_PRIOR, 1}};
+  for (const Case& c : cases) {
+    int before = renders, atFirstFrame = -1;
+    FrameWatch watch(v.book.get(), [&](CFlipAnimation&) {
+      if (atFirstFrame < 0) atFirstFrame = renders;
+    });
+    bwtest::PressKey(c.key);
+    ASSERT_TRUE(bwtest::PumpUntil([&] { return watch.frames > 0 && Idle(v) && !v.book->IsRenderingAhead(); }));
+    EXPECT_EQ(v.book->m_nCurSpread, c.landsOn);
+    EXPECT_EQ(atFirstFrame, before) << c.key;
+  }
+  booktest::UseTestRenderer();
 }

@@ -13,6 +13,7 @@
 #include "editor/viewers/navigation_bar.h"
 #include "editor/viewers/page_wnd.h"
 #include "editor/viewers/paint_scope.h"
+#include "editor/viewers/portable/flip_turn.h"
 #include "editor/viewers/portable/link_address.h"
 #include "foundation/drawing.h"
 #include "foundation/img.h"
@@ -32,6 +33,8 @@ constexpr UINT kFirstPaneId = 0xE900;
 constexpr COLORREF kShadowColour = RGB(160, 160, 160);
 constexpr COLORREF kDefaultSurround = RGB(96, 96, 96);
 constexpr int kHandleHalfSize = 16;
+constexpr UINT_PTR kRenderAheadTimer = 0x4252;
+constexpr UINT kRenderAheadDelayMs = 20;
 
 void ShellOpen(HWND owner, const std::wstring& address) {
   ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -148,6 +151,7 @@ bool CBookWnd::OnCreate() {
 }
 
 void CBookWnd::OnDestroy() {
+  StopRenderAhead();
   if (m_hToolTip) DestroyWindow(m_hToolTip);
   m_hToolTip = nullptr;
   // A turn running in a loop below sees the window gone and ends.
@@ -219,6 +223,10 @@ bool CBookWnd::OnMessage(Msg& m) {
       return true;
     case WM_BOOK_PLACE_BAR:
       OnPlaceControl();
+      return true;
+    case WM_TIMER:
+      if (m.wParam != kRenderAheadTimer) return false;
+      OnRenderAheadTimer();
       return true;
   }
   return false;
@@ -420,7 +428,6 @@ void CBookWnd::GoToSpread(int target, BOOL byMouse) {
   }
   SetPosition(plan.after);
   m_nTurnState = kTurnRunning;
-  m_pPageWnd->DiscardImage();
   bool cancelled = false;
   if (m_pFlipAnim) {
     // On an exception the animation has cleaned up after itself; the book
@@ -431,6 +438,8 @@ void CBookWnd::GoToSpread(int target, BOOL byMouse) {
     });
     cancelled = m_pFlipAnim->TakeReversed() != FALSE;
   }
+  // Kept until now: the turn starts from the spread as the viewer painted it.
+  m_pPageWnd->DiscardShownImage();
   if (m_profile.PageTurnSound())
     PlaySoundW(L"FLIPSOUND", GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
   m_nTurnState = kTurnFinished;
@@ -460,6 +469,43 @@ void CBookWnd::Refresh(BOOL discardImage) {
   OnPlaceControl();
   if (m_pControl->hwnd()) m_pControl->RecalcLayout();
   Redraw(nullptr);
+  ScheduleRenderAhead();
+}
+
+// Rendering ahead.
+
+void CBookWnd::ScheduleRenderAhead() {
+  // Only a book that cannot change under the cache: the editor changes
+  // spreads other than the one on show.
+  if (!hwnd() || !IsViewerMode() || !m_pFlipWnd->hwnd()) return;
+  m_bRenderingAhead = SetTimer(hwnd(), kRenderAheadTimer, kRenderAheadDelayMs, nullptr) != 0;
+}
+
+void CBookWnd::StopRenderAhead() {
+  if (m_bRenderingAhead && hwnd()) KillTimer(hwnd(), kRenderAheadTimer);
+  m_bRenderingAhead = false;
+}
+
+std::vector<int> CBookWnd::TurnPagesAhead() const {
+  std::vector<int> ids;
+  int kind = m_profile.PageTurnType();
+  if (GetSpreadCount() == 0 || (kind != 0 && kind != 1)) return ids;
+  BookPosition p = GetPosition();
+  for (NavKey key : {NavKey::kPageDown, NavKey::kPageUp}) {
+    TurnPlan plan = PlanTurn(p, KeyTarget(p, key));
+    if (!plan.turn) continue;
+    std::vector<int> pages = flipturn::TurnPageIds(plan.after, plan.carry, plan.forward ? 1 : -1);
+    for (int i = 0; i < int(pages.size()); ++i)
+      if (flipturn::RendersImage(i, int(pages.size()))) ids.push_back(pages[i]);
+  }
+  return ids;
+}
+
+void CBookWnd::OnRenderAheadTimer() {
+  // A page a tick: a timer comes only when no input waits, and a key waits
+  // for one page's rendering at most. A turn under way schedules it again
+  // when it ends.
+  if (m_bBusy || m_nTurnState != kTurnIdle || !m_pPageWnd->RenderTurnPageAhead(TurnPagesAhead())) StopRenderAhead();
 }
 
 // Input.

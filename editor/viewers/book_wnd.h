@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bookmodel/book.h"
 #include "editor/viewers/background_music.h"
@@ -97,6 +98,9 @@ class CBookWnd : public CWindow, public CBook {
   CFlipAnimation* FlipAnimation() const { return m_pFlipAnim; }
   bookview::WheelFilter& Wheel() { return m_wheel; }
   HWND ToolTip() const { return m_hToolTip; }
+  // Pages of the next turns are being rendered ahead in idle time; for the
+  // benchmark, which waits for them as a reader would.
+  bool IsRenderingAhead() const { return m_bRenderingAhead; }
   // Times the music was (re)started; for the tests of the loop.
   int MusicStarts() const { return m_nMusicStarts; }
 
@@ -158,6 +162,11 @@ class CBookWnd : public CWindow, public CBook {
 
   bookview::StackCounts CurrentStackCounts() const;
   void MakeFlipAnimation(int type);
+  // The pages a turn by key from the spread on show draws, both ways.
+  std::vector<int> TurnPagesAhead() const;
+  void ScheduleRenderAhead();
+  void StopRenderAhead();
+  void OnRenderAheadTimer();
 
   CPageWnd* m_pPageWnd;
   CControl* m_pControl;
@@ -172,6 +181,7 @@ class CBookWnd : public CWindow, public CBook {
   bool m_bBusy = false;
   bool m_bPainting = false;
   bool m_bStartMusic = true;
+  bool m_bRenderingAhead = false;
   int m_nMusicStarts = 0;
 };
 

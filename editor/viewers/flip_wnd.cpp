@@ -122,11 +122,50 @@ void CFlipAnimation::DescribeFrame(FrameGeometry& f, std::vector<BgrPixels>& vie
 }
 
 CImg* CFlipAnimation::RenderPage(int pageId) const {
-  std::unique_ptr<CImg> img(RenderTurnPage(*m_pOwner, pageId));
-  if (!img || img->IsNull()) return nullptr;
-  if ((img->GetBPP() != 24 || !img->IsDIBSection()) && !(ConvertTo24Bit(img.get()) && ConvertToDibSection(img.get())))
-    return nullptr;
-  return img.release();
+  CPageWnd* viewer = m_pOwner->PageWnd();
+  if (CImg* ahead = viewer ? viewer->TakeTurnPage(pageId) : nullptr) return ahead;
+  return RenderTurnPageBitmap(*m_pOwner, pageId);
+}
+
+bool CFlipAnimation::CaptureScreen(const RECT& screen, int fromIndex) {
+  SetRectEmpty(&m_rcViewerSpread);
+  if (Capturer()) return Capturer()(&m_capture, screen);
+  // The spread on show is the page viewer's own bitmap: capturing the screen
+  // costs several times more. Not so for a cover, which shows only half of
+  // its bitmap, nor for a viewer reaching out of the turn window.
+  CPageWnd* viewer = m_pOwner->PageWnd();
+  const CImg* shown = fromIndex >= 0 && viewer && IsWindowVisible(viewer->hwnd()) ? viewer->PaintedImage() : nullptr;
+  RECT spread = {}, inside = {}, all = {0, 0, m_nWndWidth, m_nWndHeight};
+  if (shown) {
+    GetWindowRect(viewer->hwnd(), &spread);
+    OffsetRect(&spread, -screen.left, -screen.top);
+  }
+  if (!shown || !IntersectRect(&inside, &spread, &all) || !EqualRect(&inside, &spread))
+    return CaptureScreenRect(&m_capture, screen);
+  // Kept from the last turn when it fits: fresh memory costs more to touch.
+  if (m_capture.GetBPP() != 24 || !m_capture.IsDIBSection() || m_capture.GetWidth() != m_nWndWidth ||
+      m_capture.GetHeight() != m_nWndHeight) {
+    m_capture.Destroy();
+    if (!m_capture.Create(m_nWndWidth, m_nWndHeight, 24)) return false;
+  }
+  HDC screenDc = GetDC(nullptr);
+  HDC dc = m_capture.GetDC();
+  bool ok = screenDc && dc;
+  // What lies around the spread: the band the pages lift into, the stacks.
+  const RECT around[] = {{0, 0, m_nWndWidth, spread.top},
+                         {0, spread.top, spread.left, spread.bottom},
+                         {spread.right, spread.top, m_nWndWidth, spread.bottom},
+                         {0, spread.bottom, m_nWndWidth, m_nWndHeight}};
+  for (const RECT& r : around) {
+    if (ok && !IsRectEmpty(&r))
+      ok = ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, screenDc, screen.left + r.left,
+                    screen.top + r.top, SRCCOPY) != FALSE;
+  }
+  if (ok) ok = shown->BitBlt(dc, spread.left, spread.top, SRCCOPY);
+  if (dc) m_capture.ReleaseDC();
+  if (screenDc) ReleaseDC(nullptr, screenDc);
+  if (ok) m_rcViewerSpread = spread;
+  return ok;
 }
 
 bool CFlipAnimation::Begin(int n, int direction, int fromIndex) {
@@ -152,13 +191,17 @@ bool CFlipAnimation::Begin(int n, int direction, int fromIndex) {
   m_nWndHeight = screen.bottom - screen.top;
   if (m_nWndWidth <= 0 || m_nWndHeight <= 0) return false;
   SetWindowPos(flip, HWND_TOP, screen.left, screen.top, m_nWndWidth, m_nWndHeight, SWP_NOACTIVATE);
-  bool captured = Capturer() ? Capturer()(&m_capture, screen) : CaptureScreenRect(&m_capture, screen);
+  bool captured = CaptureScreen(screen, fromIndex);
   if (captured && (m_capture.GetWidth() != m_nWndWidth || m_capture.GetHeight() != m_nWndHeight ||
                    !m_capture.Pixels().row0))
     captured = false;
   if (captured) {
     RECT from = SpreadRectOf(fromIndex);
-    m_pBaseImage = CopyImageRect(&m_capture, from);
+    // The viewer's bitmap is that very picture: taken over rather than
+    // copied into fresh memory, which costs more to touch than the copy.
+    if (!IsRectEmpty(&m_rcViewerSpread) && EqualRect(&from, &m_rcViewerSpread))
+      m_pBaseImage = m_pOwner->PageWnd()->TakePaintedImage();
+    if (!m_pBaseImage) m_pBaseImage = CopyImageRect(&m_capture, from);
   }
   if (!captured || !m_pBaseImage) {
     m_capture.Destroy();

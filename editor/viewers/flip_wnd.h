@@ -113,9 +113,12 @@ class CFlipAnimation {
   bool QueueOneMore();
   HWND FlipHwnd() const;
   CImg* RenderPage(int pageId) const;
+  // The screen under the turn window into m_capture.
+  bool CaptureScreen(const RECT& screen, int fromIndex);
 
   std::vector<uint8_t> m_pristine;  // the capture as taken: every frame starts from it
   bool m_captureClean = false;      // the capture holds the pristine pixels (no frame drawn yet)
+  RECT m_rcViewerSpread = {};       // where the capture holds the viewer's bitmap; empty: none
   FrameStats m_stats;
   LARGE_INTEGER m_runStart = {};
 };

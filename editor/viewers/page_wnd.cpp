@@ -1,5 +1,6 @@
 #include "editor/viewers/page_wnd.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "bookmodel/page_render.h"
@@ -36,6 +37,7 @@ SpreadRenderer& Renderer() {
 }
 
 bool g_ownRenderer = false;  // a renderer other than the page renderer is in
+int g_rendererGeneration = 0;  // counts the renderer changes: pages rendered ahead go with one
 
 constexpr COLORREF kPlaceholderColour = RGB(98, 0, 255);
 constexpr COLORREF kPlaceholderText = RGB(224, 224, 224);
@@ -44,6 +46,7 @@ constexpr COLORREF kPlaceholderText = RGB(224, 224, 224);
 
 void SetSpreadRenderer(SpreadRenderer renderer) {
   g_ownRenderer = bool(renderer);
+  ++g_rendererGeneration;
   Renderer() = renderer ? std::move(renderer) : SpreadRenderer(RenderForScreen);
 }
 
@@ -53,6 +56,14 @@ CImg* RenderTurnPage(CBook& book, int pageId) {
   info.profile = &book.m_profile;
   info.index = pageId;
   return RenderPageImage(&info, &book);
+}
+
+CImg* RenderTurnPageBitmap(CBook& book, int pageId) {
+  std::unique_ptr<CImg> img(RenderTurnPage(book, pageId));
+  if (!img || img->IsNull()) return nullptr;
+  if ((img->GetBPP() != 24 || !img->IsDIBSection()) && !(ConvertTo24Bit(img.get()) && ConvertToDibSection(img.get())))
+    return nullptr;
+  return img.release();
 }
 
 CPageWnd::~CPageWnd() {
@@ -69,10 +80,58 @@ WindowClassSpec CPageWnd::WindowClass() const {
 }
 
 void CPageWnd::DiscardImage() {
+  DiscardShownImage();
+  m_turnPages.clear();
+}
+
+void CPageWnd::DiscardShownImage() {
   ScreenCache().Recycle(m_pImage);
   m_pImage = nullptr;
   delete m_pScaled;
   m_pScaled = nullptr;
+}
+
+const CImg* CPageWnd::PaintedImage() const {
+  RECT client;
+  if (!hwnd() || !GetClientRect(hwnd(), &client)) return nullptr;
+  auto fits = [&client](const CImg* img) {
+    return img && !img->IsNull() && img->GetWidth() == client.right && img->GetHeight() == client.bottom;
+  };
+  // The order Paint picks them in.
+  if (fits(m_pImage)) return m_pImage;
+  if (m_pImage && !m_pImage->IsNull() && fits(m_pScaled)) return m_pScaled;
+  return nullptr;
+}
+
+CImg* CPageWnd::TakePaintedImage() {
+  const CImg* painted = PaintedImage();
+  if (!painted || painted->GetBPP() != 24 || !painted->IsDIBSection()) return nullptr;
+  CImg*& owner = painted == m_pImage ? m_pImage : m_pScaled;
+  CImg* taken = owner;
+  owner = nullptr;
+  return taken;
+}
+
+bool CPageWnd::RenderTurnPageAhead(const std::vector<int>& pageIds) {
+  if (m_nTurnPagesRenderer != g_rendererGeneration) m_turnPages.clear();
+  m_nTurnPagesRenderer = g_rendererGeneration;
+  for (auto it = m_turnPages.begin(); it != m_turnPages.end();)
+    it = std::find(pageIds.begin(), pageIds.end(), it->first) == pageIds.end() ? m_turnPages.erase(it) : ++it;
+  for (int pageId : pageIds) {
+    if (m_turnPages.count(pageId)) continue;
+    // A page that cannot be rendered is kept as null: the turn renders it again.
+    m_turnPages[pageId].reset(RenderTurnPageBitmap(*m_pBook, pageId));
+    return true;
+  }
+  return false;
+}
+
+CImg* CPageWnd::TakeTurnPage(int pageId) {
+  auto it = m_turnPages.find(pageId);
+  if (it == m_turnPages.end() || m_nTurnPagesRenderer != g_rendererGeneration) return nullptr;
+  CImg* img = it->second.release();
+  m_turnPages.erase(it);
+  return img;
 }
 
 bool CPageWnd::IsOverControl() const {

@@ -5,14 +5,16 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/img.h"
 #include "framework/window.h"
 
 class CBook;
 class CBookWnd;
-class CImg;
 
 constexpr UINT WM_PAGE_CREATE_CONTROLS = WM_USER + 400;
 
@@ -24,13 +26,32 @@ void SetSpreadRenderer(SpreadRenderer renderer);
 // A page of a page turn (-2 front cover, -1 back cover): the page renderer
 // with the plain request, or the renderer the tests put in.
 CImg* RenderTurnPage(CBook& book, int pageId);
+// The same as a 24-bit DIB section, as the turn draws it; null on failure.
+CImg* RenderTurnPageBitmap(CBook& book, int pageId);
 
 class CPageWnd : public CWindow {
  public:
   explicit CPageWnd(CBookWnd* book) : m_pBook(book) {}
   ~CPageWnd() override;
 
+  // Drops every rendering: the shown spread's and the turn pages rendered
+  // ahead (the book or its rendering changed).
   void DiscardImage();
+  // Drops the shown spread's rendering only: another spread is to be shown.
+  void DiscardShownImage();
+  // The bitmap that the last paint copied onto the whole client area; null
+  // when there is none (nothing rendered, or a placeholder was painted).
+  const CImg* PaintedImage() const;
+  // The same handed over to the caller when it is a 24-bit DIB section, else
+  // null; the viewer renders again on its next paint.
+  CImg* TakePaintedImage();
+  // Pages of the next page turns rendered ahead in idle time, so that a turn
+  // need not render them between the key and its first frame. Renders the
+  // first of `pageIds` not yet rendered and drops the pages not listed;
+  // false when nothing is left to render.
+  bool RenderTurnPageAhead(const std::vector<int>& pageIds);
+  // The page rendered ahead, handed over to the caller; null if there is none.
+  CImg* TakeTurnPage(int pageId);
   // Closes the hosted media controls; true when there were any.
   bool DestroyControls();
   // Onto the shown spread's rectangle, then paints at once.
@@ -58,4 +79,6 @@ class CPageWnd : public CWindow {
  private:
   void Paint(HDC dc);
   CBookWnd* m_pBook;
+  std::map<int, std::unique_ptr<CImg>> m_turnPages;  // rendered ahead, by page id
+  int m_nTurnPagesRenderer = 0;                       // the renderer they were made with
 };
