@@ -72,8 +72,10 @@ fi
 #  - no window-manager hand-off: under Xvfb there is none, and Wine would wait
 #    two seconds for one each time a window is shown or destroyed;
 #  - the Japanese face names the programs ask for, on the IPA font, so that
-#    Japanese text shows in screenshots.
-settings_mark="$WINEPREFIX/.bw-settings-1"
+#    Japanese text shows in screenshots;
+#  - no debugger for a crashed program: it would wait for one forever instead
+#    of letting the program end with its failure.
+settings_mark="$WINEPREFIX/.bw-settings-2"
 if [ ! -f "$settings_mark" ]; then
   echo "setup: prefix settings for the window tests"
   reg=$(mktemp --suffix=.reg)
@@ -95,6 +97,10 @@ Windows Registry Editor Version 5.00
 "ＭＳ Ｐ明朝"="IPAPGothic"
 "MS Mincho"="IPAGothic"
 "MS PMincho"="IPAPGothic"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Debugger"="false"
+"Auto"="1"
 REG
   } >"$reg"
   wine reg import "$(winepath -w "$reg")" >/dev/null 2>&1

@@ -6,6 +6,7 @@
 #include <ole2.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +18,30 @@
 #include "foundation/testing/gui_support.h"
 
 namespace {
+
+// The test running now, for the crash report (plain characters: read by a
+// handler that may run while anything else is broken).
+char g_currentTest[512] = "(none)";
+
+// A crash ends the program at once with the test's name and the fault,
+// instead of leaving a bare exit code or a debugger waiting for someone.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* record = info ? info->ExceptionRecord : nullptr;
+  HMODULE module = nullptr;
+  wchar_t moduleName[MAX_PATH] = L"?";
+  const void* address = record ? record->ExceptionAddress : nullptr;
+  if (address &&
+      GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCWSTR>(address), &module))
+    GetModuleFileNameW(module, moduleName, MAX_PATH);
+  std::fprintf(stderr, "\n%s crashed: exception %08lx at %p (%ls + %#llx)\n", g_currentTest,
+               record ? static_cast<unsigned long>(record->ExceptionCode) : 0ul, address, moduleName,
+               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module)));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
 
 // A test that hangs (a window waiting for input that never comes) would
 // otherwise run into the time-out of the whole program and leave no trace of
@@ -35,6 +60,7 @@ class HangWatchdog : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo& info) override {
     std::lock_guard<std::mutex> lock(mutex_);
     name_ = std::string(info.test_suite_name()) + "." + info.name();
+    snprintf(g_currentTest, sizeof g_currentTest, "%s", name_.c_str());
     started_ = GetTickCount();
     running_ = true;
   }
@@ -45,7 +71,9 @@ class HangWatchdog : public testing::EmptyTestEventListener {
     if (!IsWindowVisible(window)) return TRUE;
     wchar_t cls[128] = {}, title[256] = {};
     GetClassNameW(window, cls, 128);
-    GetWindowTextW(window, title, 256);
+    // Never GetWindowText: it sends a message to the window's thread, which
+    // may be the hung one.
+    InternalGetWindowText(window, title, 256);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     std::fprintf(stderr, "  window class \"%ls\" title \"%ls\" process %lu\n", cls, title,
@@ -106,6 +134,7 @@ int main(int argc, char** argv) {
   const std::wstring temp = MakeOwnTempFolder();
   OleInitialize(nullptr);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(ReportCrash);
   // No single test takes minutes; BW_TEST_HANG_SECONDS overrides the limit.
   const char* limit = std::getenv("BW_TEST_HANG_SECONDS");
   const int seconds = limit ? std::atoi(limit) : 240;
