@@ -639,7 +639,13 @@ TEST_F(BookSettingsTest, ShapesAreDrawnOnThePageViewer) {
       if (!s.WaitForConfinement(book()->PageWnd()->hwnd())) return;
       s.Drag(ViewerPoint(0.2, 0.25), ViewerPoint(0.4, 0.75));
       if (c.kind == kShapeEllipseCallout) {
-        Sleep(500);  // the box loop has ended and the tip's has begun
+        // The tip's drawing loop has begun: its preview (the tip anchored
+        // at 0, 0) is up and the cursor is confined again.
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 8000; Sleep(10)) {
+          const _SPSHAPE* drawing = book()->m_pDrawingShape;
+          if (drawing && drawing->x1 == 0 && drawing->y1 == 0) break;
+        }
+        if (!s.WaitForConfinement(book()->PageWnd()->hwnd())) return;
         bwtest::MouseMoveTo(ViewerPoint(0.6, 0.5));
         Sleep(100);
         s.ClickAt(ViewerPoint(0.6, 0.5));
@@ -746,6 +752,12 @@ TEST_F(BookSettingsTest, CancelInAnyDialogAddsNothing) {
 
 namespace {
 
+// Driver steps that wait until the editor has read its book and shown it:
+// the last step of its start selects the first photo in the photo list, then
+// the frame is the current window again.
+constexpr const wchar_t* kBookShown =
+    L" item 59648 item 300 wait-result 392 0 0 0 15000 wait-window class:PagewrightFrame";
+
 // The editor run as the user runs it, driven by bwdriver: Book Settings
 // shows the chooser, whose Music button is disabled for a book with the
 // media restriction; Add Object with the front cover on show is refused.
@@ -769,7 +781,7 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
   bwtest::DriverRun run = bwtest::RunDriver(
       L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + folder + L"\\\"\"" + frame +
-      L" sleep 800 command 413 wait-window class:#32770 text screenshot " + bwtest::Quoted(shot) +
+      kBookShown + L" command 413 wait-window class:#32770 text screenshot " + bwtest::Quoted(shot) +
       L" item 1349 window-info wait-window class:#32770 item 1342 window-info wait-window class:#32770 command 1344 msgbox press OK" +
       frame + L" post 256 27 0 wait-exit 15000");
   EXPECT_NE(run.output.find(IsJapaneseSystem() ? L"各種設定" : L"Book Settings"), std::wstring::npos) << run.output;
@@ -843,7 +855,7 @@ class BookSettingsRunTest : public ::testing::Test {
   ::testing::AssertionResult Run(int choice, const std::wstring& steps, const std::wstring& chooserShot) {
     const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
     run = bwtest::RunDriver(L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + folder + L"\\\"\"" +
-                                frame + L" sleep 500 copy-folder " + bwtest::Quoted(folder) + L" " +
+                                frame + kBookShown + L" copy-folder " + bwtest::Quoted(folder) + L" " +
                                 bwtest::Quoted(dir / L"start") + L" command 413 wait-dialog " +
                                 std::to_wstring(choice) + L" 10000 screenshot " + Shot(chooserShot) + L" click " +
                                 std::to_wstring(choice) + L" wait-gone " + steps + frame +

@@ -323,7 +323,7 @@ class PhotoOrderRun : public ::testing::Test {
 
 TEST_F(PhotoOrderRun, SortByDatePutsTheDataFileInShootingOrder) {
   const bwtest::DriverRun run = bwtest::RunDriver(
-      StartEditor(QuotedArg(book)) + kFrame + L" command 310" + kDialog + L" sleep 400 screenshot " + Shot(L"sort_choice") +
+      StartEditor(QuotedArg(book)) + kFrame + L" command 310" + kDialog + L" screenshot " + Shot(L"sort_choice") +
           Choose(1560) + L" command 1 msgbox press-id 6" + kCloseAndEnd,
       60000);
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -413,7 +413,10 @@ TEST_F(PhotoOutTest, ThreePhotosCopiedHerePasteIntoASecondEditorsBook) {
   bwtest::DriverRun run = bwtest::RunDriver(
       L"start \"\\\"" + program + L"\\\" \\\"" + second + L"\\\"\" wait-window class:PagewrightFrame 15000 item 59648 command " +
           std::to_wstring(ID_VIEW_CLIPBOARD) + L" wait-window class:#32770 command " +
-          std::to_wstring(IDC_CLIPBOARD_PASTE) + L" sleep 1500 wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000",
+          std::to_wstring(IDC_CLIPBOARD_PASTE) +
+          // Once the dialog is gone the paste runs on the window thread and
+          // dispatches nothing but paints: the Close waits behind it.
+          L" wait-gone 15000 wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000",
       60000);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   CBook pasted;
