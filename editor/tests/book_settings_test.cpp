@@ -69,7 +69,7 @@ class InputScript {
     if (failed_) return nullptr;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < timeout) {
-      if (HWND found = FindDialog(marker)) {
+      if (HWND found = bwtest::FindProcessDialog(marker)) {
         Sleep(150);  // let it finish painting and take the focus
         return found;
       }
@@ -150,29 +150,6 @@ class InputScript {
   }
 
  private:
-  struct Search {
-    int marker;
-    HWND found;
-  };
-  static BOOL CALLBACK MatchDialog(HWND w, LPARAM p) noexcept {
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    wchar_t cls[16] = {};
-    GetClassNameW(w, cls, 16);
-    if (pid == GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsWindowEnabled(w) &&
-        GetDlgItem(w, s->marker)) {
-      s->found = w;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static HWND FindDialog(int marker) {
-    Search search = {marker, nullptr};
-    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-
   std::thread thread_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> finished_{false};
@@ -203,18 +180,6 @@ void ExpectNear(const SpreadRect& got, const SpreadRect& want) {
   EXPECT_NEAR(got.bottom, want.bottom, 30);
 }
 
-std::wstring TitleHere() {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
-  return std::wstring(title.begin(), title.end());
-}
-
-bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {
-  CImg photo;
-  return photo.Create(w, h, 24) && FillImage(&photo, w, h, colour) && photo.SaveAsJpeg(path);
-}
-
 std::vector<std::wstring> TempFilesLike(const std::wstring& ext) {
   std::vector<std::wstring> out;
   wchar_t temp[MAX_PATH];
@@ -230,7 +195,7 @@ std::vector<std::wstring> TempFilesLike(const std::wstring& ext) {
 class BookSettingsTest : public ::testing::Test {
  protected:
   void Open(bool rightToLeft = false, bool restricted = false) {
-    SetProfileRegistryKey(L"Brambleworx", TitleHere());
+    SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
     for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
     WriteProfileIntEx(L"app", L"tnsize2", 0, false);
     folder = booktest::WriteBookFolder(dir / L"00000001", 3, rightToLeft);
@@ -401,7 +366,7 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
   Open();
   ShowSpread(1);
   const std::wstring photo = dir / L"wide.jpg";
-  ASSERT_TRUE(SaveJpeg(photo, 3000, 2000, RGB(30, 160, 60)));
+  ASSERT_TRUE(booktest::SaveJpeg(photo, 3000, 2000, RGB(30, 160, 60)));
   ASSERT_TRUE(Play([&](InputScript& s) {
     s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
     HWND chooser = s.Dialog(IDC_OBJECT_LINK);
@@ -763,7 +728,7 @@ constexpr const wchar_t* kBookShown =
 // media restriction; Add Object with the front cover on show is refused.
 TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   bwtest::TempDir dir;
-  SetProfileRegistryKey(L"Brambleworx", TitleHere());
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
   std::wstring folder = booktest::WriteBookFolder(dir / L"00000002", 2, false);
   ASSERT_FALSE(folder.empty());
@@ -837,7 +802,7 @@ std::map<std::wstring, std::string> Tree(const std::wstring& folder) {
 class BookSettingsRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetProfileRegistryKey(L"Brambleworx", TitleHere());
+    SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
     for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
     folder = booktest::WriteBookFolder(dir / L"00000003", 3, false);
     ASSERT_FALSE(folder.empty());

@@ -117,16 +117,9 @@ TEST(TnRules, ClickSelectionClickOrderAndDropOrder) {
 
 // Books of photos.
 
-std::wstring Title() {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
-  return std::wstring(title.begin(), title.end());
-}
-
 // The editor's stored settings as a fresh start finds them.
 void ResetSettings() {
-  SetProfileRegistryKey(L"Brambleworx", Title());
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) {
     WriteProfileIntEx(L"rect", key, 0, false);
     WriteProfileIntEx(L"tdrect", key, 0, false);
