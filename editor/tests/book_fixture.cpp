@@ -12,6 +12,18 @@
 
 namespace booktest {
 
+std::wstring EditorTitleHere() {
+  std::wstring folder;
+  GetModuleFolder(folder);
+  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
+  return std::wstring(title.begin(), title.end());
+}
+
+bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {
+  CImg photo;
+  return photo.Create(w, h, 24) && FillImage(&photo, w, h, colour) && photo.SaveAsJpeg(path);
+}
+
 WindowClassSpec ViewerHost::WindowClass() const {
   WindowClassSpec spec;
   spec.name = L"BwTestViewerHost";

@@ -31,6 +31,13 @@ class ViewerHost : public CWindow {
 // with `photos` counted in the profile (the bar shows only with photos).
 void MakeBook(CBook& book, int spreads, bool rightToLeft, int photos = 10);
 
+// The editor's title as built here (the edition decided from the files beside
+// the tests): the settings key it reads.
+std::wstring EditorTitleHere();
+
+// A JPEG photo of w x h in one colour.
+bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour);
+
 // Writes a book folder (photos and "data") of `spreads` spreads of two
 // photos each, 512 x 768 pages, untitled; returns the folder.
 std::wstring WriteBookFolder(const std::wstring& folder, int spreads, bool rightToLeft);

@@ -69,7 +69,7 @@ class InputScript {
     if (failed_) return nullptr;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < timeout) {
-      if (HWND found = FindDialog(marker)) {
+      if (HWND found = bwtest::FindProcessDialog(marker)) {
         Sleep(150);  // let it finish painting and take the focus
         return found;
       }
@@ -150,29 +150,6 @@ class InputScript {
   }
 
  private:
-  struct Search {
-    int marker;
-    HWND found;
-  };
-  static BOOL CALLBACK MatchDialog(HWND w, LPARAM p) noexcept {
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    wchar_t cls[16] = {};
-    GetClassNameW(w, cls, 16);
-    if (pid == GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsWindowEnabled(w) &&
-        GetDlgItem(w, s->marker)) {
-      s->found = w;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static HWND FindDialog(int marker) {
-    Search search = {marker, nullptr};
-    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-
   std::thread thread_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> finished_{false};
@@ -203,18 +180,6 @@ void ExpectNear(const SpreadRect& got, const SpreadRect& want) {
   EXPECT_NEAR(got.bottom, want.bottom, 30);
 }
 
-std::wstring TitleHere() {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
-  return std::wstring(title.begin(), title.end());
-}
-
-bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {
-  CImg photo;
-  return photo.Create(w, h, 24) && FillImage(&photo, w, h, colour) && photo.SaveAsJpeg(path);
-}
-
 std::vector<std::wstring> TempFilesLike(const std::wstring& ext) {
   std::vector<std::wstring> out;
   wchar_t temp[MAX_PATH];
@@ -230,7 +195,7 @@ std::vector<std::wstring> TempFilesLike(const std::wstring& ext) {
 class BookSettingsTest : public ::testing::Test {
  protected:
   void Open(bool rightToLeft = false, bool restricted = false) {
-    SetProfileRegistryKey(L"Brambleworx", TitleHere());
+    SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
     for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
     WriteProfileIntEx(L"app", L"tnsize2", 0, false);
     folder = booktest::WriteBookFolder(dir / L"00000001", 3, rightToLeft);
@@ -401,7 +366,7 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
   Open();
   ShowSpread(1);
   const std::wstring photo = dir / L"wide.jpg";
-  ASSERT_TRUE(SaveJpeg(photo, 3000, 2000, RGB(30, 160, 60)));
+  ASSERT_TRUE(booktest::SaveJpeg(photo, 3000, 2000, RGB(30, 160, 60)));
   ASSERT_TRUE(Play([&](InputScript& s) {
     s.Click(s.Dialog(IDC_SETTINGS_ADD_OBJECT), IDC_SETTINGS_ADD_OBJECT);
     HWND chooser = s.Dialog(IDC_OBJECT_LINK);
@@ -639,7 +604,13 @@ TEST_F(BookSettingsTest, ShapesAreDrawnOnThePageViewer) {
       if (!s.WaitForConfinement(book()->PageWnd()->hwnd())) return;
       s.Drag(ViewerPoint(0.2, 0.25), ViewerPoint(0.4, 0.75));
       if (c.kind == kShapeEllipseCallout) {
-        Sleep(500);  // the box loop has ended and the tip's has begun
+        // The tip's drawing loop has begun: its preview (the tip anchored
+        // at 0, 0) is up and the cursor is confined again.
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 8000; Sleep(10)) {
+          const _SPSHAPE* drawing = book()->m_pDrawingShape;
+          if (drawing && drawing->x1 == 0 && drawing->y1 == 0) break;
+        }
+        if (!s.WaitForConfinement(book()->PageWnd()->hwnd())) return;
         bwtest::MouseMoveTo(ViewerPoint(0.6, 0.5));
         Sleep(100);
         s.ClickAt(ViewerPoint(0.6, 0.5));
@@ -746,12 +717,18 @@ TEST_F(BookSettingsTest, CancelInAnyDialogAddsNothing) {
 
 namespace {
 
+// Driver steps that wait until the editor has read its book and shown it:
+// the last step of its start selects the first photo in the photo list, then
+// the frame is the current window again.
+constexpr const wchar_t* kBookShown =
+    L" item 59648 item 300 wait-result 392 0 0 0 15000 wait-window class:PagewrightFrame";
+
 // The editor run as the user runs it, driven by bwdriver: Book Settings
 // shows the chooser, whose Music button is disabled for a book with the
 // media restriction; Add Object with the front cover on show is refused.
 TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   bwtest::TempDir dir;
-  SetProfileRegistryKey(L"Brambleworx", TitleHere());
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
   std::wstring folder = booktest::WriteBookFolder(dir / L"00000002", 2, false);
   ASSERT_FALSE(folder.empty());
@@ -769,7 +746,7 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
   const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
   bwtest::DriverRun run = bwtest::RunDriver(
       L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + folder + L"\\\"\"" + frame +
-      L" sleep 800 command 413 wait-window class:#32770 text screenshot " + bwtest::Quoted(shot) +
+      kBookShown + L" command 413 wait-window class:#32770 text screenshot " + bwtest::Quoted(shot) +
       L" item 1349 window-info wait-window class:#32770 item 1342 window-info wait-window class:#32770 command 1344 msgbox press OK" +
       frame + L" post 256 27 0 wait-exit 15000");
   EXPECT_NE(run.output.find(IsJapaneseSystem() ? L"各種設定" : L"Book Settings"), std::wstring::npos) << run.output;
@@ -825,7 +802,7 @@ std::map<std::wstring, std::string> Tree(const std::wstring& folder) {
 class BookSettingsRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetProfileRegistryKey(L"Brambleworx", TitleHere());
+    SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
     for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
     folder = booktest::WriteBookFolder(dir / L"00000003", 3, false);
     ASSERT_FALSE(folder.empty());
@@ -843,7 +820,7 @@ class BookSettingsRunTest : public ::testing::Test {
   ::testing::AssertionResult Run(int choice, const std::wstring& steps, const std::wstring& chooserShot) {
     const std::wstring frame = L" wait-window class:PagewrightFrame 15000";
     run = bwtest::RunDriver(L"start \"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" \\\"" + folder + L"\\\"\"" +
-                                frame + L" sleep 500 copy-folder " + bwtest::Quoted(folder) + L" " +
+                                frame + kBookShown + L" copy-folder " + bwtest::Quoted(folder) + L" " +
                                 bwtest::Quoted(dir / L"start") + L" command 413 wait-dialog " +
                                 std::to_wstring(choice) + L" 10000 screenshot " + Shot(chooserShot) + L" click " +
                                 std::to_wstring(choice) + L" wait-gone " + steps + frame +

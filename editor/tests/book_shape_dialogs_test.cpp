@@ -62,14 +62,10 @@ class Script {
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
     if (current_) current_->Tick();
   }
-  static BOOL CALLBACK CancelWindow(HWND hwnd, LPARAM) noexcept {
-    if (IsWindowVisible(hwnd)) PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-  }
   void Tick() {
     if (GetTickCount() - start_ > 60000) {
       timedOut = true;
-      EnumThreadWindows(GetCurrentThreadId(), CancelWindow, 0);
+      bwtest::CancelThreadWindows();
       return;
     }
     HWND dlg = GetActiveWindow();

@@ -54,10 +54,7 @@ std::wstring Utf16File(const std::wstring& path) {
 class DiscOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::wstring here;
-    GetModuleFolder(here);
-    std::u16string title = DecideEdition(GatherEditionFacts(here, here + L"Pagewright.bin")).title;
-    SetProfileRegistryKey(L"Brambleworx", std::wstring(title.begin(), title.end()));
+    SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
     book = booktest::WriteBookFolder(dir / L"00000001", 2, false);
     ASSERT_FALSE(book.empty());
     // A photo whose name holds characters a format or a path could trip on.

@@ -32,10 +32,7 @@ std::wstring MakeBook(const bwtest::TempDir& dir) {
 
 // The frame opens at its default place (other tests leave their own "rect").
 void ClearStoredRect() {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
-  SetProfileRegistryKey(L"Brambleworx", std::wstring(title.begin(), title.end()));
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
 }
 

@@ -195,25 +195,13 @@ TEST(ExifDialogLines, MainRowsThenTheRestUnderTheThumbnailHeader) {
 
 using booktest::TestApp;
 
-std::wstring TitleHere() {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
-  return std::wstring(title.begin(), title.end());
-}
-
 // Default place (1024 x 768) and size level 0 for every test; the
 // text-entry hint after a first import (its own tests show it) declined.
 void ResetSettings() {
-  SetProfileRegistryKey(L"Brambleworx", TitleHere());
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
   WriteProfileIntEx(L"app", L"tnsize2", 0, false);
   WriteProfileIntEx(L"app", L"dntdspittxtmsg", 1, false);
-}
-
-bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {
-  CImg photo;
-  return photo.Create(w, h, 24) && FillImage(&photo, w, h, colour) && photo.SaveAsJpeg(path);
 }
 
 // A book folder with `photos` JPEGs of w x h, two to a spread.
@@ -230,7 +218,7 @@ std::wstring MakeBook(const bwtest::TempDir& dir, int photos, int w = 320, int h
   book.ApplyLayoutToBook();
   for (int i = 0; i < photos; ++i) {
     std::wstring path = JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg");
-    EXPECT_TRUE(SaveJpeg(path, w, h, RGB(40 * i % 256, 120, 200)));
+    EXPECT_TRUE(booktest::SaveJpeg(path, w, h, RGB(40 * i % 256, 120, 200)));
     book.AddImage(path);
   }
   EXPECT_EQ(SaveBookData(folder, &book), 1);
@@ -480,7 +468,7 @@ TEST_F(MainViewTest, ImportCopiesBesideTheBookUnderFreeNamesAtTheChosenPlace) {
   FileList files;
   for (const wchar_t* name : {L"a.jpg", L"p1.jpg", L"c.jpg"}) {
     std::wstring path = JoinPath(outside, name);
-    ASSERT_TRUE(SaveJpeg(path, 32, 24, RGB(200, 10, 10)));
+    ASSERT_TRUE(booktest::SaveJpeg(path, 32, 24, RGB(200, 10, 10)));
     files.push_back(path);
   }
   std::wstring infoExt;
@@ -516,7 +504,7 @@ TEST_F(MainViewTest, PhotosDroppedOnTheHintFillAnEmptyBook) {
   Open(0);
   std::wstring outside = dir / L"drop";
   CreateFolderPath(outside);
-  ASSERT_TRUE(SaveJpeg(JoinPath(outside, L"d.jpg"), 32, 24, RGB(10, 200, 10)));
+  ASSERT_TRUE(booktest::SaveJpeg(JoinPath(outside, L"d.jpg"), 32, 24, RGB(10, 200, 10)));
   auto list = std::make_unique<FileList>(FileList{JoinPath(outside, L"d.jpg")});
   ASSERT_TRUE(PostFileList(view().hwnd(), std::move(list)));
   ASSERT_TRUE(bwtest::PumpUntil([] { return TheBookWnd()->GetImageCount() == 1; }));

@@ -117,16 +117,9 @@ TEST(TnRules, ClickSelectionClickOrderAndDropOrder) {
 
 // Books of photos.
 
-std::wstring Title() {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
-  return std::wstring(title.begin(), title.end());
-}
-
 // The editor's stored settings as a fresh start finds them.
 void ResetSettings() {
-  SetProfileRegistryKey(L"Brambleworx", Title());
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) {
     WriteProfileIntEx(L"rect", key, 0, false);
     WriteProfileIntEx(L"tdrect", key, 0, false);
@@ -323,7 +316,7 @@ class PhotoOrderRun : public ::testing::Test {
 
 TEST_F(PhotoOrderRun, SortByDatePutsTheDataFileInShootingOrder) {
   const bwtest::DriverRun run = bwtest::RunDriver(
-      StartEditor(QuotedArg(book)) + kFrame + L" command 310" + kDialog + L" sleep 400 screenshot " + Shot(L"sort_choice") +
+      StartEditor(QuotedArg(book)) + kFrame + L" command 310" + kDialog + L" screenshot " + Shot(L"sort_choice") +
           Choose(1560) + L" command 1 msgbox press-id 6" + kCloseAndEnd,
       60000);
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -43,18 +43,6 @@ namespace {
 
 using booktest::TestApp;
 
-std::wstring TitleHere() {
-  std::wstring folder;
-  GetModuleFolder(folder);
-  std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
-  return std::wstring(title.begin(), title.end());
-}
-
-bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {
-  CImg photo;
-  return photo.Create(w, h, 24) && FillImage(&photo, w, h, colour) && photo.SaveAsJpeg(path);
-}
-
 // A book folder with the given photos (paths relative to the folder, or
 // "null<n>" blanks), saved as its "data".
 std::wstring MakeBook(const std::wstring& folder, const std::vector<std::wstring>& entries) {
@@ -72,7 +60,7 @@ std::wstring MakeBook(const std::wstring& folder, const std::vector<std::wstring
     if (entry.rfind(L"null", 0) != 0 || entry.find(L'.') != std::wstring::npos) {
       GetPathFolder(path, parent);
       CreateFolderPath(parent);
-      EXPECT_TRUE(SaveJpeg(path, 160 + 8 * colour, 120, RGB(50 * colour % 256, 90, 200)));
+      EXPECT_TRUE(booktest::SaveJpeg(path, 160 + 8 * colour, 120, RGB(50 * colour % 256, 90, 200)));
       ++colour;
     }
     book.AddImage(path);
@@ -84,7 +72,7 @@ std::wstring MakeBook(const std::wstring& folder, const std::vector<std::wstring
 class PhotoOutTest : public ::testing::Test {
  protected:
   void Open(const std::vector<std::wstring>& entries) {
-    SetProfileRegistryKey(L"Brambleworx", TitleHere());
+    SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
     for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
     folder = MakeBook(dir / L"00000001", entries);
     app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder});
@@ -413,7 +401,10 @@ TEST_F(PhotoOutTest, ThreePhotosCopiedHerePasteIntoASecondEditorsBook) {
   bwtest::DriverRun run = bwtest::RunDriver(
       L"start \"\\\"" + program + L"\\\" \\\"" + second + L"\\\"\" wait-window class:PagewrightFrame 15000 item 59648 command " +
           std::to_wstring(ID_VIEW_CLIPBOARD) + L" wait-window class:#32770 command " +
-          std::to_wstring(IDC_CLIPBOARD_PASTE) + L" sleep 1500 wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000",
+          std::to_wstring(IDC_CLIPBOARD_PASTE) +
+          // Once the dialog is gone the paste runs on the window thread and
+          // dispatches nothing but paints: the Close waits behind it.
+          L" wait-gone 15000 wait-window class:PagewrightFrame post 16 0 0 wait-exit 15000",
       60000);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   CBook pasted;
@@ -524,7 +515,7 @@ bool NearColour(uint32_t pixel, COLORREF colour, int alpha) {
 TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAndCloseEndsIt) {
   Open({L"a.jpg"});
   const COLORREF colour = RGB(200, 120, 40);
-  ASSERT_TRUE(SaveJpeg(Photo(0), 800, 600, colour));
+  ASSERT_TRUE(booktest::SaveJpeg(Photo(0), 800, 600, colour));
   uint32_t steady = 0, faded = 0;
   int fadedAlpha = -1, frames = 0, fullScreenFrames = 0;
   bool clicked = false, editorEnabledDuringShow = true, sawFullScreen = false, altEnter = false, gaveUp = false;

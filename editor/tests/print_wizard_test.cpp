@@ -18,6 +18,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_printer.h"
 #include "foundation/testing/test_support.h"
 #include "resources/print_wizard_ids.h"
@@ -86,17 +87,11 @@ class Script {
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
     if (current_) current_->Tick();
   }
-  // Cancels whatever window of this thread is up, so that a page that never
-  // became active cannot hang the suite.
-  static BOOL CALLBACK CancelWindow(HWND hwnd, LPARAM) noexcept {
-    if (IsWindowVisible(hwnd)) PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-  }
   void Tick() {
     HWND dlg = GetActiveWindow();
     if (GetTickCount() - start_ > 60000) {
       if (failures.empty() || failures.back() != L"timed out") failures.push_back(L"timed out");
-      EnumThreadWindows(GetCurrentThreadId(), CancelWindow, 0);
+      bwtest::CancelThreadWindows();
       return;
     }
     if (!dlg || dlg == last_) return;

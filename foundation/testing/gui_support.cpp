@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
 
 namespace bwtest {
 
@@ -153,6 +154,42 @@ std::thread DragOnThread(POINT from, POINT to, int steps, DWORD pauseMillisecond
   play.push_back({InputStep::kUp, to});
   return PlayOnThread(std::move(play), pauseMilliseconds, finished);
 }
+
+namespace {
+
+struct DialogSearch {
+  int marker;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND w, LPARAM p) noexcept {
+  auto* s = reinterpret_cast<DialogSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (pid == GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w) && IsWindowEnabled(w) &&
+      GetDlgItem(w, s->marker)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK CancelWindow(HWND hwnd, LPARAM) noexcept {
+  if (IsWindowVisible(hwnd)) PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FindProcessDialog(int marker) {
+  DialogSearch search = {marker, nullptr};
+  EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void CancelThreadWindows() { EnumThreadWindows(GetCurrentThreadId(), CancelWindow, 0); }
 
 namespace {
 CommandToDialog* g_commandToDialog = nullptr;

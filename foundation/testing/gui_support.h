@@ -48,6 +48,14 @@ std::thread PlayOnThread(std::vector<InputStep> steps, DWORD pauseMilliseconds =
 std::thread DragOnThread(POINT from, POINT to, int steps = 8, DWORD pauseMilliseconds = 20,
                          std::atomic<bool>* finished = nullptr);
 
+// A visible, enabled dialog of this process that has a child with id
+// `marker` (the next dialog of a flow, not one a message box disables), or
+// null.
+HWND FindProcessDialog(int marker);
+// Posts IDCANCEL to every visible window of this thread: a script that ran
+// out of time closes what the code under test opened, so the test ends.
+void CancelThreadWindows();
+
 // While it lives, the first active window of this thread that has a child
 // with id `marker` (a modal dialog the code under test opens) gets
 // WM_COMMAND `command` posted, after `seen` has looked at it.

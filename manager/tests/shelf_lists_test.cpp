@@ -245,16 +245,29 @@ TEST_F(ShelfListsTest, NoMoveOnTheDraggedRowTheCurrentShelfOrOutsideTheView) {
       RECT frame;
       GetWindowRect(host->hwnd(), &frame);
       using bwtest::InputStep;
-      // Outside the view the list lets go of the mouse: only then back in.
+      // Each move waits for the step it starts: the press for the list's
+      // drag loop (it holds the mouse), the first move for the drag picture
+      // (a new window under the pointer, whose arrival Wine reports as a
+      // move of its own), and leaving the view for the loop to let go of the
+      // mouse; only then back in.
       const DWORD windowThread = GetCurrentThreadId();
-      auto dragEnded = [windowThread] {
+      auto capture = [windowThread] {
         GUITHREADINFO info = {sizeof info};
-        return GetGUIThreadInfo(windowThread, &info) && !info.hwndCapture;
+        return GetGUIThreadInfo(windowThread, &info) ? info.hwndCapture : nullptr;
       };
+      HWND list = host->books.hwnd();
+      auto dragBegun = [&capture, list] { return capture() == list; };
+      auto pictureShown = [] {
+        HWND picture = FindWindowW(L"BwMovWnd", nullptr);
+        return picture && IsWindowVisible(picture);
+      };
+      auto dragEnded = [&capture] { return capture() == nullptr; };
       std::atomic<bool> played{false};
       std::thread player = bwtest::PlayOnThread({{InputStep::kMove, from},
                                                  {InputStep::kDown, from},
+                                                 {InputStep::kWait, {}, dragBegun},
                                                  {InputStep::kMove, {from.x, from.y + 20}},
+                                                 {InputStep::kWait, {}, pictureShown},
                                                  {InputStep::kMove, {frame.right + 30, from.y}},
                                                  {InputStep::kWait, {}, dragEnded},
                                                  {InputStep::kMove, host->ScreenPoint(host->books, 3)},

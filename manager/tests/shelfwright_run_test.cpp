@@ -253,3 +253,28 @@ TEST_F(ShelfwrightRun, AnOlderBookSaysWhyItDoesNotOpen) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(L"book.dat"), std::wstring::npos) << run.output;
 }
+
+// A bookshelf export that meets a book it cannot read writes nothing and
+// names that book, through the save dialogs a user goes through.
+TEST_F(ShelfwrightRun, AnExportStoppedByABookNamesTheBookAndWritesNothing) {
+  const bool ja = IsJapaneseSystem();
+  mtest::MakeBook(Numbered(Shelf(0), 0), "readable", 1);
+  CreateFolderPath(Numbered(Shelf(0), 1));
+  ASSERT_TRUE(bwtest::WriteBytes(Numbered(Shelf(0), 1) + L"\\book.dat", "older storage"));
+  const std::wstring target = dir.path() + L"\\trip.q7bks";
+  wchar_t full[MAX_PATH] = {};
+  GetFullPathNameW(bwtest::ScreenshotDir().c_str(), MAX_PATH, full, nullptr);
+  CreateFolderPath(full);
+  const std::wstring shot = JoinPath(full, ja ? L"export_failed_ja.png" : L"export_failed_en.png");
+
+  // The save dialog opens with its proposed name selected in the name box
+  // (cmb13): the typed path takes its place.
+  DriverRun run = RunDriver(Start(L"") + Frame() + L" command 234 msgbox press-id 6 wait-dialog 1148 15000 type \"" +
+                            target + L"\" key 13 msgbox 15000 screenshot \"" + shot + L"\" screen press-id 1" + Frame() +
+                            kClose + L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const size_t failure = run.output.find(ja ? L"本棚ファイルは作成していません" : L"The bookshelf file was not written");
+  ASSERT_NE(failure, std::wstring::npos) << run.output;
+  EXPECT_NE(run.output.find(Numbered(Shelf(0), 1), failure), std::wstring::npos) << run.output;
+  EXPECT_EQ(bwtest::FilesIn(dir.path()), (std::vector<std::wstring>{L"root"})) << run.output;
+}

@@ -274,7 +274,10 @@ int wmain(int argc, wchar_t** argv) {
       } else if (!GetWindowRect(d.window, &r)) {
         return Fail(step, L"no current window");
       }
-      Sleep(100);  // let the program finish painting
+      // The program paints what it has left to paint before the capture
+      // (sent across to its thread), then the screen gets a moment to show it.
+      if (IsWindow(d.window)) RedrawWindow(GetAncestor(d.window, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      Sleep(100);
       if (!bwtest::SaveScreenPng(r, file)) return Fail(step, L"cannot save " + file);
       Print(L"screenshot " + file);
     } else if (step == L"wait-exit" || step == L"expect-exit") {
