@@ -322,10 +322,7 @@ TEST(BookWindow, ViewerMovesByTheMiddleBandAndResizesByCorners) {
   RECT before;
   GetWindowRect(v.host.hwnd(), &before);
   // A drag in the middle band moves the window; the bar follows.
-  std::thread drag = bwtest::DragOnThread(v.ScreenPoint(500, 300), v.ScreenPoint(440, 260));
-  bwtest::PumpMessagesFor(600);
-  drag.join();
-  bwtest::PumpMessagesFor(100);
+  bwtest::DragAndPump(v.ScreenPoint(500, 300), v.ScreenPoint(440, 260));
   RECT after;
   GetWindowRect(v.host.hwnd(), &after);
   EXPECT_EQ(after.left - before.left, -60);
@@ -341,10 +338,7 @@ TEST(BookWindow, ViewerMovesByTheMiddleBandAndResizesByCorners) {
   RECT page;
   GetWindowRect(v.book->PageWnd()->hwnd(), &page);
   POINT corner = {page.right - 4, page.bottom - 4};
-  drag = bwtest::DragOnThread(corner, {corner.x - 200, corner.y - 150});
-  bwtest::PumpMessagesFor(800);
-  drag.join();
-  bwtest::PumpMessagesFor(100);
+  bwtest::DragAndPump(corner, {corner.x - 200, corner.y - 150});
   RECT resized;
   GetWindowRect(v.host.hwnd(), &resized);
   EXPECT_EQ(resized.right - resized.left, after.right - after.left - 200);

@@ -146,9 +146,7 @@ TEST(FlipWindow, DragTurnsOrGoesBackByWhereItIsLetGo) {
     v.book->GoToSpread(2, FALSE);
     FrameWatch watch(v.book.get());
     // Outside the middle band that moves the viewer window.
-    std::thread drag = bwtest::DragOnThread(v.ScreenPoint(960, 300), v.ScreenPoint(c.releaseX, 280), 10, 30);
-    bwtest::PumpMessagesFor(1200);
-    drag.join();
+    bwtest::DragAndPump(v.ScreenPoint(960, 300), v.ScreenPoint(c.releaseX, 280), 10, 30);
     ASSERT_TRUE(bwtest::PumpUntil([&] { return Idle(v); }, 5000)) << c.what;
     bwtest::PumpMessagesFor(100);
     EXPECT_EQ(v.book->m_nCurSpread, c.landsOn) << c.what;

@@ -189,10 +189,7 @@ TEST_F(ImgListTest, DragOntoTheBookWindowPostsTheDropWithTargetAndIndex) {
 
 TEST_F(ImgListTest, ReleasingWhereTheViewHasNoTargetDropsNothing) {
   // Down the list to its last row: the view answers -1 there.
-  std::thread drag = bwtest::DragOnThread(RowCentre(0), RowCentre(2), 10, 30);
-  bwtest::PumpMessagesFor(800);
-  drag.join();
-  bwtest::PumpMessagesFor(100);
+  bwtest::DragAndPump(RowCentre(0), RowCentre(2), 10, 30);
   EXPECT_GT(view_.questions, 0);
   EXPECT_TRUE(view_.drops.empty());
   EXPECT_EQ(list_.GetCurSel(), 0);
@@ -215,10 +212,7 @@ TEST_F(ImgListTest, ClickWithoutMovingSelectsAndNeverAsksForATarget) {
 
 TEST_F(ImgListTest, DragOutOfTheViewEndsTheLoopWithoutADrop) {
   const POINT outside = {1150, 400};  // right of the view
-  std::thread drag = bwtest::DragOnThread(RowCentre(0), outside, 10, 30);
-  bwtest::PumpMessagesFor(900);
-  drag.join();
-  bwtest::PumpMessagesFor(100);
+  bwtest::DragAndPump(RowCentre(0), outside, 10, 30);
   EXPECT_TRUE(view_.drops.empty());
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(FindWindowW(L"BwMovWnd", nullptr), nullptr);  // the drag picture is gone

@@ -440,10 +440,7 @@ TEST_F(MainViewTest, DraggingTheRightEdgeStopsAtTheSmallestWidth) {
   GetWindowRect(frame->hwnd(), &before);
   const int y = (before.top + before.bottom) / 2;
   SetForegroundWindow(frame->hwnd());
-  std::thread drag = bwtest::DragOnThread({before.right - 4, y}, {before.right - 4 - 150, y}, 10, 30);
-  bwtest::PumpMessagesFor(1500);
-  drag.join();
-  bwtest::PumpMessagesFor(200);
+  bwtest::DragAndPump({before.right - 4, y}, {before.right - 4 - 150, y}, 10, 30);
   RECT after;
   GetWindowRect(frame->hwnd(), &after);
   EXPECT_EQ(after.left, before.left);

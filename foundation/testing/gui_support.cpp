@@ -191,6 +191,14 @@ HWND FindProcessDialog(int marker) {
 
 void CancelThreadWindows() { EnumThreadWindows(GetCurrentThreadId(), CancelWindow, 0); }
 
+void DragAndPump(POINT from, POINT to, int steps, DWORD pauseMilliseconds) {
+  std::atomic<bool> played{false};
+  std::thread player = DragOnThread(from, to, steps, pauseMilliseconds, &played);
+  PumpUntil([&] { return played.load(); }, 60000);
+  player.join();
+  PumpMessagesFor(100);
+}
+
 namespace {
 CommandToDialog* g_commandToDialog = nullptr;
 }  // namespace

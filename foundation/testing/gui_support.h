@@ -47,6 +47,9 @@ std::thread PlayOnThread(std::vector<InputStep> steps, DWORD pauseMilliseconds =
 // releases it, each step taken before the next.
 std::thread DragOnThread(POINT from, POINT to, int steps = 8, DWORD pauseMilliseconds = 20,
                          std::atomic<bool>* finished = nullptr);
+// The same, pumping this thread's messages (its modal drag loop included)
+// until the last step was taken; then a little longer for what follows it.
+void DragAndPump(POINT from, POINT to, int steps = 8, DWORD pauseMilliseconds = 20);
 
 // A visible, enabled dialog of this process that has a child with id
 // `marker` (the next dialog of a flow, not one a message box disables), or
