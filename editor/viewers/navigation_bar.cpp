@@ -97,8 +97,7 @@ void CControl::RecalcLayout() {
     RECT now;
     GetWindowRect(child, &now);
     MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&now), 2);
-    if (now.left == p.rect.left && now.top == p.rect.top && now.right == p.rect.right && now.bottom == p.rect.bottom)
-      continue;
+    if (p.rect == Rect{now.left, now.top, now.right, now.bottom}) continue;
     MoveWindow(child, p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top, FALSE);
     RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   }

@@ -59,8 +59,7 @@ class HangWatchdog : public testing::EmptyTestEventListener {
 
   void OnTestStart(const testing::TestInfo& info) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    name_ = std::string(info.test_suite_name()) + "." + info.name();
-    snprintf(g_currentTest, sizeof g_currentTest, "%s", name_.c_str());
+    snprintf(g_currentTest, sizeof g_currentTest, "%s.%s", info.test_suite_name(), info.name());
     started_ = GetTickCount();
     running_ = true;
   }
@@ -88,7 +87,7 @@ class HangWatchdog : public testing::EmptyTestEventListener {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!running_ || GetTickCount() - started_ < limit_) continue;
-        name = name_;
+        name = g_currentTest;
       }
       std::fprintf(stderr, "\n%s has run for over %lu s: ended as hung. Visible windows:\n",
                    name.c_str(), static_cast<unsigned long>(limit_ / 1000));
@@ -109,8 +108,7 @@ class HangWatchdog : public testing::EmptyTestEventListener {
   }
 
   const DWORD limit_;
-  std::mutex mutex_;
-  std::string name_;
+  std::mutex mutex_;  // over g_currentTest and started_
   DWORD started_ = 0;
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_{false};
