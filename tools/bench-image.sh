@@ -52,6 +52,7 @@ median_ms() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%.1f",
 scaled=$(sed -n 's/^scaled_ms=//p' <<<"$out")
 rotate=$(sed -n 's/^rotate_ms=//p' <<<"$out")
 rotate_memory=$(sed -n 's/^rotate_memory_ms=//p' <<<"$out")
+rotate_fresh=$(sed -n 's/^rotate_fresh_ms=//p' <<<"$out")
 djpeg_ms=$(median_ms "${djpeg_times[@]}")
 jpegtran_ms=$(median_ms "${jpegtran_times[@]}")
 echo "host djpeg -scale 1/8: ${djpeg_ms} ms (median of ${#djpeg_times[@]}, whole process, between the rounds)"
@@ -59,6 +60,7 @@ awk -v s="$scaled" -v d="$djpeg_ms" 'BEGIN {printf "scaled / djpeg:      %8.2fx 
 echo "host jpegtran -rotate 90: ${jpegtran_ms} ms (median of ${#jpegtran_times[@]}, whole process, between the rounds)"
 awk -v s="$rotate" -v d="$jpegtran_ms" 'BEGIN {printf "turn / jpegtran:     %8.2fx (target 1.1 or less; ours flushes the file to disk, jpegtran does not)\n", s / d}'
 awk -v s="$rotate_memory" -v d="$jpegtran_ms" 'BEGIN {printf "turn in memory / jpegtran: %3.2fx\n", s / d}'
+awk -v s="$rotate_fresh" -v d="$jpegtran_ms" 'BEGIN {printf "first turn of a process, in memory / jpegtran: %3.2fx\n", s / d}'
 if cmp -s "$dir/photo24mp.rotated.jpg" "$reference"; then
   echo "turned file: byte-identical to jpegtran's"
 else

@@ -23,6 +23,7 @@
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "foundation/portable/jpeg_codec.h"
+#include "foundation/portable/jpeg_memory.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
     decoded = want;
     return true;
   };
-  std::vector<double> scaled, gdiplus, decode, resample, rotate, rotateInMemory;
+  std::vector<double> scaled, gdiplus, decode, resample, rotate, rotateInMemory, rotateFresh;
   std::wstring rotated = photo;
   ReplacePathExt(L".rotated.jpg", rotated);
   bool failed = false;
@@ -160,10 +161,20 @@ int wmain(int argc, wchar_t** argv) {
       turned.reserve(16u << 20);
       return TransformJpegLossless(reader, JpegTransform::kRotate90, turned);
     });
-    failed = s < 0 || g < 0 || d8 < 0 || r < 0 || t < 0;
+    // The same with nothing kept from an earlier turn, as the first turn of
+    // a process runs: every page of its arrays is touched fresh.
+    jpeg_memory::ReleaseKept();
+    const double tc = Time([&] {
+      FileReader reader(photo);
+      std::vector<uint8_t> turned;
+      turned.reserve(16u << 20);
+      return TransformJpegLossless(reader, JpegTransform::kRotate90, turned);
+    });
+    failed = s < 0 || g < 0 || d8 < 0 || r < 0 || t < 0 || tm < 0 || tc < 0;
     if (round == 0) continue;  // warming up: code, caches and the heap
     rotate.push_back(t);
     rotateInMemory.push_back(tm);
+    rotateFresh.push_back(tc);
     scaled.push_back(s);
     decode.push_back(d8);
     resample.push_back(r);
@@ -185,7 +196,9 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("lossless turn by 90 degrees: %.1f ms (median of %d rounds)\n", Median(rotate), rounds);
   std::printf("  of which read and turned in memory: %.1f ms (the rest: written beside, flushed to disk, replacing)\n",
               Median(rotateInMemory));
-  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\nrotate_ms=%.2f\nrotate_memory_ms=%.2f\n", scaledMs, gdiplusMs,
-              Median(rotate), Median(rotateInMemory));
+  std::printf("  in memory with no memory kept from an earlier turn (a process's first): %.1f ms\n",
+              Median(rotateFresh));
+  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\nrotate_ms=%.2f\nrotate_memory_ms=%.2f\nrotate_fresh_ms=%.2f\n", scaledMs,
+              gdiplusMs, Median(rotate), Median(rotateInMemory), Median(rotateFresh));
   return 0;
 }

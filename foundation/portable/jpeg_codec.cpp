@@ -9,11 +9,31 @@
 #include <new>
 
 #include "foundation/portable/exif_thumbnail.h"
+#include "foundation/portable/jpeg_memory.h"
 
 #include <jpeglib.h>
 #include <jerror.h>
 extern "C" {
 #include <transupp.h>
+}
+
+// The library's memory hooks, in place of its plain malloc ones: large blocks
+// go through our pool, which keeps them for the next photo. The library
+// never spills to a backing store; a request beyond max_memory_to_use fails.
+extern "C" {
+struct backing_store_struct;
+void* jpeg_get_small(j_common_ptr, size_t size) { return malloc(size); }
+void jpeg_free_small(j_common_ptr, void* object, size_t) { free(object); }
+void* jpeg_get_large(j_common_ptr, size_t size) { return jpeg_memory::Take(size); }
+void jpeg_free_large(j_common_ptr, void* object, size_t) { jpeg_memory::Give(object); }
+size_t jpeg_mem_available(j_common_ptr cinfo, size_t, size_t most, size_t allocated) {
+  const auto limit = static_cast<size_t>(cinfo->mem->max_memory_to_use);
+  if (!limit) return most;
+  return limit > allocated ? limit - allocated : 0;
+}
+void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_struct*, long) { ERREXIT(cinfo, JERR_NO_BACKING_STORE); }
+long jpeg_mem_init(j_common_ptr) { return 0; }
+void jpeg_mem_term(j_common_ptr) {}
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "foundation/portable/exif_thumbnail.h"
 #include "foundation/portable/image_fit.h"
 #include "foundation/portable/jpeg_codec.h"
+#include "foundation/portable/jpeg_memory.h"
 #include "foundation/tests/portable/jpeg_test_files.h"
 
 namespace {
@@ -437,6 +440,59 @@ TEST(JpegCodec, AnOutputBlockThatCannotGrowAgainFailsBothEncoders) {
   JpegHeader header;
   ASSERT_TRUE(ReadJpegHeader(turned.data(), turned.size(), header));
   EXPECT_EQ(header.size, (PixelSize{512, 512}));
+}
+
+TEST(JpegMemory, KeepsAGivenBackBlockForARequestItFitsAndFreesItInTime) {
+  jpeg_memory::ReleaseKept();
+  const size_t mb = size_t{1} << 20;
+  void* block = jpeg_memory::Take(4 * mb);
+  ASSERT_NE(block, nullptr);
+  static_cast<char*>(block)[4 * mb - 1] = 1;
+  jpeg_memory::Give(block);
+  EXPECT_EQ(jpeg_memory::GetCounts().keptBytes, 4 * mb);
+  struct Case {
+    size_t size;
+    bool same;
+  } cases[] = {
+      {5 * mb, false},      // too small for it
+      {2 * mb, false},      // would waste more than half again
+      {3 * mb, true},
+      {4 * mb, true},
+      {mb / 2, false},      // small blocks are never kept
+  };
+  for (const Case& c : cases) {
+    void* taken = jpeg_memory::Take(c.size);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken == block, c.same) << c.size;
+    jpeg_memory::Give(taken);
+  }
+  jpeg_memory::ReleaseKept();
+  EXPECT_EQ(jpeg_memory::GetCounts().keptBytes, 0u);
+
+  const int keep = jpeg_memory::SetKeepMillisecondsForTesting(20);
+  jpeg_memory::Give(jpeg_memory::Take(2 * mb));
+  for (int waited = 0; jpeg_memory::GetCounts().keptBytes != 0 && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(jpeg_memory::GetCounts().keptBytes, 0u);
+  jpeg_memory::SetKeepMillisecondsForTesting(keep);
+}
+
+// The second turn of a like photo runs on the first one's coefficient
+// arrays, and gives the same bytes.
+TEST(JpegTransform, ASecondTurnReusesTheFirstOnesMemory) {
+  jpeg_memory::ReleaseKept();
+  const std::string photo = jpegtest::Write({.width = 1600, .height = 1200});
+  std::vector<uint8_t> first, second;
+  const jpeg_memory::Counts before = jpeg_memory::GetCounts();
+  ASSERT_TRUE(TransformJpegLossless(Bytes(photo), photo.size(), JpegTransform::kRotate90, first));
+  const jpeg_memory::Counts between = jpeg_memory::GetCounts();
+  ASSERT_TRUE(TransformJpegLossless(Bytes(photo), photo.size(), JpegTransform::kRotate90, second));
+  const jpeg_memory::Counts after = jpeg_memory::GetCounts();
+  EXPECT_GT(between.fresh, before.fresh);
+  EXPECT_EQ(after.fresh, between.fresh);
+  EXPECT_EQ(after.reused - between.reused, between.fresh - before.fresh);
+  EXPECT_TRUE(first == second);
+  jpeg_memory::ReleaseKept();
 }
 
 // The files jpegtran of the same library version made from the same sources
