@@ -458,9 +458,18 @@ bool GrowVector(std::vector<uint8_t>& out, size_t size) {
   }
 }
 
+// The vector grows a piece at a time within the capacity the caller chose,
+// so that no page is touched before the encoder writes it.
+size_t NextVectorSize(const std::vector<uint8_t>& out) {
+  const size_t used = out.size();
+  const size_t wanted = used + std::max(used / 2, kStreamPiece);
+  return used < out.capacity() ? std::min(wanted, std::max(out.capacity(), used + kStreamPiece)) : wanted;
+}
+
 void StartVector(j_compress_ptr cinfo) {
   VectorDestination& d = DestinationOf(cinfo);
-  if (!GrowVector(*d.out, std::max(d.out->capacity(), kStreamPiece))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  d.out->clear();
+  if (!GrowVector(*d.out, NextVectorSize(*d.out))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
   d.pub.next_output_byte = d.out->data();
   d.pub.free_in_buffer = d.out->size();
 }
@@ -468,7 +477,7 @@ void StartVector(j_compress_ptr cinfo) {
 boolean FullVector(j_compress_ptr cinfo) {
   VectorDestination& d = DestinationOf(cinfo);
   const size_t used = d.out->size();
-  if (!GrowVector(*d.out, used + std::max(used / 2, kStreamPiece))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  if (!GrowVector(*d.out, NextVectorSize(*d.out))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
   d.pub.next_output_byte = d.out->data() + used;
   d.pub.free_in_buffer = d.out->size() - used;
   return TRUE;
@@ -477,6 +486,103 @@ boolean FullVector(j_compress_ptr cinfo) {
 void EndVector(j_compress_ptr cinfo) {
   VectorDestination& d = DestinationOf(cinfo);
   d.out->resize(d.out->size() - d.pub.free_in_buffer);
+}
+
+// A quarter turn never holds the turned image whole: the encoder asks for
+// the turned block rows a band at a time, and each band is made from the
+// source's coefficients when it is asked for, exactly as the library's own
+// turn would have filled it. A 24-megapixel turn then touches 72 MB instead
+// of 144 MB, and fresh memory is the larger part of a turn's time. The
+// library still asks for the turned arrays; they are made one block each.
+struct TurnedBands {
+  bool clockwise;
+  JDIMENSION xCrop, yCrop;  // in iMCUs, from the transform's set-up
+  j_decompress_ptr src;
+  jvirt_barray_ptr* srcArrays;
+  jvirt_barray_ptr* dstArrays;
+  JBLOCKARRAY band[MAX_COMPONENTS];
+  JDIMENSION bandRows[MAX_COMPONENTS];
+  jvirt_barray_ptr (*request)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION, JDIMENSION);
+  JBLOCKARRAY (*access)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean);
+};
+
+TurnedBands& BandsOf(j_common_ptr cinfo) { return *static_cast<TurnedBands*>(cinfo->client_data); }
+
+jvirt_barray_ptr RequestPlaceholder(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION, JDIMENSION rows,
+                                    JDIMENSION maxAccess) {
+  (void)rows;
+  return BandsOf(cinfo).request(cinfo, pool, preZero, 1, maxAccess, maxAccess);
+}
+
+// Writes the transpose of `from` into `to`, negating odd rows (a turn to the
+// right) or odd columns (to the left) when `mirror` is set.
+void TurnBlock(const JCOEF* from, JCOEF* to, bool mirror, bool clockwise) {
+  for (int i = 0; i < DCTSIZE; i++) {
+    for (int j = 0; j < DCTSIZE; j++) {
+      const JCOEF c = from[i * DCTSIZE + j];
+      const bool negate = mirror && ((clockwise ? i : j) & 1);
+      to[j * DCTSIZE + i] = static_cast<JCOEF>(negate ? -c : c);
+    }
+  }
+}
+
+void FillBand(j_compress_ptr dst, TurnedBands& t, int ci, JDIMENSION first, JDIMENSION count) {
+  const jpeg_component_info& comp = dst->comp_info[ci];
+  const auto h = static_cast<JDIMENSION>(comp.h_samp_factor);
+  const auto v = static_cast<JDIMENSION>(comp.v_samp_factor);
+  const auto src = reinterpret_cast<j_common_ptr>(t.src);
+  // Partial iMCUs at the edge the mirror runs towards are transposed, not mirrored.
+  const JDIMENSION xCrop = t.xCrop * h, yCrop = t.yCrop * v;
+  const JDIMENSION mirrorLimit =
+      t.clockwise ? t.src->output_height / (dst->max_h_samp_factor * DCTSIZE) * h
+                  : t.src->output_width / (dst->max_v_samp_factor * DCTSIZE) * v;
+  // Rows below the image in the last band are never read: the encoder pads with its own blocks.
+  const JDIMENSION end = std::min(first + count, comp.height_in_blocks);
+  for (JDIMENSION row = first; row < end; ++row) {
+    JBLOCKROW out = t.band[ci][row - first];
+    const bool rowMirrored = !t.clockwise && yCrop + row < mirrorLimit;
+    for (JDIMENSION x = 0; x < comp.width_in_blocks; x += h) {
+      const bool mirrored = t.clockwise ? xCrop + x < mirrorLimit : rowMirrored;
+      const JDIMENSION srcRow = t.clockwise && mirrored ? mirrorLimit - xCrop - x - h : x + xCrop;
+      JBLOCKARRAY from = t.src->mem->access_virt_barray(src, t.srcArrays[ci], srcRow, h, FALSE);
+      for (JDIMENSION ox = 0; ox < h; ++ox) {
+        const JCOEF* block;
+        if (t.clockwise)
+          block = mirrored ? from[h - ox - 1][row + yCrop] : from[ox][row + yCrop];
+        else
+          block = mirrored ? from[ox][mirrorLimit - yCrop - row - 1] : from[ox][row + yCrop];
+        TurnBlock(block, out[x + ox], mirrored, t.clockwise);
+      }
+    }
+  }
+}
+
+JBLOCKARRAY AccessTurned(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count,
+                         boolean writable) {
+  TurnedBands& t = BandsOf(cinfo);
+  auto dst = reinterpret_cast<j_compress_ptr>(cinfo);
+  for (int ci = 0; ci < dst->num_components; ++ci) {
+    if (array != t.dstArrays[ci]) continue;
+    if (count > t.bandRows[ci] || writable) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    FillBand(dst, t, ci, first, count);
+    return t.band[ci];
+  }
+  return t.access(cinfo, array, first, count, writable);
+}
+
+// After jpeg_write_coefficients: the encoder's reads of the turned arrays are
+// answered from bands.
+void StartTurnedBands(j_compress_ptr dst, TurnedBands& t) {
+  for (int ci = 0; ci < dst->num_components; ++ci) {
+    const jpeg_component_info& comp = dst->comp_info[ci];
+    const JDIMENSION h = static_cast<JDIMENSION>(comp.h_samp_factor);
+    const JDIMENSION width = (comp.width_in_blocks + h - 1) / h * h;
+    t.bandRows[ci] = static_cast<JDIMENSION>(comp.v_samp_factor);
+    t.band[ci] = dst->mem->alloc_barray(reinterpret_cast<j_common_ptr>(dst), JPOOL_IMAGE, width, t.bandRows[ci]);
+  }
+  t.access = dst->mem->access_virt_barray;
+  dst->client_data = &t;
+  dst->mem->access_virt_barray = AccessTurned;
 }
 
 // Follows the library's jpegtran step by step, so that the output is the
@@ -511,7 +617,17 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
     jpeg_mem_src(&src, data, static_cast<unsigned long>(size));
   jcopy_markers_setup(&src, JCOPYOPT_ALL);
   jpeg_read_header(&src, TRUE);
-  if (!jtransform_request_workspace(&src, &options)) longjmp(err.jump, 1);
+  TurnedBands bands{};
+  const bool byBands = transform == JpegTransform::kRotate90 || transform == JpegTransform::kRotate270;
+  if (byBands) {
+    bands.clockwise = transform == JpegTransform::kRotate90;
+    bands.request = src.mem->request_virt_barray;
+    src.client_data = &bands;
+    src.mem->request_virt_barray = RequestPlaceholder;
+  }
+  const bool requested = jtransform_request_workspace(&src, &options);
+  if (byBands) src.mem->request_virt_barray = bands.request;
+  if (!requested) longjmp(err.jump, 1);
   jvirt_barray_ptr* srcCoefficients = jpeg_read_coefficients(&src);
   jpeg_copy_critical_parameters(&src, &dst);
   jvirt_barray_ptr* dstCoefficients = jtransform_adjust_parameters(&src, &dst, srcCoefficients, &options);
@@ -521,7 +637,16 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
     UseOutput(&dst, output);
   jpeg_write_coefficients(&dst, dstCoefficients);
   jcopy_markers_execute(&src, &dst, JCOPYOPT_ALL);
-  jtransform_execute_transform(&src, &dst, srcCoefficients, &options);
+  if (byBands) {
+    bands.xCrop = options.x_crop_offset;
+    bands.yCrop = options.y_crop_offset;
+    bands.src = &src;
+    bands.srcArrays = srcCoefficients;
+    bands.dstArrays = dstCoefficients;
+    StartTurnedBands(&dst, bands);
+  } else {
+    jtransform_execute_transform(&src, &dst, srcCoefficients, &options);
+  }
   jpeg_finish_compress(&dst);
   jpeg_destroy_compress(&dst);
   jpeg_finish_decompress(&src);

@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 // Smaller blocks come and go through malloc, whose free lists reuse them.
 constexpr size_t kSmallestKept = size_t{1} << 20;
-// A 64-bit process keeps both arrays of a 50-megapixel turn; a 32-bit one
+// A 64-bit process keeps the arrays of a 100-megapixel turn; a 32-bit one
 // has less address space to spare.
 constexpr size_t kMostKept = sizeof(void*) >= 8 ? size_t{512} << 20 : size_t{160} << 20;
 

@@ -1,5 +1,5 @@
-// The large blocks of the JPEG library (whole-image coefficient arrays of a
-// lossless turn, buffers of big decodes). A block given back is kept for a
+// The large blocks of the JPEG library (the whole-image coefficient arrays of
+// a lossless turn, buffers of big decodes). A block given back is kept for a
 // few seconds and handed out again for a request it fits: first touching
 // fresh memory costs a page fault per 4 KB (about 2.7 ms per MB measured on
 // our machines), which is more than half of turning a 24-megapixel photo, and
