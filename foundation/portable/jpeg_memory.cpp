@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kSmallestKept = size_t{1} << 20;
 // A 64-bit process keeps the arrays of a 100-megapixel turn; a 32-bit one
 // has less address space to spare.
-constexpr size_t kMostKept = sizeof(void*) >= 8 ? size_t{512} << 20 : size_t{160} << 20;
+constexpr size_t kMostKept = sizeof(void*) >= 8 ? size_t{512} << 20 : size_t{96} << 20;
 
 struct alignas(16) Header {
   size_t capacity;
