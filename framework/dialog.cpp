@@ -113,7 +113,14 @@ void CDialog::EndDialog(INT_PTR result) {
 
 bool CDialog::OnUnhandled(Msg& m) {
   if (m.id == ShowDialogMessage() && m.id != 0) {
-    if (!ended_ && !IsWindowVisible(hwnd())) ShowWindow(hwnd(), SW_SHOWNORMAL);
+    // Shown, then activated by the next message: each costs about as much.
+    if (ended_) return true;
+    if (!IsWindowVisible(hwnd())) {
+      ShowWindow(hwnd(), SW_SHOWNA);
+      PostMessageW(hwnd(), m.id, 1, 0);
+    } else if (m.wParam == 1) {
+      SetActiveWindow(hwnd());
+    }
     return true;
   }
   switch (m.id) {

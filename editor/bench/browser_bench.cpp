@@ -113,7 +113,12 @@ struct QueueWatch {
   double longest = 0, opening = 0, openingLongest = 0;
   UINT longestId = 0;
   int taken = 0, takenAtOpening = 0;
-  std::vector<std::pair<double, UINT>> long_;  // gaps over 30 ms
+  struct Gap {
+    double ms, at;  // at: since the command was posted
+    UINT after;
+  };
+  std::vector<Gap> opening_, long_;  // over 10 ms in the opening, over 30 ms after it
+  LARGE_INTEGER posted = {};
 
   static LRESULT CALLBACK Taken(int code, WPARAM remove, LPARAM lParam) noexcept {
     QueueWatch* w = current;
@@ -126,8 +131,13 @@ struct QueueWatch {
         w->longest = gap;
         w->longestId = w->lastId;
       }
-      if (gap > 30) w->long_.push_back({gap, w->lastId});
-      if (!w->gridPainted) w->openingLongest = std::max(w->openingLongest, gap);
+      const Gap noted = {gap, Ms(w->posted, now), w->lastId};
+      if (!w->gridPainted) {
+        w->openingLongest = std::max(w->openingLongest, gap);
+        if (gap > 10) w->opening_.push_back(noted);
+      } else if (gap > 30) {
+        w->long_.push_back(noted);
+      }
       if (w->gridPainting && !w->gridPainted) {
         w->gridPainted = true;
         w->opening = Ms(w->opened, now);
@@ -177,6 +187,7 @@ class ColdHost : public CWindow {
   CTnDlg* dialog = nullptr;
   CTnCreator* creator = nullptr;
   DWORD start = 0;
+  bool active = false;
 
  protected:
   WindowClassSpec WindowClass() const override {
@@ -196,6 +207,9 @@ class ColdHost : public CWindow {
       const DWORD elapsed = GetTickCount() - start;
       if (elapsed > 120000 || (creator->IsFinished() && dialog->List()->PendingThumbnails() == 0 && elapsed > 1000)) {
         StopTimer(kDoneTimer);
+        // The opening in steps still ends with the browser in front and the grid focused.
+        active = GetActiveWindow() == dialog->hwnd() && GetForegroundWindow() == dialog->hwnd() &&
+                 GetFocus() == dialog->List()->hwnd();
         dialog->EndDialog(IDCANCEL);
       }
       return true;
@@ -243,6 +257,7 @@ int Cold() {
   watch = QueueWatch{};
   host.start = GetTickCount();
   QueryPerformanceCounter(&watch.last);
+  watch.posted = watch.last;
   PostMessageW(host.hwnd(), kOpenBrowser, 0, 0);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) {
@@ -261,9 +276,15 @@ int Cold() {
          "most 100 ms), all cached after %.1f s\n",
          kPhotos, creator.WorkerCount(), watch.opening, watch.takenAtOpening, watch.openingLongest, watch.longest,
          watch.longestId, (GetTickCount() - host.start) / 1000.0);
-  printf("times over 30 ms (after the message):");
-  for (const auto& [gap, id] : watch.long_) printf(" %.0f (0x%04X)", gap, id);
-  printf("\n");
+  // Which step took the time: the message taken before it.
+  auto list = [](const char* what, const std::vector<QueueWatch::Gap>& gaps) {
+    printf("%s:", what);
+    for (const QueueWatch::Gap& g : gaps) printf(" %.0f ms after 0x%04X at %.0f ms;", g.ms, g.after, g.at);
+    printf("\n");
+  };
+  list("  opening, times over 10 ms", watch.opening_);
+  list("  afterwards, times over 30 ms", watch.long_);
+  if (!host.active) printf("  the browser was not active with its grid focused\n");
   creator.Stop();
   host.Destroy();
   Pump();
