@@ -10,8 +10,9 @@
 //
 // With "cold": 200 photos of 24 megapixels without a cache, the background
 // workers running (one per processor) when a posted command opens the
-// browser modally over a visible window, as the editor's view does. Prints
-// the opening (command to the grid painted) and the longest time the
+// browser modally over a visible window as the editor's sort command does,
+// right after the sort method's choice. Prints the opening (the choice's OK
+// to the grid painted) and the longest time the
 // window's thread spent between taking two messages from its queue (a
 // message hook notes each one taken; a thread posts a probe every 2 ms so
 // that waiting for a message never counts), in the opening and until every
@@ -30,7 +31,9 @@
 #include "bookmodel/book.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_dlg.h"
+#include "framework/dialog.h"
 #include "framework/window.h"
+#include "resources/photo_order_ids.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 
@@ -114,7 +117,7 @@ struct QueueWatch {
   UINT longestId = 0;
   int taken = 0, takenAtOpening = 0;
   struct Gap {
-    double ms, at;  // at: since the command was posted
+    double ms, at;  // at: since the command was posted (the choice shown, then its OK taken)
     UINT after;
   };
   std::vector<Gap> opening_, long_;  // over 10 ms in the opening, over 30 ms after it
@@ -180,6 +183,24 @@ DWORD WINAPI Probe(void* p) {
 
 constexpr UINT_PTR kDoneTimer = 1;
 
+// The sort method's choice that comes before the browser: its OK starts
+// the opening, and its own end (the dialog destroyed, the view active
+// again) falls in the same message.
+class MethodChoice : public CDialog {
+ public:
+  MethodChoice() : CDialog(DialogTemplate(IDD_SEL_SORT_JA, IDD_SEL_SORT_EN)) {}
+
+ protected:
+  bool OnInitDialog() override {
+    PostMessageW(hwnd(), WM_COMMAND, IDOK, 0);  // taken once the choice is shown
+    return true;
+  }
+  void OnOK() override {
+    QueryPerformanceCounter(&QueueWatch::current->opened);
+    EndDialog(IDOK);
+  }
+};
+
 // Stands in for the editor's view: a visible window whose posted command
 // runs the browser modally, as the view's sort and delete commands do.
 class ColdHost : public CWindow {
@@ -197,7 +218,8 @@ class ColdHost : public CWindow {
   }
   bool OnMessage(Msg& m) override {
     if (m.id == kOpenBrowser) {
-      QueryPerformanceCounter(&QueueWatch::current->opened);
+      MethodChoice choice;
+      if (choice.DoModal(hwnd()) != IDOK) return true;
       StartTimer(kDoneTimer, 50);
       dialog->DoModal(hwnd());
       return true;
@@ -271,7 +293,7 @@ int Cold() {
   UnhookWindowsHookEx(taken);
   UnhookWindowsHookEx(made);
   QueueWatch::current = nullptr;
-  printf("cold cache, %d photos of 24 MP, %d workers: opening %.0f ms (command to the grid painted, %d messages taken), "
+  printf("cold cache, %d photos of 24 MP, %d workers: opening %.0f ms (OK to the grid painted, %d messages taken), "
          "longest time between two messages taken %.0f ms in the opening, %.0f ms in all (after 0x%04X; target: at "
          "most 100 ms), all cached after %.1f s\n",
          kPhotos, creator.WorkerCount(), watch.opening, watch.takenAtOpening, watch.openingLongest, watch.longest,
