@@ -16,6 +16,11 @@ namespace {
 // procedure itself leaves everything to the default handling.
 INT_PTR CALLBACK NoDialogProcedure(HWND, UINT, WPARAM, LPARAM) noexcept { return FALSE; }
 
+UINT ShowDialogMessage() {
+  static const UINT message = RegisterWindowMessageW(L"BwShowDialog");
+  return message;
+}
+
 void EnsureCommonControls() {
   static bool done = [] {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -62,7 +67,12 @@ INT_PTR CDialog::DoModal(HWND owner) {
     return -1;
   }
   HWND self = hwnd();
-  if (!ended_ && !IsWindowVisible(self)) ShowWindow(self, SW_SHOWNORMAL);
+  if (!ended_ && !IsWindowVisible(self)) {
+    if (showLater_)
+      PostMessageW(self, ShowDialogMessage(), 0, 0);
+    else
+      ShowWindow(self, SW_SHOWNORMAL);
+  }
 
   MSG msg;
   bool idle = true;
@@ -102,6 +112,17 @@ void CDialog::EndDialog(INT_PTR result) {
 }
 
 bool CDialog::OnUnhandled(Msg& m) {
+  if (m.id == ShowDialogMessage() && m.id != 0) {
+    // Shown, then activated by the next message: each costs about as much.
+    if (ended_) return true;
+    if (!IsWindowVisible(hwnd())) {
+      ShowWindow(hwnd(), SW_SHOWNA);
+      PostMessageW(hwnd(), m.id, 1, 0);
+    } else if (m.wParam == 1) {
+      SetActiveWindow(hwnd());
+    }
+    return true;
+  }
   switch (m.id) {
     case WM_INITDIALOG:
       m.result = OnInitDialog() ? TRUE : FALSE;

@@ -62,6 +62,11 @@ class CDialog : public CWindow {
   void SetItemText(int id, const std::wstring& text);
   // Centres the dialog on its owner (on the work area without one).
   void CenterOnOwner();
+  // DoModal shows the dialog from a message it posts once the dialog is made
+  // instead of at once: under Wine making and showing a large dialog each
+  // take tens of milliseconds, and this way the thread answers its queue
+  // between the two.
+  void ShowAfterCreation() { showLater_ = true; }
 
  private:
   bool OnUnhandled(Msg& m) override;
@@ -70,6 +75,7 @@ class CDialog : public CWindow {
 
   DialogTemplate template_;
   bool modal_ = false;
+  bool showLater_ = false;
   bool ended_ = false;
   INT_PTR result_ = -1;
 };

@@ -9,9 +9,14 @@
 //   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe [photos]
 //
 // With "cold": 200 photos of 24 megapixels without a cache, the background
-// workers running (one per processor) when the browser opens; prints the
-// opening and the longest time the window did not answer (every message
-// after it) until every thumbnail is shown.
+// workers running (one per processor) when a posted command opens the
+// browser modally over a visible window as the editor's sort command does,
+// right after the sort method's choice. Prints the opening (the choice's OK
+// to the grid painted) and the longest time the
+// window's thread spent between taking two messages from its queue (a
+// message hook notes each one taken; a thread posts a probe every 2 ms so
+// that waiting for a message never counts), in the opening and until every
+// thumbnail is shown.
 //
 //   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe cold
 #include <windows.h>
@@ -26,6 +31,9 @@
 #include "bookmodel/book.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_dlg.h"
+#include "framework/dialog.h"
+#include "framework/window.h"
+#include "resources/photo_order_ids.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 
@@ -92,7 +100,146 @@ bool FillBook(CBook& book, const std::wstring& folder, const std::wstring& cache
   return true;
 }
 
-// The longest time one message (the opening included) kept the window busy.
+// What the window's thread does between taking two messages from its queue:
+// a hook sees every message taken, and a thread posts a probe every few
+// milliseconds, so that a gap is time spent busy, never time spent waiting
+// for a message.
+constexpr UINT kOpenBrowser = WM_APP + 0x100;
+constexpr UINT kProbe = WM_APP + 0x101;
+
+struct QueueWatch {
+  static QueueWatch* current;
+  HWND grid = nullptr;  // its first paint ends the opening
+  LARGE_INTEGER last = {}, opened = {};
+  UINT lastId = 0;
+  bool gridPainting = false, gridPainted = false;
+  double longest = 0, opening = 0, openingLongest = 0;
+  UINT longestId = 0;
+  int taken = 0, takenAtOpening = 0;
+  struct Gap {
+    double ms, at;  // at: since the command was posted (the choice shown, then its OK taken)
+    UINT after;
+  };
+  std::vector<Gap> opening_, long_;  // over 10 ms in the opening, over 30 ms after it
+  LARGE_INTEGER posted = {};
+
+  static LRESULT CALLBACK Taken(int code, WPARAM remove, LPARAM lParam) noexcept {
+    QueueWatch* w = current;
+    if (w && code == HC_ACTION && remove == PM_REMOVE) {
+      const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      const double gap = Ms(w->last, now);
+      if (gap > w->longest) {
+        w->longest = gap;
+        w->longestId = w->lastId;
+      }
+      const Gap noted = {gap, Ms(w->posted, now), w->lastId};
+      if (!w->gridPainted) {
+        w->openingLongest = std::max(w->openingLongest, gap);
+        if (gap > 10) w->opening_.push_back(noted);
+      } else if (gap > 30) {
+        w->long_.push_back(noted);
+      }
+      if (w->gridPainting && !w->gridPainted) {
+        w->gridPainted = true;
+        w->opening = Ms(w->opened, now);
+        w->takenAtOpening = w->taken;
+      }
+      w->gridPainting = w->grid && msg.hwnd == w->grid && msg.message == WM_PAINT;
+      w->last = now;
+      w->lastId = msg.message;
+      ++w->taken;
+    }
+    return CallNextHookEx(nullptr, code, remove, lParam);
+  }
+};
+QueueWatch* QueueWatch::current = nullptr;
+
+// The grid is made while the command runs: the watch learns it on the way.
+LRESULT CALLBACK GridMade(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  if (code == HCBT_CREATEWND && QueueWatch::current) {
+    const auto* cbt = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+    const wchar_t* name = cbt->lpcs->lpszClass;
+    if (name && !IS_INTRESOURCE(name) && wcscmp(name, L"BwTnList") == 0)
+      QueueWatch::current->grid = reinterpret_cast<HWND>(wParam);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct Prober {
+  volatile LONG running = 1;
+  HWND target = nullptr;
+};
+
+DWORD WINAPI Probe(void* p) {
+  auto* prober = static_cast<Prober*>(p);
+  while (prober->running) {
+    PostMessageW(prober->target, kProbe, 0, 0);
+    Sleep(2);
+  }
+  return 0;
+}
+
+constexpr UINT_PTR kDoneTimer = 1;
+
+// The sort method's choice that comes before the browser: its OK starts
+// the opening, and its own end (the dialog destroyed, the view active
+// again) falls in the same message.
+class MethodChoice : public CDialog {
+ public:
+  MethodChoice() : CDialog(DialogTemplate(IDD_SEL_SORT_JA, IDD_SEL_SORT_EN)) {}
+
+ protected:
+  bool OnInitDialog() override {
+    PostMessageW(hwnd(), WM_COMMAND, IDOK, 0);  // taken once the choice is shown
+    return true;
+  }
+  void OnOK() override {
+    QueryPerformanceCounter(&QueueWatch::current->opened);
+    EndDialog(IDOK);
+  }
+};
+
+// Stands in for the editor's view: a visible window whose posted command
+// runs the browser modally, as the view's sort and delete commands do.
+class ColdHost : public CWindow {
+ public:
+  CTnDlg* dialog = nullptr;
+  CTnCreator* creator = nullptr;
+  DWORD start = 0;
+  bool active = false;
+
+ protected:
+  WindowClassSpec WindowClass() const override {
+    WindowClassSpec spec;
+    spec.name = L"BwBrowserBenchHost";
+    return spec;
+  }
+  bool OnMessage(Msg& m) override {
+    if (m.id == kOpenBrowser) {
+      MethodChoice choice;
+      if (choice.DoModal(hwnd()) != IDOK) return true;
+      StartTimer(kDoneTimer, 50);
+      dialog->DoModal(hwnd());
+      return true;
+    }
+    // Until the workers are done and the grid shows every visible picture.
+    if (m.id == WM_TIMER && m.wParam == kDoneTimer) {
+      const DWORD elapsed = GetTickCount() - start;
+      if (elapsed > 120000 || (creator->IsFinished() && dialog->List()->PendingThumbnails() == 0 && elapsed > 1000)) {
+        StopTimer(kDoneTimer);
+        // The opening in steps still ends with the browser in front and the grid focused.
+        active = GetActiveWindow() == dialog->hwnd() && GetForegroundWindow() == dialog->hwnd() &&
+                 GetFocus() == dialog->List()->hwnd();
+        dialog->EndDialog(IDCANCEL);
+      }
+      return true;
+    }
+    return false;
+  }
+};
+
 int Cold() {
   constexpr int kPhotos = 200;
   std::wstring folder;
@@ -103,44 +250,66 @@ int Cold() {
   if (!Picture(photo, 6000, 4000, 5) || !photo.SaveAsJpeg(first)) return 1;
   CBook book;
   if (!FillBook(book, folder, L"", kPhotos)) return 1;
+  ColdHost host;
+  if (!host.Create(nullptr, L"bench", WS_OVERLAPPEDWINDOW, 0, RECT{0, 0, 1100, 800})) return 1;
+  ShowWindow(host.hwnd(), SW_SHOW);
+  UpdateWindow(host.hwnd());
+  Pump();
   SYSTEM_INFO system = {};
   GetSystemInfo(&system);
   CTnCreator creator(folder, int(system.dwNumberOfProcessors));
   creator.Resume();
-  CTnDlg dialog(nullptr, book, kTnChooseCopy, -1, nullptr);
+  CTnDlg dialog(host.hwnd(), book, kTnChooseCopy, -1, nullptr);
   dialog.SetWorkers(&creator);
-  LARGE_INTEGER a, b, f;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&a);
-  if (!dialog.CreateModeless(nullptr)) return 1;
-  ShowWindow(dialog.hwnd(), SW_SHOW);
-  UpdateWindow(dialog.hwnd());
-  QueryPerformanceCounter(&b);
-  const double open = Ms(a, b);
-  double longest = 0;
-  UINT longestId = 0;
-  const DWORD start = GetTickCount();
-  // Until the workers are done and the grid shows every visible picture.
-  while (GetTickCount() - start < 120000 &&
-         (!creator.IsFinished() || dialog.List()->PendingThumbnails() > 0 || GetTickCount() - start < 1000)) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      QueryPerformanceCounter(&a);
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-      QueryPerformanceCounter(&b);
-      if (Ms(a, b) > longest) {
-        longest = Ms(a, b);
-        longestId = msg.message;
-      }
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  host.dialog = &dialog;
+  host.creator = &creator;
+
+  QueueWatch watch;
+  QueryPerformanceCounter(&watch.last);
+  QueueWatch::current = &watch;
+  HHOOK taken = SetWindowsHookExW(WH_GETMESSAGE, QueueWatch::Taken, nullptr, GetCurrentThreadId());
+  HHOOK made = SetWindowsHookExW(WH_CBT, GridMade, nullptr, GetCurrentThreadId());
+  Prober prober;
+  prober.target = host.hwnd();
+  HANDLE probing = CreateThread(nullptr, 0, Probe, &prober, 0, nullptr);
+  if (!taken || !made || !probing) return 1;
+  // Some probes first, so that the gap before the command is the probes'.
+  Sleep(20);
+  Pump();
+  watch = QueueWatch{};
+  host.start = GetTickCount();
+  QueryPerformanceCounter(&watch.last);
+  watch.posted = watch.last;
+  PostMessageW(host.hwnd(), kOpenBrowser, 0, 0);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (msg.message == kOpenBrowser) break;  // the browser has been closed
   }
-  printf("cold cache, %d photos of 24 MP, %d workers: opening %.0f ms, longest message %.0f ms (0x%04X; target: at most 100 ms), "
-         "all cached after %.1f s\n",
-         kPhotos, creator.WorkerCount(), open, longest, longestId, (GetTickCount() - start) / 1000.0);
-  dialog.Destroy();
+  prober.running = 0;
+  WaitForSingleObject(probing, INFINITE);
+  CloseHandle(probing);
+  UnhookWindowsHookEx(taken);
+  UnhookWindowsHookEx(made);
+  QueueWatch::current = nullptr;
+  printf("cold cache, %d photos of 24 MP, %d workers: opening %.0f ms (OK to the grid painted, %d messages taken), "
+         "longest time between two messages taken %.0f ms in the opening, %.0f ms in all (after 0x%04X; target: at "
+         "most 100 ms), all cached after %.1f s\n",
+         kPhotos, creator.WorkerCount(), watch.opening, watch.takenAtOpening, watch.openingLongest, watch.longest,
+         watch.longestId, (GetTickCount() - host.start) / 1000.0);
+  // Which step took the time: the message taken before it.
+  auto list = [](const char* what, const std::vector<QueueWatch::Gap>& gaps) {
+    printf("%s:", what);
+    for (const QueueWatch::Gap& g : gaps) printf(" %.0f ms after 0x%04X at %.0f ms;", g.ms, g.after, g.at);
+    printf("\n");
+  };
+  list("  opening, times over 10 ms", watch.opening_);
+  list("  afterwards, times over 30 ms", watch.long_);
+  if (!host.active) printf("  the browser was not active with its grid focused\n");
   creator.Stop();
+  host.Destroy();
+  Pump();
   DeleteFolder(folder);
   return 0;
 }

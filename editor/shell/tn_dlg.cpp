@@ -49,6 +49,11 @@ constexpr UINT kReleaseWorkersTimerMs = 1000;
 constexpr size_t kCellBudgetBytes = size_t(48) << 20;
 // The drag picture stacks at most this many thumbnails.
 constexpr int kMaxStacked = 8;
+constexpr UINT kPlaceDialog = WM_APP + 1;
+constexpr UINT kShowGrid = WM_APP + 2;
+
+// The grid's place in a client area of this size.
+RECT GridRect(int width, int height) { return {10, 36, 10 + std::max(0, width - 20), 36 + std::max(0, height - 92)}; }
 
 struct ModeTexts {
   const wchar_t* captionJa;
@@ -640,6 +645,7 @@ CTnDlg::CTnDlg(HWND view, CBook& book, int mode, int first, PhotoOrder* output)
       m_nFirst(first),
       m_pOutput(output),
       m_list(std::make_unique<CTnList>(*this, book, m_nMode, first)) {
+  ShowAfterCreation();
   if (m_pOutput) m_pOutput->clear();
   if (m_pOutput && m_nMode == kTnClickOrder) *m_pOutput = m_list->Clicks().Order();
 }
@@ -652,28 +658,14 @@ CTnDlg::~CTnDlg() {
 bool CTnDlg::OnInitDialog() {
   StartTimer(kReleaseWorkersTimer, kReleaseWorkersTimerMs);
   // The template's client size: WM_SIZE moves the controls from there.
-  RECT templ;
-  GetClientRect(hwnd(), &templ);
-  m_client = {templ.right, templ.bottom};
-  const bool ini = m_book.m_bUseRegIni != 0;
-  RECT stored = {GetProfileIntEx(L"tdrect", L"left", 0, ini), GetProfileIntEx(L"tdrect", L"top", 0, ini),
-                 GetProfileIntEx(L"tdrect", L"right", 0, ini), GetProfileIntEx(L"tdrect", L"bottom", 0, ini)};
-  RECT work;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const RECT r = RepairBrowserRect(stored, work);
-  MoveWindow(hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-
-  const int size = std::clamp(GetProfileIntEx(L"app", L"tnsize", kDefaultTnSize, ini), kMinTnSize, kMaxTnSize);
-  SendMessageW(Item(IDC_TN_SIZE), TBM_SETRANGE, FALSE, MAKELPARAM(64, 512));
-  SendMessageW(Item(IDC_TN_SIZE), TBM_SETPOS, TRUE, size);
-  FillInfoList();
-
   RECT client;
   GetClientRect(hwnd(), &client);
-  m_list->SetThumbSize(size);
-  m_list->Create(hwnd(), L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-                 RECT{10, 36, client.right - 20, client.bottom - 56}, IDC_TN_LIST);
-
+  m_client = {client.right, client.bottom};
+  FillInfoList();
+  const int size = std::clamp(GetProfileIntEx(L"app", L"tnsize", kDefaultTnSize, m_book.m_bUseRegIni != 0),
+                              kMinTnSize, kMaxTnSize);
+  SendMessageW(Item(IDC_TN_SIZE), TBM_SETRANGE, FALSE, MAKELPARAM(64, 512));
+  SendMessageW(Item(IDC_TN_SIZE), TBM_SETPOS, TRUE, size);
   const bool japanese = IsJapaneseSystem();
   const ModeTexts& texts = kModeTexts[m_nMode];
   SetText(japanese ? texts.captionJa : texts.captionEn);
@@ -682,22 +674,53 @@ bool CTnDlg::OnInitDialog() {
   if (m_nMode == kTnChooseSave) SetItemText(IDOK, L"保存");
   ShowWindow(Item(IDCANCEL), m_nMode == kTnClickOrder ? SW_SHOW : SW_HIDE);
   ShowWindow(Item(IDC_TN_DELETE), CanDrag(m_nMode) ? SW_SHOW : SW_HIDE);
-  PlaceControls(client.right, client.bottom);
   m_list->SetThumbSize(size);
-  SetFocus(m_list->hwnd());
+  // A modal opening goes in steps, each its own message, since under Wine
+  // each costs tens of milliseconds: the dialog is made (this message),
+  // takes its stored place and makes the grid, is shown, then shows the
+  // grid (its frame and scroll bar are drawn at once), which paints.
+  if (IsModal()) {
+    PostMessageW(hwnd(), kPlaceDialog, 0, 0);
+  } else {
+    PlaceDialog();
+    SetFocus(m_list->hwnd());
+  }
   return false;
+}
+
+void CTnDlg::PlaceDialog() {
+  const bool ini = m_book.m_bUseRegIni != 0;
+  RECT stored = {GetProfileIntEx(L"tdrect", L"left", 0, ini), GetProfileIntEx(L"tdrect", L"top", 0, ini),
+                 GetProfileIntEx(L"tdrect", L"right", 0, ini), GetProfileIntEx(L"tdrect", L"bottom", 0, ini)};
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT r = RepairBrowserRect(stored, work);
+  MoveWindow(hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  m_list->Create(hwnd(), L"", WS_CHILD | (IsModal() ? 0 : WS_VISIBLE) | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
+                 GridRect(client.right, client.bottom), IDC_TN_LIST);
+  // A move to the template's size sends no WM_SIZE. (The grid laid itself
+  // out on its creation's WM_SIZE.)
+  PlaceControls(client.right, client.bottom);
 }
 
 void CTnDlg::FillInfoList() {
   // The information choice belongs to the editions whose photos carry ledger
   // or category information; the caption drawn stays the file name.
   const int edition = m_book.m_nEdition;
-  HWND info = Item(IDC_TN_INFO);
-  if (edition != 2 && edition != 7) {
-    ShowWindow(info, SW_HIDE);
-    ShowWindow(Item(IDC_TN_INFO_LABEL), SW_HIDE);
-    return;
-  }
+  if (edition != 2 && edition != 7) return;
+  // Where the template's layout puts it, before the dialog takes its stored size.
+  RECT r = {204, 338, 204 + 90, 338 + 120};
+  MapDialogRect(hwnd(), &r);
+  HWND info = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                              r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd(),
+                              reinterpret_cast<HMENU>(INT_PTR(IDC_TN_INFO)), GetModuleHandleW(nullptr), nullptr);
+  if (!info) return;
+  SendMessageW(info, WM_SETFONT, WPARAM(SendMessageW(hwnd(), WM_GETFONT, 0, 0)), FALSE);
+  // Tab order: right after its label.
+  SetWindowPos(info, Item(IDC_TN_INFO_LABEL), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(Item(IDC_TN_INFO_LABEL), SW_SHOWNA);
   auto add = [&](const wchar_t* text, int data) {
     const LRESULT at = SendMessageW(info, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     SendMessageW(info, CB_SETITEMDATA, WPARAM(at), LPARAM(data));
@@ -728,7 +751,7 @@ void CTnDlg::PlaceControls(int width, int height) {
       MoveWindow(control, want.left, want.top, want.right - want.left, want.bottom - want.top, TRUE);
     return now;
   };
-  if (m_list->hwnd()) place(m_list->hwnd(), RECT{10, 36, 10 + std::max(0, width - 20), 36 + std::max(0, height - 92)});
+  if (m_list->hwnd()) place(m_list->hwnd(), GridRect(width, height));
   HWND help = Item(IDC_TN_HELP);
   RECT r;
   GetWindowRect(help, &r);
@@ -739,6 +762,7 @@ void CTnDlg::PlaceControls(int width, int height) {
   if (dx == 0 && dy == 0) return;
   for (int id : {IDC_TN_DELETE, IDC_TN_INFO_LABEL, IDC_TN_INFO, IDC_TN_SIZE_LABEL, IDC_TN_SIZE, IDOK, IDCANCEL}) {
     HWND control = Item(id);
+    if (!control) continue;  // the information choice of most editions
     GetWindowRect(control, &r);
     MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
     const int moveX = id == IDC_TN_DELETE ? 0 : dx;
@@ -765,6 +789,18 @@ bool CTnDlg::OnMessage(Msg& m) {
   switch (m.id) {
     case WM_SIZE:
       PlaceControls(LOWORD(m.lParam), HIWORD(m.lParam));
+      return true;
+    case WM_SHOWWINDOW:
+      if (m.wParam && m_list->hwnd() && !(GetWindowLongW(m_list->hwnd(), GWL_STYLE) & WS_VISIBLE))
+        PostMessageW(hwnd(), kShowGrid, 0, 0);
+      return false;
+    case kPlaceDialog:
+      PlaceDialog();
+      return true;
+    case kShowGrid:
+      if (!IsWindowVisible(hwnd())) return true;
+      ShowWindow(m_list->hwnd(), SW_SHOWNA);
+      SetFocus(m_list->hwnd());
       return true;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(m.lParam);

@@ -159,6 +159,8 @@ class CTnDlg : public CDialog {
   void OnCancel() override;
 
  private:
+  // Takes the stored place and size.
+  void PlaceDialog();
   void PlaceControls(int width, int height);
   void SaveRect();
   void FillInfoList();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "foundation/settings.h"
 #include "foundation/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
+#include "resources/photo_order_ids.h"
 
 namespace {
 
@@ -160,6 +162,45 @@ TEST_F(TnBrowser, CellsWaitForTheWorkersWhoAreHeldOnlyUntilTheFirstPaint) {
   UpdateWindow(grid);
   EXPECT_TRUE(GridPixels(grid) == shown);
   workers.Stop();
+}
+
+// The information choice exists only in the editions that offer it, right
+// of its label on the bottom row and next to it in the tab order, whatever
+// the stored size of the dialog.
+TEST_F(TnBrowser, TheInformationChoiceSitsBesideItsLabelInItsEditions) {
+  for (int key : {0, 1}) WriteProfileIntEx(L"tdrect", key ? L"right" : L"bottom", key ? 1000 : 760, false);
+  const struct {
+    int edition;
+    int items;  // -1: no choice
+  } cases[] = {{0, -1}, {2, 11}, {7, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edition);
+    CBook book;
+    FillBook(book, dir.path() + L"\\e" + std::to_wstring(c.edition), 4, true);
+    book.m_nEdition = c.edition;
+    Open(book, nullptr);
+    HWND label = GetDlgItem(dialog->hwnd(), IDC_TN_INFO_LABEL), info = GetDlgItem(dialog->hwnd(), IDC_TN_INFO);
+    EXPECT_EQ(IsWindowVisible(label) != FALSE, c.items >= 0);
+    if (c.items < 0) {
+      EXPECT_EQ(info, nullptr);
+    } else {
+      ASSERT_NE(info, nullptr);
+      EXPECT_TRUE(IsWindowVisible(info));
+      EXPECT_EQ(SendMessageW(info, CB_GETCOUNT, 0, 0), c.items);
+      RECT l, i, ok;
+      GetWindowRect(label, &l);
+      GetWindowRect(info, &i);
+      GetWindowRect(GetDlgItem(dialog->hwnd(), IDOK), &ok);
+      EXPECT_GT(i.left, l.right - 2);
+      EXPECT_LT(i.right, ok.left);
+      EXPECT_LT(std::abs((i.top + i.bottom) / 2 - (ok.top + ok.bottom) / 2), 6);
+      EXPECT_EQ(GetNextDlgTabItem(dialog->hwnd(), GetDlgItem(dialog->hwnd(), IDC_TN_DELETE), FALSE), info);
+      bwtest::SaveWindowScreenshot(dialog->hwnd(), L"browser_info_choice_" + std::to_wstring(c.edition) +
+                                                       (IsJapaneseSystem() ? L"_ja" : L"_en"));
+    }
+    dialog->Destroy();
+    dialog.reset();
+  }
 }
 
 }  // namespace
