@@ -126,7 +126,7 @@ struct SlideTexture {
   int32_t rows = 0;     // uploaded from the top
   bool Complete() const { return drawn && staged && rows == height; }
 };
-constexpr int kUploadBands = 6;  // a photo is uploaded over this many frames
+constexpr int kUploadBands = 8;  // a photo is uploaded over this many frames
 
 class ImageSlideshow {
  public:
