@@ -178,6 +178,7 @@ class ImageSlideshow {
   bool dragging_ = false;
   bool resize_ = false;
   bool toggle_ = false;
+  bool ending_ = false;  // the show is over: nothing more is drawn
   RECT windowRect_ = {};
   LARGE_INTEGER frequency_ = {}, started_ = {};
   // The photo being decoded on the worker: the loop never waits for it.
@@ -231,7 +232,7 @@ bool ImageSlideshow::Reset() {
   const bool reset = SUCCEEDED(device_->Reset(&params_));
   for (SlideTexture* t : {&current_, &next_, &loading_})
     if (t->staging && (!CreateDrawn(*t) || !UploadStaged(*t, 0, t->rows))) Release(t->drawn);
-  if (reset) WarmUp();
+  if (reset && !ending_) WarmUp();
   return reset;
 }
 
@@ -825,6 +826,7 @@ bool ImageSlideshow::Run(int start) {
     if (owner) EnableWindow(owner, TRUE);
     if (quit) PostQuitMessage(int(quitCode));
     // Windowed again before the device goes, so the desktop mode is restored.
+    ending_ = true;
     if (!params_.Windowed && hwnd_) ToggleFullScreen();
   }
   FinishDecode();
