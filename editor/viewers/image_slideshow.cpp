@@ -38,12 +38,26 @@ struct SlideVertex {
 };
 static_assert(sizeof(SlideVertex) == 28, "the vertex format is 28 bytes");
 
+// The bar's changing texts are made of these, each drawn once beforehand.
+constexpr wchar_t kGlyphs[] = L"0123456789/";
+
 enum ControlId { kClose = 0, kPrev = 1, kPlay = 2, kNext = 3, kCountdown = 4, kPosition = 5, kSlider = 6, kInterval = 7 };
 
 struct Control {
   int id;
   RECT rect;  // in the back buffer
 };
+
+const wchar_t* ButtonLabel(int id, bool pause) {
+  const bool japanese = IsJapaneseSystem();
+  switch (id) {
+    case kPrev: return japanese ? L"前へ" : L"Prev";
+    case kPlay: return pause ? (japanese ? L"一時停止" : L"Pause") : (japanese ? L"再生" : L"Play");
+    case kNext: return japanese ? L"次へ" : L"Next";
+    case kClose: return japanese ? L"終了" : L"Close";
+  }
+  return L"";
+}
 
 using Direct3DCreate9Function = IDirect3D9*(WINAPI*)(UINT);
 
@@ -59,12 +73,13 @@ void Release(T*& p) {
   p = nullptr;
 }
 
-// Pixels kept as rows of BGRA for a texture.
-class BgraAllocator : public BgrPixelsAllocator {
+// The decoder's rows, kept from photo to photo: a decode of the same size
+// writes into pages already there.
+class ReusedBgrAllocator : public BgrPixelsAllocator {
  public:
   BgrPixels Allocate(int32_t width, int32_t height) override {
     if (width <= 0 || height <= 0) return {};
-    rows_.assign(size_t(width) * 3 * size_t(height), 0);
+    rows_.resize(size_t(width) * 3 * size_t(height));
     pixels_ = BgrPixels{rows_.data(), ptrdiff_t(width) * 3, width, height};
     return pixels_;
   }
@@ -74,6 +89,44 @@ class BgraAllocator : public BgrPixelsAllocator {
   std::vector<uint8_t> rows_;
   BgrPixels pixels_;
 };
+
+// A decoded photo in the texture's layout: 4-byte pixels (blue, green, red,
+// unused), rows of width * 4 bytes. Converted on the decoder's thread so the
+// loop only copies rows.
+struct BgrxImage {
+  std::vector<uint32_t> pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint32_t* Row(int32_t y) const { return pixels.data() + size_t(width) * size_t(y); }
+};
+
+void ToBgrx(const BgrPixels& from, BgrxImage& to) {
+  to.width = from.width;
+  to.height = from.height;
+  to.pixels.resize(size_t(from.width) * size_t(from.height));
+  for (int32_t y = 0; y < from.height; ++y) {
+    const uint8_t* src = from.Row(y);
+    uint32_t* dst = to.pixels.data() + size_t(from.width) * size_t(y);
+    for (int32_t x = 0; x < from.width; ++x, src += 3)
+      dst[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+  }
+}
+
+// A photo's texture. Its rows are copied into a texture in system memory
+// (kept whole, so a reset can upload it again) under one lock, and uploaded
+// from there into the drawn texture a band per frame: no frame carries a whole
+// photo's upload. Every lock waits until the device has drawn what was asked
+// of it, so a photo takes one.
+struct SlideTexture {
+  IDirect3DTexture9* staging = nullptr;  // D3DPOOL_SYSTEMMEM
+  IDirect3DTexture9* drawn = nullptr;    // D3DPOOL_DEFAULT, lost at a reset
+  int32_t width = 0;
+  int32_t height = 0;
+  bool staged = false;  // the photo's rows are in `staging`
+  int32_t rows = 0;     // uploaded from the top
+  bool Complete() const { return drawn && staged && rows == height; }
+};
+constexpr int kUploadBands = 8;  // a photo is uploaded over this many frames
 
 class ImageSlideshow {
  public:
@@ -86,13 +139,20 @@ class ImageSlideshow {
   bool ResetDevice();
   void ToggleFullScreen();
   void ReleaseTextures();
+  bool Reset();
+  void WarmUp();
+  bool CreateDrawn(SlideTexture& t);
+  bool AcquireTexture(SlideTexture& t, int32_t width, int32_t height);
+  bool Stage(SlideTexture& t, const BgrxImage& image);
+  bool UploadStaged(SlideTexture& t, int32_t first, int32_t count);
+  void Recycle(SlideTexture& t);
+  void PumpUpload();
   void Frame(double t);
-  void Render();
+  void Render(IDirect3DTexture9* photo, const SlideQuad& quad, int alpha);
   void Layout();
   SlideLoad LoadPhoto(int index, PixelSize& size);
   bool StartDecode(int index);
   void FinishDecode();
-  IDirect3DTexture9* MakeTexture(const BgrPixels& pixels);
   IDirect3DTexture9* TextTexture(const std::wstring& text, SIZE& size);
   void DrawQuad(float l, float t, float r, float b, DWORD colour, IDirect3DTexture9* texture);
   void DrawText(const std::wstring& text, const RECT& box, bool centred);
@@ -107,8 +167,9 @@ class ImageSlideshow {
   D3DPRESENT_PARAMETERS params_ = {};
   HWND hwnd_ = nullptr;
   PhotoSlideshowState state_;
-  IDirect3DTexture9* current_ = nullptr;
-  IDirect3DTexture9* next_ = nullptr;
+  SlideTexture current_, next_;
+  SlideTexture loading_;              // the photo being uploaded
+  std::vector<SlideTexture> spare_;   // reused by photos of the same size
   std::map<std::wstring, std::pair<IDirect3DTexture9*, SIZE>> texts_;
   std::vector<Control> controls_;
   HFONT font_ = nullptr;
@@ -117,6 +178,7 @@ class ImageSlideshow {
   bool dragging_ = false;
   bool resize_ = false;
   bool toggle_ = false;
+  bool ending_ = false;  // the show is over: nothing more is drawn
   RECT windowRect_ = {};
   LARGE_INTEGER frequency_ = {}, started_ = {};
   // The photo being decoded on the worker: the loop never waits for it.
@@ -124,7 +186,10 @@ class ImageSlideshow {
   std::atomic<bool> decoded_{false};
   int decodingIndex_ = -1;
   bool decodeOk_ = false;
-  BgraAllocator decodedPixels_;
+  bool uploadStarted_ = false;
+  bool uploadFailed_ = false;
+  ReusedBgrAllocator decodedRows_;
+  BgrxImage decodedImage_;
 };
 
 bool ImageSlideshow::CreateDevice() {
@@ -153,14 +218,31 @@ bool ImageSlideshow::CreateDevice() {
   return true;
 }
 
+// The photos' drawn textures are let go before the reset (the device refuses
+// one while they live) and uploaded again from their copies after it; the
+// reset drops the compiled draw paths too, so they are made again here
+// rather than on the first frames of the next photo.
+bool ImageSlideshow::Reset() {
+  for (SlideTexture* t : {&current_, &next_, &loading_}) Release(t->drawn);
+  for (SlideTexture& t : spare_) {
+    Release(t.drawn);
+    Release(t.staging);
+  }
+  spare_.clear();
+  const bool reset = SUCCEEDED(device_->Reset(&params_));
+  for (SlideTexture* t : {&current_, &next_, &loading_})
+    if (t->staging && (!CreateDrawn(*t) || !UploadStaged(*t, 0, t->rows))) Release(t->drawn);
+  if (reset && !ending_) WarmUp();
+  return reset;
+}
+
 bool ImageSlideshow::ResetDevice() {
-  // Every texture is managed, so all survive a reset.
-  if (!params_.Windowed) return SUCCEEDED(device_->Reset(&params_));
+  if (!params_.Windowed) return Reset();
   RECT client;
   GetClientRect(hwnd_, &client);
   params_.BackBufferWidth = UINT(std::max<LONG>(client.right, 1));
   params_.BackBufferHeight = UINT(std::max<LONG>(client.bottom, 1));
-  if (FAILED(device_->Reset(&params_))) return false;
+  if (!Reset()) return false;
   Layout();
   return true;
 }
@@ -191,7 +273,7 @@ void ImageSlideshow::ToggleFullScreen() {
     params_.BackBufferHeight = UINT(std::max<LONG>(client.bottom, 1));
   }
   resize_ = false;
-  if (SUCCEEDED(device_->Reset(&params_))) Layout();
+  if (Reset()) Layout();
 }
 
 void ImageSlideshow::Layout() {
@@ -222,28 +304,99 @@ int ImageSlideshow::HitTest(POINT p) const {
   return -1;
 }
 
-IDirect3DTexture9* ImageSlideshow::MakeTexture(const BgrPixels& pixels) {
-  IDirect3DTexture9* texture = nullptr;
-  if (FAILED(device_->CreateTexture(UINT(pixels.width), UINT(pixels.height), 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
-                                    &texture, nullptr)))
-    return nullptr;
+bool ImageSlideshow::CreateDrawn(SlideTexture& t) {
+  return SUCCEEDED(device_->CreateTexture(UINT(t.width), UINT(t.height), 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                          &t.drawn, nullptr));
+}
+
+// `t` made ready for a photo of width x height: the textures of one of that
+// size are taken again (most photos of a show share a size), else new ones.
+bool ImageSlideshow::AcquireTexture(SlideTexture& t, int32_t width, int32_t height) {
+  t.rows = 0;
+  t.staged = false;
+  if (t.drawn && t.width == width && t.height == height) return true;
+  Recycle(t);
+  auto same = std::find_if(spare_.begin(), spare_.end(),
+                           [&](const SlideTexture& s) { return s.width == width && s.height == height; });
+  if (same != spare_.end()) {
+    t = *same;
+    spare_.erase(same);
+    t.rows = 0;
+    t.staged = false;
+    return true;
+  }
+  t.width = width;
+  t.height = height;
+  if (SUCCEEDED(device_->CreateTexture(UINT(width), UINT(height), 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                       &t.staging, nullptr)) &&
+      CreateDrawn(t))
+    return true;
+  Release(t.staging);
+  Release(t.drawn);
+  t = {};
+  return false;
+}
+
+// Keeps the textures of a photo no longer shown for the next of its size; the
+// oldest beyond two are let go.
+void ImageSlideshow::Recycle(SlideTexture& t) {
+  if (t.staging && t.drawn) spare_.push_back(t);
+  else {
+    Release(t.staging);
+    Release(t.drawn);
+  }
+  t = {};
+  while (spare_.size() > 2) {
+    Release(spare_.front().drawn);
+    Release(spare_.front().staging);
+    spare_.erase(spare_.begin());
+  }
+}
+
+bool ImageSlideshow::Stage(SlideTexture& t, const BgrxImage& image) {
   D3DLOCKED_RECT locked;
-  if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
-    texture->Release();
-    return nullptr;
+  if (FAILED(t.staging->LockRect(0, &locked, nullptr, 0))) return false;
+  const size_t rowBytes = size_t(t.width) * 4;
+  for (int32_t y = 0; y < t.height; ++y)
+    std::memcpy(static_cast<uint8_t*>(locked.pBits) + ptrdiff_t(locked.Pitch) * y, image.Row(y), rowBytes);
+  t.staging->UnlockRect(0);
+  t.staged = true;
+  return true;
+}
+
+bool ImageSlideshow::UploadStaged(SlideTexture& t, int32_t first, int32_t count) {
+  if (!t.drawn) return false;  // a reset that failed
+  if (count <= 0) return true;
+  IDirect3DSurface9* from = nullptr;
+  IDirect3DSurface9* to = nullptr;
+  const RECT band = {0, first, t.width, first + count};
+  const POINT at = {0, first};
+  const bool ok = SUCCEEDED(t.staging->GetSurfaceLevel(0, &from)) && SUCCEEDED(t.drawn->GetSurfaceLevel(0, &to)) &&
+                  SUCCEEDED(device_->UpdateSurface(from, &band, to, &at));
+  Release(from);
+  Release(to);
+  return ok;
+}
+
+// A step of the decoded photo's way to its texture per frame, from the frame
+// the decoder is done: textures (new ones are not locked in the frame that
+// made them), the copy, then the upload in bands.
+void ImageSlideshow::PumpUpload() {
+  if (decodingIndex_ == -1 || !decoded_ || !decodeOk_ || uploadFailed_ || loading_.Complete()) return;
+  const BgrxImage& image = decodedImage_;
+  SlideTexture& t = loading_;
+  if (!uploadStarted_) {
+    uploadStarted_ = true;
+    if (!AcquireTexture(t, image.width, image.height)) uploadFailed_ = true;
+    return;
   }
-  for (int32_t y = 0; y < pixels.height; ++y) {
-    const uint8_t* src = pixels.Row(y);
-    auto* dst = static_cast<uint8_t*>(locked.pBits) + ptrdiff_t(locked.Pitch) * y;
-    for (int32_t x = 0; x < pixels.width; ++x, src += 3, dst += 4) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-      dst[3] = 255;
-    }
+  if (!t.staged) {
+    if (!Stage(t, image)) uploadFailed_ = true;
+    return;
   }
-  texture->UnlockRect(0);
-  return texture;
+  const int32_t band = std::min((t.height + kUploadBands - 1) / kUploadBands, t.height - t.rows);
+  if (!UploadStaged(t, t.rows, band)) uploadFailed_ = true;
+  t.rows += band;
 }
 
 void ImageSlideshow::FinishDecode() {
@@ -254,18 +407,16 @@ void ImageSlideshow::FinishDecode() {
 SlideLoad ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
   if (decodingIndex_ != -1) {
     if (!decoded_) return SlideLoad::kPending;
-    const bool mine = decodingIndex_ == index;
-    FinishDecode();
-    if (mine) {
-      if (!decodeOk_) return SlideLoad::kFailed;
-      IDirect3DTexture9* texture = MakeTexture(decodedPixels_.pixels());
-      size = {decodedPixels_.pixels().width, decodedPixels_.pixels().height};
-      decodedPixels_ = BgraAllocator();
-      if (!texture) return SlideLoad::kFailed;
-      Release(next_);
-      next_ = texture;
+    if (decodingIndex_ == index) {
+      if (decodeOk_ && !uploadFailed_ && !loading_.Complete()) return SlideLoad::kPending;
+      FinishDecode();
+      if (!decodeOk_ || uploadFailed_) return SlideLoad::kFailed;
+      size = {loading_.width, loading_.height};
+      Recycle(next_);
+      std::swap(next_, loading_);
       return SlideLoad::kLoaded;
     }
+    FinishDecode();
   }
   return StartDecode(index) ? SlideLoad::kPending : SlideLoad::kFailed;
 }
@@ -282,6 +433,8 @@ bool ImageSlideshow::StartDecode(int index) {
   decodingIndex_ = index;
   decoded_ = false;
   decodeOk_ = false;
+  uploadFailed_ = false;
+  uploadStarted_ = false;
   decoder_ = std::thread([this, path, boxW, boxH] {
     try {
       unsigned char* data = nullptr;
@@ -291,7 +444,8 @@ bool ImageSlideshow::StartDecode(int index) {
         std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
         JpegDecodeResult result;
         decodeOk_ = ReadJpegHeader(data, length, header) &&
-                    DecodeJpegScaled(data, length, FitSize(header.size, boxW, boxH, false), decodedPixels_, result);
+                    DecodeJpegScaled(data, length, FitSize(header.size, boxW, boxH, false), decodedRows_, result);
+        if (decodeOk_) ToBgrx(decodedRows_.pixels(), decodedImage_);
       }
     } catch (...) {
       decodeOk_ = false;
@@ -364,17 +518,33 @@ void ImageSlideshow::DrawQuad(float l, float t, float r, float b, DWORD colour, 
   device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SlideVertex));
 }
 
+// A text not drawn before is put together from the glyphs' textures when it
+// can be: making a texture waits until the device has drawn what was asked of
+// it, and the countdown and position change while the show runs.
 void ImageSlideshow::DrawText(const std::wstring& text, const RECT& box, bool centred) {
   if (text.empty()) return;
-  SIZE size;
-  IDirect3DTexture9* texture = TextTexture(text, size);
-  if (!texture) return;
-  const float x = float(centred ? box.left + (box.right - box.left - size.cx) / 2 : box.left);
-  const float y = float(box.top + (box.bottom - box.top - size.cy) / 2);
-  DrawQuad(x, y, x + float(size.cx), y + float(size.cy), 0xFFFFFFFF, texture);
+  std::vector<std::pair<IDirect3DTexture9*, SIZE>> pieces;
+  auto drawn = [&](const std::wstring& t) { return texts_.find(t) != texts_.end(); };
+  if (!drawn(text) && std::all_of(text.begin(), text.end(), [&](wchar_t c) { return drawn(std::wstring(1, c)); })) {
+    for (wchar_t c : text) pieces.push_back(texts_[std::wstring(1, c)]);
+  } else {
+    SIZE size;
+    if (IDirect3DTexture9* texture = TextTexture(text, size)) pieces.push_back({texture, size});
+  }
+  LONG width = 0, height = 0;
+  for (const auto& [texture, size] : pieces) {
+    width += size.cx;
+    height = std::max(height, size.cy);
+  }
+  float x = float(centred ? box.left + (box.right - box.left - width) / 2 : box.left);
+  const float y = float(box.top + (box.bottom - box.top - height) / 2);
+  for (const auto& [texture, size] : pieces) {
+    DrawQuad(x, y, x + float(size.cx), y + float(size.cy), 0xFFFFFFFF, texture);
+    x += float(size.cx);
+  }
 }
 
-void ImageSlideshow::Render() {
+void ImageSlideshow::Render(IDirect3DTexture9* photo, const SlideQuad& q, int alpha) {
   device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   if (FAILED(device_->BeginScene())) return;
   device_->SetFVF(kVertexFormat);
@@ -385,22 +555,18 @@ void ImageSlideshow::Render() {
   device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
   device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-  if (state_.hasCurrent && current_) {
-    const SlideQuad& q = state_.quad;
-    DrawQuad(q.left, q.top, q.right, q.bottom, DWORD(state_.alpha) << 24 | 0xFFFFFF, current_);
-  }
+  if (photo) DrawQuad(q.left, q.top, q.right, q.bottom, DWORD(alpha) << 24 | 0xFFFFFF, photo);
   // The bar is drawn also without a photo, so Close is always there.
   const float w = float(params_.BackBufferWidth), h = float(params_.BackBufferHeight);
   DrawQuad(0, h - kBarHeight, w, h, 0xA0202020, nullptr);
-  const bool japanese = IsJapaneseSystem();
   for (const Control& c : controls_) {
     const RECT& r = c.rect;
     std::wstring label;
     switch (c.id) {
-      case kPrev: label = japanese ? L"前へ" : L"Prev"; break;
-      case kPlay: label = state_.pauseLabel ? (japanese ? L"一時停止" : L"Pause") : (japanese ? L"再生" : L"Play"); break;
-      case kNext: label = japanese ? L"次へ" : L"Next"; break;
-      case kClose: label = japanese ? L"終了" : L"Close"; break;
+      case kPrev:
+      case kPlay:
+      case kNext:
+      case kClose: label = ButtonLabel(c.id, state_.pauseLabel); break;
       case kPosition: label.assign(state_.positionText.begin(), state_.positionText.end()); break;
       case kInterval: label.assign(state_.intervalText.begin(), state_.intervalText.end()); break;
       case kCountdown: label.assign(state_.countdownText.begin(), state_.countdownText.end()); break;
@@ -420,6 +586,32 @@ void ImageSlideshow::Render() {
     DrawText(label, r, c.id != kInterval);
   }
   device_->EndScene();
+}
+
+// Draws once what every frame draws (a photo fading, the bar, its texts) and
+// waits for the device to have done it: the draw paths are set up here, not
+// in the frames while the first photo loads.
+void ImageSlideshow::WarmUp() {
+  constexpr int32_t kSide = 3;  // not a power of two, like the photos
+  SlideTexture probe;
+  BgrxImage grey{std::vector<uint32_t>(kSide * kSide, 0xFF808080u), kSide, kSide};
+  if (!AcquireTexture(probe, kSide, kSide) || !Stage(probe, grey) || !UploadStaged(probe, 0, kSide)) {
+    Recycle(probe);
+    return;
+  }
+  SIZE size;
+  for (const wchar_t* glyph = kGlyphs; *glyph; ++glyph) TextTexture(std::wstring(1, *glyph), size);
+  for (int id : {kPrev, kNext, kClose}) TextTexture(ButtonLabel(id, false), size);
+  for (bool pause : {false, true}) TextTexture(ButtonLabel(kPlay, pause), size);
+  Render(probe.drawn, SlideQuad{0, 0, 8, 8}, 128);
+  Release(probe.drawn);
+  Release(probe.staging);
+  IDirect3DQuery9* done = nullptr;
+  if (SUCCEEDED(device_->CreateQuery(D3DQUERYTYPE_EVENT, &done)) && SUCCEEDED(done->Issue(D3DISSUE_END))) {
+    const DWORD started = GetTickCount();
+    while (done->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && GetTickCount() - started < 5000) Sleep(1);
+  }
+  Release(done);
 }
 
 uint32_t ImageSlideshow::CentrePixel() {
@@ -443,6 +635,7 @@ uint32_t ImageSlideshow::CentrePixel() {
 }
 
 void ImageSlideshow::Frame(double t) {
+  PumpUpload();
   auto load = [this](int index, PixelSize& size) { return LoadPhoto(index, size); };
   const int switches = state_.switches;
   StepPhotoSlideshow(state_, t, slider_, int(params_.BackBufferWidth), int(params_.BackBufferHeight),
@@ -453,15 +646,14 @@ void ImageSlideshow::Frame(double t) {
   state_.wantFullScreen = false;
   // The textures follow the state: at a switch the one loaded ahead is shown.
   if (state_.switches != switches) {
-    Release(current_);
-    current_ = next_;
-    next_ = nullptr;
+    Recycle(current_);
+    std::swap(current_, next_);
     // The following photo is decoded while this one fades in; the step asks
     // for it once it stands.
     if (decodingIndex_ == -1 && state_.count > 0) StartDecode((state_.index + 1) % state_.count);
   }
-  if (!state_.hasCurrent) Release(current_);
-  if (!state_.hasNext) Release(next_);
+  if (!state_.hasCurrent) Recycle(current_);
+  if (!state_.hasNext) Recycle(next_);
 }
 
 void ImageSlideshow::OnClick(int id) {
@@ -471,8 +663,8 @@ void ImageSlideshow::OnClick(int id) {
     case kPlay: PhotoSlideshowPlayPause(state_); break;
     case kNext: PhotoSlideshowNext(state_); break;
   }
-  if (!state_.hasCurrent) Release(current_);
-  if (!state_.hasNext) Release(next_);
+  if (!state_.hasCurrent) Recycle(current_);
+  if (!state_.hasNext) Recycle(next_);
 }
 
 LRESULT CALLBACK ImageSlideshow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
@@ -539,8 +731,12 @@ LRESULT ImageSlideshow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void ImageSlideshow::ReleaseTextures() {
-  Release(current_);
-  Release(next_);
+  for (SlideTexture* t : {&current_, &next_, &loading_}) Recycle(*t);
+  for (SlideTexture& t : spare_) {
+    Release(t.drawn);
+    Release(t.staging);
+  }
+  spare_.clear();
   for (auto& [key, entry] : texts_) entry.first->Release();
   texts_.clear();
 }
@@ -565,6 +761,7 @@ bool ImageSlideshow::Run(int start) {
   bool ran = false;
   if (hwnd_ && CreateDevice()) {
     ran = true;
+    WarmUp();
     ShowWindow(hwnd_, SW_SHOW);
     // The editor stays put while the show runs: no photo is deleted under it.
     HWND owner = GetAncestor(book && book->hwnd() ? book->hwnd() : nullptr, GA_ROOT);
@@ -593,12 +790,18 @@ bool ImageSlideshow::Run(int start) {
       }
       if (resize_) {
         resize_ = false;
-        ResetDevice();
+        // A size message that changes nothing (the one after going full
+        // screen) costs no reset.
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        if (params_.Windowed && (UINT(std::max<LONG>(client.right, 1)) != params_.BackBufferWidth ||
+                                 UINT(std::max<LONG>(client.bottom, 1)) != params_.BackBufferHeight))
+          ResetDevice();
       }
       LARGE_INTEGER now;
       QueryPerformanceCounter(&now);
       Frame(double(now.QuadPart - started_.QuadPart) / double(frequency_.QuadPart));
-      Render();
+      Render(state_.hasCurrent ? current_.drawn : nullptr, state_.quad, state_.alpha);
       // Read back before Present: a discarded back buffer is undefined after it.
       if (FrameHook()) {
         SlideshowFrameInfo info;
@@ -608,6 +811,7 @@ bool ImageSlideshow::Run(int start) {
         info.switches = state_.switches;
         info.nextDecoded = decodingIndex_ != -1 && decoded_;
         info.loadedAhead = state_.hasNext;
+        info.nextUploaded = state_.hasNext || (decodingIndex_ != -1 && loading_.Complete());
         info.windowed = params_.Windowed != FALSE;
         info.backBuffer = {LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
         if (g_readBack) info.centrePixel = CentrePixel();
@@ -622,6 +826,7 @@ bool ImageSlideshow::Run(int start) {
     if (owner) EnableWindow(owner, TRUE);
     if (quit) PostQuitMessage(int(quitCode));
     // Windowed again before the device goes, so the desktop mode is restored.
+    ending_ = true;
     if (!params_.Windowed && hwnd_) ToggleFullScreen();
   }
   FinishDecode();

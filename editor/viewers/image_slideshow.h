@@ -13,7 +13,8 @@ struct SlideshowFrameInfo {
   bool windowed = true;
   int switches = 0;          // photos shown so far
   bool nextDecoded = false;  // the following photo is decoded and waits
-  bool loadedAhead = false;  // ... and is a texture, ready for the switch
+  bool nextUploaded = false; // ... and its texture is wholly uploaded
+  bool loadedAhead = false;  // ... and the show has taken it, ready for the switch
   SIZE backBuffer = {};
   uint32_t centrePixel = 0;  // 0xRRGGBB read back from the back buffer
   RECT closeButton = {};     // client coordinates
