@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bookmodel/book.h"
+#include "editor/bench/bench_support.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_dlg.h"
 #include "framework/dialog.h"
@@ -41,17 +42,6 @@ namespace {
 
 constexpr DWORD kStepGapMs = 40;
 
-double Ms(LARGE_INTEGER a, LARGE_INTEGER b) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 bool Picture(CImg& img, int w, int h, int seed) {
   if (!img.Create(w, h, 24)) return false;
   for (int y = 0; y < h; ++y) {
@@ -63,14 +53,6 @@ bool Picture(CImg& img, int w, int h, int seed) {
     }
   }
   return true;
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
 }
 
 size_t PrivateBytes() {
@@ -129,12 +111,12 @@ struct QueueWatch {
       const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
       LARGE_INTEGER now;
       QueryPerformanceCounter(&now);
-      const double gap = Ms(w->last, now);
+      const double gap = Millis(w->last, now);
       if (gap > w->longest) {
         w->longest = gap;
         w->longestId = w->lastId;
       }
-      const Gap noted = {gap, Ms(w->posted, now), w->lastId};
+      const Gap noted = {gap, Millis(w->posted, now), w->lastId};
       if (!w->gridPainted) {
         w->openingLongest = std::max(w->openingLongest, gap);
         if (gap > 10) w->opening_.push_back(noted);
@@ -143,7 +125,7 @@ struct QueueWatch {
       }
       if (w->gridPainting && !w->gridPainted) {
         w->gridPainted = true;
-        w->opening = Ms(w->opened, now);
+        w->opening = Millis(w->opened, now);
         w->takenAtOpening = w->taken;
       }
       w->gridPainting = w->grid && msg.hwnd == w->grid && msg.message == WM_PAINT;
@@ -353,7 +335,7 @@ int wmain(int argc, wchar_t** argv) {
     list->Redraw();
     UpdateWindow(grid);
     QueryPerformanceCounter(&b);
-    repaints.push_back(Ms(a, b));
+    repaints.push_back(Millis(a, b));
   }
   std::vector<double> steps;
   int pending = 0;
@@ -362,7 +344,7 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceCounter(&a);
     SendMessageW(grid, WM_VSCROLL, SB_LINEDOWN, 0);
     QueryPerformanceCounter(&b);
-    steps.push_back(Ms(a, b));
+    steps.push_back(Millis(a, b));
     pending += list->PendingThumbnails();
     // A user's scroll steps come some 40 ms apart (25 a second).
     const DWORD until = GetTickCount() + kStepGapMs;

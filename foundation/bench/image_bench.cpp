@@ -155,21 +155,17 @@ int wmain(int argc, wchar_t** argv) {
     HostTurn(round > 0 ? turnFolder : L"", "jpegtran");
     const double t = Time([&] { return RotateJpegLossless(photo, rotated, kJpegRotateRight); });
     // Its first stage alone: read and turned in memory, not written.
-    const double tm = Time([&] {
+    auto turnInMemory = [&] {
       FileReader reader(photo);
       std::vector<uint8_t> turned;
       turned.reserve(16u << 20);
       return TransformJpegLossless(reader, JpegTransform::kRotate90, turned);
-    });
+    };
+    const double tm = Time(turnInMemory);
     // The same with nothing kept from an earlier turn, as the first turn of
     // a process runs: every page of its arrays is touched fresh.
     jpeg_memory::ReleaseKept();
-    const double tc = Time([&] {
-      FileReader reader(photo);
-      std::vector<uint8_t> turned;
-      turned.reserve(16u << 20);
-      return TransformJpegLossless(reader, JpegTransform::kRotate90, turned);
-    });
+    const double tc = Time(turnInMemory);
     failed = s < 0 || g < 0 || d8 < 0 || r < 0 || t < 0 || tm < 0 || tc < 0;
     if (round == 0) continue;  // warming up: code, caches and the heap
     rotate.push_back(t);

@@ -508,9 +508,8 @@ struct TurnedBands {
 
 TurnedBands& BandsOf(j_common_ptr cinfo) { return *static_cast<TurnedBands*>(cinfo->client_data); }
 
-jvirt_barray_ptr RequestPlaceholder(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION, JDIMENSION rows,
+jvirt_barray_ptr RequestPlaceholder(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION, JDIMENSION,
                                     JDIMENSION maxAccess) {
-  (void)rows;
   return BandsOf(cinfo).request(cinfo, pool, preZero, 1, maxAccess, maxAccess);
 }
 

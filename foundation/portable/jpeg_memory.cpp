@@ -32,7 +32,6 @@ struct Pool {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<Kept> kept;  // oldest first
-  size_t keptBytes = 0;
   Counts counts;
   std::chrono::milliseconds keep{5000};
   bool janitorRuns = false;
@@ -48,11 +47,10 @@ void FreeExpired(Pool& pool, Clock::time_point now) {
   auto expired = [&](const Kept& k) { return k.until <= now; };
   for (const Kept& k : pool.kept) {
     if (!expired(k)) continue;
-    pool.keptBytes -= k.block->capacity;
+    pool.counts.keptBytes -= k.block->capacity;
     free(k.block);
   }
   pool.kept.erase(std::remove_if(pool.kept.begin(), pool.kept.end(), expired), pool.kept.end());
-  pool.counts.keptBytes = pool.keptBytes;
 }
 
 // Frees kept blocks when their time is up, so that memory a turn used is
@@ -97,13 +95,12 @@ void* Take(size_t size) noexcept {
     }
     if (best != pool.kept.end()) {
       block = best->block;
-      pool.keptBytes -= block->capacity;
+      pool.counts.keptBytes -= block->capacity;
       pool.kept.erase(best);
       ++pool.counts.reused;
     } else {
       ++pool.counts.fresh;
     }
-    pool.counts.keptBytes = pool.keptBytes;
   } catch (...) {
     // The list could not be locked: a fresh block.
   }
@@ -122,8 +119,8 @@ void Give(void* given) noexcept {
   Pool& pool = ThePool();
   try {
     std::lock_guard<std::mutex> hold(pool.lock);
-    while (!pool.kept.empty() && pool.keptBytes + capacity > kMostKept) {
-      pool.keptBytes -= pool.kept.front().block->capacity;
+    while (!pool.kept.empty() && pool.counts.keptBytes + capacity > kMostKept) {
+      pool.counts.keptBytes -= pool.kept.front().block->capacity;
       free(pool.kept.front().block);
       pool.kept.erase(pool.kept.begin());
     }
@@ -132,8 +129,7 @@ void Give(void* given) noexcept {
       pool.janitorRuns = true;
     }
     pool.kept.push_back({block, Clock::now() + pool.keep});
-    pool.keptBytes += capacity;
-    pool.counts.keptBytes = pool.keptBytes;
+    pool.counts.keptBytes += capacity;
     pool.changed.notify_one();
   } catch (...) {
     // No thread or no room in the list: the block is simply not kept.
