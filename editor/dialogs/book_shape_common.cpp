@@ -12,6 +12,7 @@
 #include "editor/viewers/page_wnd.h"
 #include "foundation/drawing.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "resources/book_shape_ids.h"
 
 namespace {
@@ -244,6 +245,51 @@ bool ReplaceFileWith(const std::wstring& from, const std::wstring& to) {
     return false;
   }
   return true;
+}
+
+FileUndo::~FileUndo() {
+  if (!backup_.empty() && !keep_) DeleteFileForce(backup_);
+}
+
+void FileUndo::Take(const std::wstring& file) {
+  file_ = file;
+  taken_ = true;
+  existed_ = PathExists(file) == kPathFile;
+  if (!existed_) return;
+  MakeTempFileName(backup_, L".tmp");
+  if (!CopyFileW(file.c_str(), backup_.c_str(), FALSE)) {
+    DeleteFileW(backup_.c_str());
+    backup_.clear();
+  }
+}
+
+bool FileUndo::Restore() {
+  if (!taken_) return true;
+  if (!existed_) {
+    // Made while the dialog was open: it goes again.
+    if (PathExists(file_) == kPathFile) DeleteFileForce(file_);
+    return true;
+  }
+  if (backup_.empty()) return true;  // the user was told before the change
+  if (!ReplaceFileWith(backup_, file_)) {
+    keep_ = true;
+    return false;
+  }
+  DeleteFileForce(backup_);
+  backup_.clear();
+  return true;
+}
+
+bool ConfirmUnprotectedChange(HWND owner, UINT japaneseId, UINT englishId) {
+  return ShowMessageBox(owner, LoadStringPair(japaneseId, englishId), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+         IDYES;
+}
+
+void TellRestoreFailed(HWND owner, const FileUndo& undo) {
+  ShowMessageBox(owner,
+                 FormatText(LoadStringPair(IDS_RESTORE_FAILED_JA, IDS_RESTORE_FAILED_EN).c_str(), undo.File().c_str(),
+                            undo.KeptCopy().c_str()),
+                 MB_ICONERROR);
 }
 
 void RefreshBook(CBookWnd& book, bool refit) {

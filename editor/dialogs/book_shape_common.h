@@ -61,6 +61,38 @@ int StepTrackbar(HWND dlg, int id, int valueId, WPARAM wParam, int current, int 
 // copy leaves the target as it was.
 bool ReplaceFileWith(const std::wstring& from, const std::wstring& to);
 
+// A file of the book as it was when a dialog opened, for the dialog's Cancel:
+// whether it was there and a temporary copy of its bytes.
+class FileUndo {
+ public:
+  FileUndo() = default;
+  FileUndo(const FileUndo&) = delete;
+  FileUndo& operator=(const FileUndo&) = delete;
+  // Deletes the copy, unless a failed Restore left it for the user.
+  ~FileUndo();
+
+  // Remembers `file`; when it exists, copies it to a temporary file.
+  void Take(const std::wstring& file);
+  // The file was there but no copy could be made: Cancel cannot undo a change.
+  bool Unprotected() const { return existed_ && backup_.empty(); }
+  // Puts the file back byte for byte, or removes it when it was not there.
+  // False when the copy could not be put back: the copy then stays where
+  // KeptCopy() says and the caller tells the user.
+  bool Restore();
+  const std::wstring& File() const { return file_; }
+  const std::wstring& KeptCopy() const { return backup_; }
+
+ private:
+  std::wstring file_, backup_;
+  bool taken_ = false, existed_ = false, keep_ = false;
+};
+
+// Asks before a change that Cancel could not undo (message pair ja/en);
+// true to go on.
+bool ConfirmUnprotectedChange(HWND owner, UINT japaneseId, UINT englishId);
+// Tells which file could not be put back and where its copy is kept.
+void TellRestoreFailed(HWND owner, const FileUndo& undo);
+
 // The book window after a change: media closed, optionally refitted to its
 // parent, the rendered spread dropped, redrawn.
 void RefreshBook(CBookWnd& book, bool refit);

@@ -39,3 +39,6 @@ struct BookShapePickers {
 };
 // Empty members use the system's dialogs.
 void SetBookShapePickers(BookShapePickers pickers);
+// Test seam: whether this machine has a sound output, in place of asking the
+// system (an empty function asks it again).
+void SetSoundOutputProbe(std::function<bool()> hasOutput);

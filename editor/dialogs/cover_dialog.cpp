@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -86,11 +87,10 @@ enum Cover { kFront, kSpine, kBack, kCovers };
 constexpr int kWellIds[kCovers] = {IDC_COVER_FRONT, IDC_COVER_SPINE, IDC_COVER_BACK};
 
 // What a cover was when the dialog opened: for a book with its own folder
-// the file's bytes (kept in a temporary copy), else the path the book held.
+// the file (its bytes kept in a temporary copy), else the path the book held.
 struct CoverUndo {
   std::wstring heldPath;
-  std::wstring backup;   // empty: there was no file
-  bool backupFailed = false;
+  FileUndo file;
 };
 
 class CCoverSettingsDlg : public CDialog {
@@ -98,10 +98,12 @@ class CCoverSettingsDlg : public CDialog {
   explicit CCoverSettingsDlg(CBookWnd& book)
       : CDialog(DialogTemplate(IDD_COVER_SETTINGS_JA, IDD_COVER_SETTINGS_EN)),
         book_(book),
-        saved_(std::make_unique<_BOOKPROFILE>(book.m_profile)) {}
-  ~CCoverSettingsDlg() override {
-    for (CoverUndo& u : undo_)
-      if (!u.backup.empty()) DeleteFileForce(u.backup);
+        saved_(std::make_unique<_BOOKPROFILE>(book.m_profile)) {
+    // Taken before any window exists, so that Cancel always knows what to put back.
+    for (int c = 0; c < kCovers; ++c) {
+      undo_[c].heldPath = HeldPath(Cover(c));
+      if (book_.m_bOwnFolder) undo_[c].file.Take(CoverFile(Cover(c)));
+    }
   }
 
  protected:
@@ -110,19 +112,13 @@ class CCoverSettingsDlg : public CDialog {
     SendDlgItemMessageW(hwnd(), IDC_COVER_TITLE, EM_LIMITTEXT, kCoverTextMax, 0);
     SendDlgItemMessageW(hwnd(), IDC_COVER_AUTHOR, EM_LIMITTEXT, kCoverTextMax, 0);
     loading_ = true;
-    SetItemText(IDC_COVER_TITLE, std::wstring(p.Title().begin(), p.Title().end()));
-    SetItemText(IDC_COVER_AUTHOR, std::wstring(p.Author().begin(), p.Author().end()));
+    const std::u16string title = p.Title(), author = p.Author();
+    SetItemText(IDC_COVER_TITLE, std::wstring(title.begin(), title.end()));
+    SetItemText(IDC_COVER_AUTHOR, std::wstring(author.begin(), author.end()));
     loading_ = false;
     SetChecked(IDC_COVER_SHOW_AUTHOR, p.ShowAuthor());
     SetChecked(IDC_COVER_SHOW_TITLE, p.ShowTitle());
     for (int c = 0; c < kCovers; ++c) {
-      CoverUndo& u = undo_[c];
-      u.heldPath = HeldPath(Cover(c));
-      const std::wstring file = CoverFile(Cover(c));
-      if (book_.m_bOwnFolder && PathExists(file) == kPathFile) {
-        MakeTempFileName(u.backup, L".tmp");
-        if (!CopyFileW(file.c_str(), u.backup.c_str(), FALSE)) u.backup.clear(), u.backupFailed = true;
-      }
       HWND place = Item(kWellIds[c]);
       RECT r;
       GetWindowRect(place, &r);
@@ -180,6 +176,7 @@ class CCoverSettingsDlg : public CDialog {
         if (ShowMessageBox(hwnd(), LoadStringPair(IDS_ASK_INIT_COVER_JA, IDS_ASK_INIT_COVER_EN),
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
           return true;
+        if (!MayChange({kFront, kSpine, kBack})) return true;
         for (int c = 0; c < kCovers; ++c) SetCover(Cover(c), L"");
         break;
       default: return false;
@@ -192,13 +189,14 @@ class CCoverSettingsDlg : public CDialog {
     if (m.id != WM_COVER_DROP) return false;
     const auto* path = reinterpret_cast<const wchar_t*>(m.wParam);
     for (int c = 0; c < kCovers; ++c)
-      if (reinterpret_cast<HWND>(m.lParam) == wells_[c].hwnd()) SetCover(Cover(c), path);
+      if (reinterpret_cast<HWND>(m.lParam) == wells_[c].hwnd() && MayChange({Cover(c)})) SetCover(Cover(c), path);
     RebuildPreviews();
     return true;
   }
 
   void OnCancel() override {
-    for (int c = 0; c < kCovers; ++c) Restore(Cover(c));
+    for (int c = 0; c < kCovers; ++c)
+      if (!Restore(Cover(c))) TellRestoreFailed(hwnd(), undo_[c].file);
     book_.m_profile = *saved_;
     EndDialog(IDCANCEL);
   }
@@ -217,22 +215,25 @@ class CCoverSettingsDlg : public CDialog {
     else book_.SetBackCoverImage(path);
   }
 
+  // A cover that existed but could not be copied is changed only when the
+  // user agrees that Cancel cannot bring it back.
+  bool MayChange(std::initializer_list<Cover> covers) {
+    for (Cover c : covers)
+      if (undo_[c].file.Unprotected())
+        return ConfirmUnprotectedChange(hwnd(), IDS_NO_BACKUP_COVER_JA, IDS_NO_BACKUP_COVER_EN);
+    return true;
+  }
+
   // Byte for byte as it was: never through the cover setter, which would
-  // encode the picture again.
-  void Restore(Cover c) {
+  // encode the picture again. False when the copy could not be put back.
+  bool Restore(Cover c) {
     CoverUndo& u = undo_[c];
     HeldPathRef(c) = u.heldPath;
     if (c == kSpine) {
       delete book_.m_pSpineImage;
       book_.m_pSpineImage = nullptr;
     }
-    if (!book_.m_bOwnFolder) return;
-    const std::wstring file = CoverFile(c);
-    if (!u.backup.empty()) {
-      if (ReplaceFileWith(u.backup, file)) DeleteFileForce(u.backup), u.backup.clear();
-    } else if (!u.backupFailed && PathExists(file) == kPathFile) {
-      DeleteFileForce(file);  // a cover added in the dialog goes again
-    }
+    return u.file.Restore();
   }
 
   std::unique_ptr<CImg> Render(int index, int cx, int cy) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bookmodel/book.h"
 #include "bookmodel/page_render.h"
@@ -250,9 +252,29 @@ class CPaperDlg : public CDialog {
   int type_ = 0, pattern_ = 0;
 };
 
+std::function<bool()>& SoundOutputProbe() {
+  static std::function<bool()> probe;
+  return probe;
+}
+
 // Whether a failed start says this machine cannot play sound at all, rather
 // than that the file is no sound.
-bool NoSoundOutput(HRESULT result) { return result == VFW_E_NO_AUDIO_HARDWARE || waveOutGetNumDevs() == 0; }
+bool NoSoundOutput(HRESULT result) {
+  if (SoundOutputProbe()) return !SoundOutputProbe()();
+  return result == VFW_E_NO_AUDIO_HARDWARE || waveOutGetNumDevs() == 0;
+}
+
+// The first bytes of a file, for a look at its header.
+std::vector<uint8_t> FileHead(const std::wstring& path, size_t count) {
+  std::vector<uint8_t> head(count);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  DWORD read = 0;
+  if (!ReadFile(file, head.data(), DWORD(count), &read, nullptr)) read = 0;
+  CloseHandle(file);
+  head.resize(read);
+  return head;
+}
 
 // The book's music. Only the book's own "bgm" file is written or deleted; a
 // music file the book refers to elsewhere is the user's and stays.
@@ -261,20 +283,11 @@ class CBgmDlg : public CDialog {
   explicit CBgmDlg(CBookWnd& book)
       : CDialog(DialogTemplate(IDD_BGM_JA, IDD_BGM_EN)), book_(book), originalRef_(book.m_strBgmPath) {
     own_ = JoinPath(book.GetFilesFolder(), L"bgm");
-  }
-  ~CBgmDlg() override {
-    if (!backup_.empty()) DeleteFileForce(backup_);
+    undo_.Take(own_);
   }
 
  protected:
   bool OnInitDialog() override {
-    if (PathExists(own_) == kPathFile) {
-      MakeTempFileName(backup_, L".tmp");
-      if (!CopyFileW(own_.c_str(), backup_.c_str(), FALSE)) {
-        backup_.clear();
-        backupFailed_ = true;
-      }
-    }
     UpdateButtons();
     return true;
   }
@@ -284,6 +297,7 @@ class CBgmDlg : public CDialog {
     switch (id) {
       case IDC_BGM_SELECT: OnSelect(); return true;
       case IDC_BGM_DELETE:
+        if (PathExists(own_) == kPathFile && !MayChange()) return true;
         book_.StopBgm();
         if (PathExists(own_) == kPathFile) DeleteFileForce(own_);
         book_.m_strBgmPath.clear();
@@ -306,11 +320,7 @@ class CBgmDlg : public CDialog {
   void OnCancel() override {
     book_.StopBgm();
     book_.m_strBgmPath = originalRef_;
-    if (!backup_.empty()) {
-      if (ReplaceFileWith(backup_, own_)) DeleteFileForce(backup_), backup_.clear();
-    } else if (!backupFailed_ && PathExists(own_) == kPathFile) {
-      DeleteFileForce(own_);  // music chosen in the dialog goes again
-    }
+    if (!undo_.Restore()) TellRestoreFailed(hwnd(), undo_);
     EndDialog(IDCANCEL);
   }
 
@@ -322,11 +332,18 @@ class CBgmDlg : public CDialog {
     for (int id : {IDC_BGM_DELETE, IDC_BGM_PLAY, IDC_BGM_STOP}) EnableWindow(Item(id), exists);
   }
 
+  // The book's own music that could not be copied is replaced or deleted
+  // only when the user agrees that Cancel cannot bring it back.
+  bool MayChange() {
+    return !undo_.Unprotected() || ConfirmUnprotectedChange(hwnd(), IDS_NO_BACKUP_BGM_JA, IDS_NO_BACKUP_BGM_EN);
+  }
+
   void OnSelect() {
     book_.StopBgm();
     std::wstring chosen;
     const std::wstring filter = IsJapaneseSystem() ? L"すべてのファイル(*.*)|*.*||" : L"All Files(*.*)|*.*||";
     if (!PickFile(hwnd(), false, filter, nullptr, chosen)) return;
+    if (PathExists(own_) == kPathFile && !MayChange()) return;
     CreateFolderPath(book_.GetFilesFolder());
     if (!ReplaceFileWith(chosen, own_)) {
       ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_WRITE_FAILED_JA, IDS_BGM_WRITE_FAILED_EN), MB_ICONWARNING);
@@ -336,7 +353,8 @@ class CBgmDlg : public CDialog {
     book_.m_strBgmPath.clear();  // the book's own copy is its music now
     if (book_.PlayBgm()) {
       book_.StopBgm();
-    } else if (NoSoundOutput(book_.BgmResult())) {
+    } else if (NoSoundOutput(book_.BgmResult()) && HasSoundFileHeader(FileHead(own_, kSoundHeaderBytes))) {
+      // Nothing plays here, but its header says it is sound: it stays.
       ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_NO_OUTPUT_JA, IDS_BGM_NO_OUTPUT_EN), MB_ICONINFORMATION);
     } else {
       DeleteFileForce(own_);
@@ -347,8 +365,8 @@ class CBgmDlg : public CDialog {
 
   CBookWnd& book_;
   const std::wstring originalRef_;
-  std::wstring own_, backup_;
-  bool backupFailed_ = false;
+  std::wstring own_;
+  FileUndo undo_;
 };
 
 }  // namespace
@@ -375,6 +393,8 @@ bool RunPaperSettings(HWND parent, CBookWnd& book) {
   book.SaveProtoSettings();
   return true;
 }
+
+void SetSoundOutputProbe(std::function<bool()> probe) { SoundOutputProbe() = std::move(probe); }
 
 bool RunMusicSettings(HWND parent, CBookWnd& book) {
   CBgmDlg dlg(book);

@@ -1,6 +1,7 @@
 #include "editor/dialogs/user_layout_dlg.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "editor/dialogs/book_shape_common.h"
@@ -421,6 +422,11 @@ int RunUserLayoutKindChoice(HWND parent) {
 
 INT_PTR RunUserLayoutEditor(HWND parent, CBookWnd& book, bool halfPage, std::vector<CFramePos>& areas,
                             uint8_t* mirrorByte, LayoutSaveTarget* target) {
+  // The page-number font and offset are written into the book's style at
+  // once, so that the editor shows them; Cancel takes the whole profile back.
+  const auto saved = std::make_unique<_BOOKPROFILE>(book.m_profile);
   CUserLayoutDlg dlg(book, halfPage, areas, mirrorByte, target);
-  return dlg.DoModal(parent);
+  const INT_PTR result = dlg.DoModal(parent);
+  if (result != IDOK) book.m_profile = *saved;
+  return result;
 }

@@ -19,6 +19,7 @@ int RunUserLayoutKindChoice(HWND parent);
 
 // Runs an editor over `areas` (changed in place). The half-page editor also
 // edits `*mirrorByte` (1: the right page mirrors the left). The page-number
-// style of the book is changed in place. IDOK or IDCANCEL.
+// style of the book is changed in place while the editor is open; Cancel puts
+// the book's profile back as it was. IDOK or IDCANCEL.
 INT_PTR RunUserLayoutEditor(HWND parent, CBookWnd& book, bool halfPage, std::vector<CFramePos>& areas,
                             uint8_t* mirrorByte, LayoutSaveTarget* target);

@@ -772,29 +772,6 @@ TEST(BookSettingsRun, TheChooserOfARestrictedBookHasMusicDisabled) {
 
 namespace {
 
-// Every file under `folder` by its path below it, with its bytes.
-void ReadTree(const std::wstring& folder, const std::wstring& below, std::map<std::wstring, std::string>& out) {
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW(JoinPath(JoinPath(folder, below), L"*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = fd.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = below.empty() ? name : JoinPath(below, name);
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      ReadTree(folder, path, out);
-    else
-      out[path] = bwtest::ReadBytes(JoinPath(folder, path));
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
-}
-
-std::map<std::wstring, std::string> Tree(const std::wstring& folder) {
-  std::map<std::wstring, std::string> out;
-  ReadTree(folder, L"", out);
-  return out;
-}
-
 // The editor run as the user runs it on a fixture book, driven by bwdriver:
 // Book Settings, then `steps` played with real clicks and keys on the
 // chooser and the dialog it opens, each step waiting for the dialog or the
@@ -877,17 +854,26 @@ TEST_F(BookSettingsRunTest, APredefinedPageLayoutReflowsTheSpreads) {
 }
 
 TEST_F(BookSettingsRunTest, BookCoverCancelLeavesTheFolderAsItWas) {
-  // A title typed and the author shown, then Cancel; the folder copied at
-  // once, before closing the editor saves the book.
+  // A book with its own front cover and a title.
+  CImg cover;
+  ASSERT_TRUE(cover.Create(120, 160, 24) && FillImage(&cover, 120, 160, RGB(200, 40, 40)) &&
+              cover.SaveAsJpeg(JoinPath(folder, L"frontcover.jpg")));
+  before.m_profile.SetTitle(u"Summer by the sea");
+  ASSERT_EQ(SaveBookData(folder, &before), 1);
+  // The title shown in its edit; more typed, the title and the author shown,
+  // then Cancel; the folder copied at once, before closing the editor saves
+  // the book.
   ASSERT_TRUE(Run(IDC_SETTINGS_COVER,
-      L"wait-dialog" + N(IDC_COVER_TITLE) + L"screenshot " + Shot(L"run_cover") + L" click" + N(IDC_COVER_TITLE) +
-          L"type Changed click" + N(IDC_COVER_SHOW_AUTHOR) + L"click 2 wait-gone copy-folder " +
+      L"wait-dialog" + N(IDC_COVER_TITLE) + L"item" + N(IDC_COVER_TITLE) + L"text wait-dialog" + N(IDC_COVER_TITLE) +
+          L"screenshot " + Shot(L"run_cover") + L" click" + N(IDC_COVER_TITLE) + L"type Changed click" +
+          N(IDC_COVER_SHOW_TITLE) + L"click" + N(IDC_COVER_SHOW_AUTHOR) + L"click 2 wait-gone copy-folder " +
           bwtest::Quoted(folder) + L" " + bwtest::Quoted(dir / L"cancelled"),
       L"run_chooser_cover"));
-  const auto start = Tree(dir / L"start");
-  ASSERT_FALSE(start.empty());
-  EXPECT_TRUE(start == Tree(dir / L"cancelled"));
-  EXPECT_EQ(after.m_profile.Title(), before.m_profile.Title());
+  EXPECT_NE(run.output.find(L"Summer by the sea"), std::wstring::npos) << run.output;
+  const auto start = bwtest::FolderTree(dir / L"start");
+  ASSERT_EQ(start.count(L"frontcover.jpg"), 1u);
+  EXPECT_TRUE(start == bwtest::FolderTree(dir / L"cancelled"));
+  EXPECT_EQ(after.m_profile.Title(), u"Summer by the sea");
 }
 
 TEST_F(BookSettingsRunTest, SpreadSizeOkSavesTheNewBookDefaults) {

@@ -23,6 +23,7 @@
 #include "bookmodel/page_render.h"
 #include "bookmodel/portable/layout.h"
 #include "editor/dialogs/book_shape_dialogs.h"
+#include "editor/dialogs/portable/book_shape.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
@@ -162,11 +163,73 @@ void DropFile(HWND target, const std::wstring& path) {
   PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
 }
 
+// The layout command's first two dialogs: the custom layout, then `kind`
+// (half page, spread) of it.
+std::vector<Step> ToCustomEditor(int kind) {
+  return {{IDC_LAYOUT_CUSTOM,
+           [](HWND d) {
+             Click(d, IDC_LAYOUT_CUSTOM);
+             Click(d, IDOK);
+           }},
+          {IDC_USER_FILE, [kind](HWND d) {
+             Click(d, kind);
+             Click(d, IDOK);
+           }}};
+}
+
+// The font dialog answered with Tahoma in `colour`.
+BookShapePickers TahomaPicker(COLORREF colour) {
+  return {nullptr,
+          [colour](HWND, LOGFONTW& f, COLORREF& c) {
+            wcscpy(f.lfFaceName, L"Tahoma");
+            c = colour;
+            return true;
+          },
+          nullptr};
+}
+
+// The files that differ between two folder trees, by name.
+std::wstring Differences(const std::map<std::wstring, std::string>& a, const std::map<std::wstring, std::string>& b) {
+  std::wstring out;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) out += name + L" ";
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += name + L" (gone) ";
+  return out;
+}
+
+// The last line of a message: the path of a kept copy.
+std::wstring LastLine(const std::wstring& text) { return text.substr(text.rfind(L'\n') + 1); }
+
+// Opened for reading with no sharing: nobody else reads it while it lives.
+class FileLock {
+ public:
+  explicit FileLock(const std::wstring& path)
+      : file_(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~FileLock() { Release(); }
+  bool Held() const { return file_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (Held()) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+// A file dropped on the cover well made on the place of static `place`.
+void DropOnWell(HWND dialog, int place, const std::wstring& path) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dialog, place), &r);
+  DropFile(WindowFromPoint(Centre(r)), path);
+}
+
 class BookShapeDialogs : public ::testing::Test {
  protected:
   void SetUp() override { Open(false); }
   void TearDown() override {
     SetBookShapePickers({});
+    SetSoundOutputProbe({});
     if (app_) app_->End();
   }
 
@@ -629,6 +692,174 @@ TEST_F(BookShapeDialogs, CoverCancelPutsFilesAndProfileBack) {
   EXPECT_EQ(Saved(), before);
 }
 
+// Each control of the cover dialog used once, then Cancel: the whole book
+// folder and the profile are as they were. The dialog opens with the book's
+// title and author in their edits.
+TEST_F(BookShapeDialogs, CoverCancelAfterAnyControlLeavesTheFolderAsItWas) {
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(folder_, L"frontcover.jpg"), Jpeg(RGB(200, 30, 30))));
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(folder_, L"backcover.jpg"), Jpeg(RGB(30, 30, 200))));
+  const std::wstring dropped = dir_ / L"new cover.jpg";
+  ASSERT_TRUE(bwtest::WriteBytes(dropped, Jpeg(RGB(30, 200, 30))));
+  bookshape::SetCoverTitle(book_->m_profile, u"Summer by the sea");
+  bookshape::SetCoverAuthor(book_->m_profile, u"Ann Lee of the valley");
+  Saved();
+  // The thumbnail workers have cached the new covers.
+  for (const wchar_t* cover : {L"cache\\frontcover.jpg", L"cache\\backcover.jpg"})
+    EXPECT_TRUE(bwtest::PumpUntil([&] { return PathExists(JoinPath(folder_, cover)) == kPathFile; }, 15000));
+  bwtest::PumpMessagesFor(300);
+  const auto before = bwtest::FolderTree(folder_);
+  const std::vector<uint8_t> profile(book_->m_profile.bytes, book_->m_profile.bytes + kProfileSize);
+  BookShapePickers pickers = TahomaPicker(RGB(200, 0, 0));
+  pickers.colour = [](HWND, COLORREF& c) {
+    c = RGB(1, 2, 3);
+    return true;
+  };
+  SetBookShapePickers(pickers);
+  bwtest::MessageRecorder answers(IDYES, IDOK);
+  const auto drop = [&](int place) {
+    return [&, place](HWND d) { DropOnWell(d, place, dropped); };
+  };
+  const auto click = [](int id) { return [id](HWND d) { Click(d, id); }; };
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> act;
+  } cases[] = {
+      {"title typed", [](HWND d) { Type(d, IDC_COVER_TITLE, "new"); }},
+      {"author typed", [](HWND d) { Type(d, IDC_COVER_AUTHOR, "someone"); }},
+      {"title shown", click(IDC_COVER_SHOW_TITLE)},
+      {"author shown", click(IDC_COVER_SHOW_AUTHOR)},
+      {"every style",
+       [](HWND d) {
+         for (int id = IDC_COVER_STYLE_FIRST; id <= IDC_COVER_STYLE_LAST; ++id) Click(d, id);
+       }},
+      {"title font", click(IDC_COVER_TITLE_FONT)},
+      {"author font", click(IDC_COVER_AUTHOR_FONT)},
+      {"cover colour", click(IDC_COVER_COLOUR)},
+      {"initialize", click(IDC_COVER_INITIALIZE)},
+      {"front cover dropped", drop(IDC_COVER_FRONT)},
+      {"spine dropped", drop(IDC_COVER_SPINE)},
+      {"back cover dropped", drop(IDC_COVER_BACK)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring title, author;
+    DWORD acted = 0;
+    Script script({
+        {IDC_COVER_TITLE,
+         [&](HWND d) {
+           wchar_t text[128] = {};
+           GetDlgItemTextW(d, IDC_COVER_TITLE, text, 128);
+           title = text;
+           GetDlgItemTextW(d, IDC_COVER_AUTHOR, text, 128);
+           author = text;
+           c.act(d);
+           acted = GetTickCount();
+         }},
+        // The change has reached the book (the previews are rebuilt with it).
+        {IDC_COVER_TITLE, [](HWND d) { Click(d, IDCANCEL); },
+         [&](HWND) {
+           return std::memcmp(profile.data(), book_->m_profile.bytes, kProfileSize) != 0 ||
+                  bwtest::FolderTree(folder_) != before || GetTickCount() - acted > 1500;
+         }},
+    });
+    EXPECT_FALSE(RunCoverSettings(Parent(), *book_));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(title, L"Summer by the sea");
+    EXPECT_EQ(author, L"Ann Lee of the valley");
+    EXPECT_EQ(std::memcmp(profile.data(), book_->m_profile.bytes, kProfileSize), 0);
+    EXPECT_EQ(Differences(bwtest::FolderTree(folder_), before), L"");
+    Saved();
+    EXPECT_EQ(Differences(bwtest::FolderTree(folder_), before), L"") << "saved after Cancel";
+  }
+  EXPECT_TRUE(answers.messages().size() == 1u) << "Initialize asks once";
+}
+
+// A cover that cannot be put back: Cancel says where the copy of the
+// original is, and the copy stays.
+TEST_F(BookShapeDialogs, ACoverThatCannotBePutBackIsToldAndItsCopyKept) {
+  const std::string red = Jpeg(RGB(200, 30, 30));
+  const std::wstring front = JoinPath(folder_, L"frontcover.jpg"), dropped = dir_ / L"green.jpg";
+  ASSERT_TRUE(bwtest::WriteBytes(front, red));
+  ASSERT_TRUE(bwtest::WriteBytes(dropped, Jpeg(RGB(30, 200, 30))));
+  bwtest::MessageRecorder messages;
+  Script script({
+      {IDC_COVER_TITLE,
+       [&](HWND d) {
+         DropOnWell(d, IDC_COVER_FRONT, dropped);
+       }},
+      // The copy back goes through a file beside the cover: a folder in its way.
+      {IDC_COVER_TITLE,
+       [&](HWND d) {
+         CreateDirectoryW((front + L".new").c_str(), nullptr);
+         Click(d, IDCANCEL);
+       },
+       [&](HWND) { return bwtest::ReadBytes(front) != red; }},
+  });
+  EXPECT_FALSE(RunCoverSettings(Parent(), *book_));
+  RemoveDirectoryW((front + L".new").c_str());
+  EXPECT_TRUE(script.Finished());
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_NE(messages.texts()[0].find(front), std::wstring::npos) << messages.texts()[0];
+  const std::wstring kept = LastLine(messages.texts()[0]);
+  EXPECT_EQ(bwtest::ReadBytes(kept), red) << kept;
+  DeleteFileW(kept.c_str());
+}
+
+// A cover that could not be copied when the dialog opened is changed only
+// after a warning that Cancel cannot bring it back.
+TEST_F(BookShapeDialogs, ACoverWithoutACopyIsChangedOnlyAfterAWarning) {
+  const std::string red = Jpeg(RGB(200, 30, 30));
+  const std::wstring front = JoinPath(folder_, L"frontcover.jpg"), dropped = dir_ / L"green.jpg";
+  ASSERT_TRUE(bwtest::WriteBytes(front, red));
+  ASSERT_TRUE(bwtest::WriteBytes(dropped, Jpeg(RGB(30, 200, 30))));
+  FileLock lock(front);
+  ASSERT_TRUE(lock.Held());
+  bwtest::MessageRecorder answers(IDNO, IDCANCEL);
+  Script script({
+      {IDC_COVER_TITLE,
+       [&](HWND d) {
+         lock.Release();
+         DropOnWell(d, IDC_COVER_FRONT, dropped);
+       }},
+      {IDC_COVER_TITLE, [](HWND d) { Click(d, IDCANCEL); }, [&](HWND) { return !answers.messages().empty(); }},
+  });
+  EXPECT_FALSE(RunCoverSettings(Parent(), *book_));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::wstring>{LoadStringPair(IDS_NO_BACKUP_COVER_JA, IDS_NO_BACKUP_COVER_EN)});
+  EXPECT_EQ(bwtest::ReadBytes(front), red);
+}
+
+// Cancel in either custom layout editor puts back the page-number font and
+// offset the editor wrote into the book's style.
+TEST_F(BookShapeDialogs, CancelInACustomLayoutEditorPutsThePageNumberStyleBack) {
+  const auto before = Saved();
+  const std::vector<uint8_t> profile(book_->m_profile.bytes, book_->m_profile.bytes + kProfileSize);
+  SetBookShapePickers(TahomaPicker(RGB(0, 120, 0)));
+  const _PAGENUMSTYLE start = book_->m_profile.PageNumberStyle();
+  ASSERT_NE(start.font.faceName[0], u'T');
+  for (int kind : {IDC_USER_HALF_PAGE, IDC_USER_SPREAD}) {
+    SCOPED_TRACE(kind);
+    std::vector<Step> steps = ToCustomEditor(kind);
+    steps.insert(steps.end(), {
+        {IDC_UL_ADD, [](HWND d) { Click(d, IDC_PAGE_NUMBER_FONT); }},
+        {IDC_UL_ADD,
+         [](HWND d) {
+           SetFocus(GetDlgItem(d, IDC_PAGE_NUMBER_OFFSET));
+           for (int i = 0; i < 3; ++i) bwtest::PressKey(VK_RIGHT);
+         },
+         [&](HWND) { return book_->m_profile.PageNumberStyle().font.faceName[0] == u'T'; }},
+        {IDC_UL_ADD, [](HWND d) { Click(d, IDCANCEL); },
+         [&](HWND) { return book_->m_profile.PageNumberStyle().offset != start.offset; }},
+    });
+    Script script(std::move(steps));
+    EXPECT_FALSE(RunPageLayoutSettings(Parent(), *book_));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(std::memcmp(profile.data(), book_->m_profile.bytes, kProfileSize), 0);
+  }
+  EXPECT_EQ(Saved(), before);
+}
+
 TEST_F(BookShapeDialogs, SpreadSizeChangesTheBookWindowsProportions) {
   RECT was;
   GetWindowRect(book_->hwnd(), &was);
@@ -810,6 +1041,81 @@ TEST_F(BookMusic, NoSoundFileIsRefusedAndRemoved) {
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_EQ(messages.texts()[0], LoadStringPair(IDS_BGM_NOT_SOUND_JA, IDS_BGM_NOT_SOUND_EN));
   EXPECT_NE(PathExists(Bgm()), kPathFile);
+}
+
+// Without a sound output a file is still judged by its header: a sound file
+// stays as the music with a word that it cannot be played here, anything
+// else is refused.
+TEST_F(BookMusic, WithoutASoundOutputOnlyASoundFileIsKept) {
+  SetSoundOutputProbe([] { return false; });
+  // A WAV of a coding no decoder here takes: sound that cannot be played.
+  std::string odd = SilentWav();
+  odd[20] = 0x34, odd[21] = 0x12;
+  const std::wstring oddWav = dir_ / L"odd.wav";
+  ASSERT_TRUE(bwtest::WriteBytes(oddWav, odd));
+  struct Case {
+    std::wstring file;
+    UINT ja, en;
+    bool kept;
+  } cases[] = {{text_, IDS_BGM_NOT_SOUND_JA, IDS_BGM_NOT_SOUND_EN, false},
+               {oddWav, IDS_BGM_NO_OUTPUT_JA, IDS_BGM_NO_OUTPUT_EN, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file.begin(), c.file.end()));
+    chosen_ = c.file;
+    bwtest::MessageRecorder messages;
+    Script script({
+        {IDC_BGM_SELECT, [](HWND d) { Click(d, IDC_BGM_SELECT); }},
+        {IDC_BGM_SELECT, [](HWND d) { Click(d, IDOK); }, [&](HWND) { return !messages.messages().empty(); }},
+    });
+    EXPECT_TRUE(RunMusicSettings(Parent(), *book_));
+    EXPECT_EQ(messages.texts(), std::vector<std::wstring>{LoadStringPair(c.ja, c.en)});
+    EXPECT_EQ(PathExists(Bgm()) == kPathFile, c.kept);
+    if (c.kept) {
+      EXPECT_EQ(bwtest::ReadBytes(Bgm()), odd);
+    }
+  }
+}
+
+// The music that cannot be put back: Cancel says where its copy is kept. The
+// music that could not be copied at the start is deleted only after a warning.
+TEST_F(BookMusic, CancelThatCannotRestoreIsToldAndAChangeWithoutACopyIsWarned) {
+  ASSERT_TRUE(bwtest::WriteBytes(Bgm(), SilentWav()));
+  {
+    bwtest::MessageRecorder messages;
+    Script script({
+        {IDC_BGM_SELECT, [](HWND d) { Click(d, IDC_BGM_DELETE); }, [](HWND d) { return Enabled(d, IDC_BGM_DELETE); }},
+        {IDC_BGM_SELECT,
+         [&](HWND d) {
+           CreateDirectoryW((Bgm() + L".new").c_str(), nullptr);
+           Click(d, IDCANCEL);
+         },
+         [](HWND d) { return !Enabled(d, IDC_BGM_DELETE); }},
+    });
+    EXPECT_FALSE(RunMusicSettings(Parent(), *book_));
+    RemoveDirectoryW((Bgm() + L".new").c_str());
+    EXPECT_TRUE(script.Finished());
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_NE(messages.texts()[0].find(Bgm()), std::wstring::npos) << messages.texts()[0];
+    const std::wstring kept = LastLine(messages.texts()[0]);
+    EXPECT_EQ(bwtest::ReadBytes(kept), SilentWav()) << kept;
+    DeleteFileW(kept.c_str());
+  }
+  ASSERT_TRUE(bwtest::WriteBytes(Bgm(), SilentWav()));
+  FileLock lock(Bgm());
+  ASSERT_TRUE(lock.Held());
+  bwtest::MessageRecorder answers(IDNO, IDCANCEL);
+  Script script({
+      {IDC_BGM_SELECT,
+       [&](HWND d) {
+         lock.Release();
+         Click(d, IDC_BGM_DELETE);
+       }},
+      {IDC_BGM_SELECT, [](HWND d) { Click(d, IDCANCEL); }, [&](HWND) { return !answers.messages().empty(); }},
+  });
+  EXPECT_FALSE(RunMusicSettings(Parent(), *book_));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(answers.texts(), std::vector<std::wstring>{LoadStringPair(IDS_NO_BACKUP_BGM_JA, IDS_NO_BACKUP_BGM_EN)});
+  EXPECT_EQ(bwtest::ReadBytes(Bgm()), SilentWav());
 }
 
 TEST_F(BookMusic, DeleteLeavesTheUsersOwnFileAndCancelRestoresTheBgm) {

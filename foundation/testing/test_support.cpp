@@ -53,6 +53,32 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder) {
   return names;
 }
 
+namespace {
+
+void ReadTree(const std::wstring& folder, const std::wstring& below, std::map<std::wstring, std::string>& out) {
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(JoinPath(JoinPath(folder, below), L"*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = below.empty() ? name : JoinPath(below, name);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ReadTree(folder, path, out);
+    else
+      out[path] = ReadBytes(JoinPath(folder, path));
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+}
+
+}  // namespace
+
+std::map<std::wstring, std::string> FolderTree(const std::wstring& folder) {
+  std::map<std::wstring, std::string> out;
+  ReadTree(folder, L"", out);
+  return out;
+}
+
 MessageRecorder::MessageRecorder(int answer) {
   SetMessageBoxHook([this, answer](HWND, const std::wstring& text, const std::wstring&, UINT type) {
     messages_.push_back({text, type});

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class TempDir {
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);  // empty when missing
 std::vector<std::wstring> FilesIn(const std::wstring& folder);  // names, sorted
+// Every file below `folder`, by its path relative to it, with its bytes.
+std::map<std::wstring, std::string> FolderTree(const std::wstring& folder);
 
 // Every message box shown while it lives is recorded and answered with `answer`.
 class MessageRecorder {

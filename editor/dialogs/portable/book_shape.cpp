@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string>
 
 namespace bookshape {
 
@@ -226,6 +228,27 @@ void SetCoverColour(_BOOKPROFILE& profile, uint8_t red, uint8_t green, uint8_t b
   profile.SetU8(profile_offset::kCoverColour, red);
   profile.SetU8(profile_offset::kCoverColour + 1, green);
   profile.SetU8(profile_offset::kCoverColour + 2, blue);
+}
+
+bool HasSoundFileHeader(const std::vector<uint8_t>& head) {
+  auto at = [&](size_t offset, const char* magic) {
+    const size_t n = std::char_traits<char>::length(magic);
+    return head.size() >= offset + n && std::memcmp(head.data() + offset, magic, n) == 0;
+  };
+  if (at(0, "RIFF") && (at(8, "WAVE") || at(8, "RMID"))) return true;
+  if (at(0, "MThd") || at(0, "ID3") || at(0, ".snd")) return true;
+  if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return true;
+  static const uint8_t kAsf[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                   0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+  if (head.size() >= 16 && std::memcmp(head.data(), kAsf, 16) == 0) return true;
+  // An MPEG audio frame header: sync bits, a version, a layer, a bit rate
+  // and a sample rate that are not the reserved values.
+  if (head.size() >= 4 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0) {
+    const int version = (head[1] >> 3) & 3, layer = (head[1] >> 1) & 3;
+    const int bitrate = head[2] >> 4, rate = (head[2] >> 2) & 3;
+    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+  }
+  return false;
 }
 
 }  // namespace bookshape

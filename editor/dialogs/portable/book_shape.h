@@ -103,4 +103,10 @@ void SetCoverTitle(_BOOKPROFILE& profile, const std::u16string& text);
 void SetCoverAuthor(_BOOKPROFILE& profile, const std::u16string& text);
 void SetCoverColour(_BOOKPROFILE& profile, uint8_t red, uint8_t green, uint8_t blue);
 
+// Music: whether the first bytes of a file are those of a sound file the
+// music player takes (WAV, RIFF MIDI, MIDI, MP3, Windows Media audio, AIFF,
+// AU), judged by the header alone. kSoundHeaderBytes are enough to tell.
+constexpr size_t kSoundHeaderBytes = 16;
+bool HasSoundFileHeader(const std::vector<uint8_t>& head);
+
 }  // namespace bookshape

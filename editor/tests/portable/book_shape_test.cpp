@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 using namespace bookshape;
 
@@ -241,4 +243,41 @@ TEST(BookShapeCover, StyleRadios) {
     if (styles[radio] <= 7) EXPECT_EQ(CoverRadioOfStyle(styles[radio]), radio);
   }
   for (int style : {8, 9, -1, 127}) EXPECT_EQ(CoverRadioOfStyle(style), 8) << style;
+}
+
+// Music kept on a machine without sound output must still look like sound.
+TEST(BookShapeMusic, SoundFilesAreKnownByTheirHeader) {
+  auto bytes = [](std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(uint8_t(v));
+    return out;
+  };
+  // A literal's bytes, zeros included.
+  auto text = [](const auto& literal) { return std::vector<uint8_t>(std::begin(literal), std::end(literal) - 1); };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> head;
+    bool sound;
+  } cases[] = {
+      {"wav", text("RIFF\x24\x00\x00\x00WAVEfmt "), true},
+      {"rmi", text("RIFF\x24\x00\x00\x00RMIDdata"), true},
+      {"avi is no sound", text("RIFF\x24\x00\x00\x00" "AVI LIST"), false},
+      {"midi", text("MThd\x00\x00\x00\x06"), true},
+      {"mp3 with tag", text("ID3\x03\x00\x00\x00\x00\x0f\x76"), true},
+      {"mp3 frame", bytes({0xFF, 0xFB, 0x90, 0x64, 0, 0}), true},
+      {"mp3 reserved version", bytes({0xFF, 0xEB, 0x90, 0x64}), false},
+      {"mp3 reserved layer", bytes({0xFF, 0xF9, 0x90, 0x64}), false},
+      {"mp3 bad bit rate", bytes({0xFF, 0xFB, 0xF0, 0x64}), false},
+      {"mp3 bad sample rate", bytes({0xFF, 0xFB, 0x9C, 0x64}), false},
+      {"wma", bytes({0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C}),
+       true},
+      {"wma cut short", bytes({0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11}), false},
+      {"aiff", text("FORM\x00\x00\x10\x00" "AIFFCOMM"), true},
+      {"au", text(".snd\x00\x00\x00\x18"), true},
+      {"text", text("plain words, no sound"), false},
+      {"jpeg", bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}), false},
+      {"riff cut short", text("RIFF\x24\x00\x00\x00WA"), false},
+      {"empty", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasSoundFileHeader(c.head), c.sound) << c.name;
 }
