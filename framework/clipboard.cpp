@@ -1,6 +1,7 @@
 #include "framework/clipboard.h"
 
 #include <cstring>
+#include <new>
 
 CClipboard::CClipboard(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
 
@@ -29,10 +30,20 @@ bool CClipboard::Get(UINT format, std::vector<unsigned char>& out) const {
   if (!block) return false;
   const void* p = GlobalLock(block);
   if (!p) return false;
-  size_t size = GlobalSize(block);
+  // Unlocked on every way out, a copy too large for memory included.
+  struct Unlock {
+    HANDLE block;
+    ~Unlock() { GlobalUnlock(block); }
+  } unlock{block};
+  const size_t size = GlobalSize(block);
   const auto* bytes = static_cast<const unsigned char*>(p);
-  out.assign(bytes, bytes + size);
-  GlobalUnlock(block);
+  try {
+    out.assign(bytes, bytes + size);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    out.shrink_to_fit();
+    return false;
+  }
   return true;
 }
 

@@ -160,7 +160,7 @@ bool CMyRtfDlg::OnInitDialog() {
 
   std::wstring folder;
   GetPathFolder(m_strPath, folder);
-  if (!IsFolderWritable(folder)) EnterReadOnlyMode();
+  if (m_bShowOnly || !IsFolderWritable(folder)) EnterReadOnlyMode();
   Load();
   SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
   // Changes are reported only from here on: loading is no edit.

@@ -45,6 +45,9 @@ class CMyRtfDlg : public CDialog {
   CMyRtfDlg(HWND owner, const std::wstring& path, int mode);
   ~CMyRtfDlg() override;
 
+  // Shows the text without letting it change (a book open in the viewer).
+  void ShowOnly() { m_bShowOnly = true; }
+
   HWND ToolBar() const { return m_wndToolBar; }
   HWND EditCtrl() const { return m_wndEdit.hwnd(); }
   bool IsReadOnly() const { return m_bReadOnly; }
@@ -88,6 +91,7 @@ class CMyRtfDlg : public CDialog {
   int32_t m_bPreview = 1;
   CHARFORMATW m_format{};  // scratch record of the format commands
   bool m_bReadOnly = false;
+  bool m_bShowOnly = false;
   bool m_bExisted;  // the file was there before this edit
   bool m_bSaved = false;
   bool m_bConfirmed = false;

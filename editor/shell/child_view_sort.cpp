@@ -23,19 +23,29 @@ constexpr size_t kInfoItemNames[] = {2352, 2392, 2432, 2472, 2512, 4418};
 constexpr int kInfoNameChars = 20;
 
 // The sort method: the radio of the stored value at start, the chosen value
-// at OK (the information item when no other is set).
+// at OK (the information item when no other is set). The information item
+// shows in the editions that have it and acts only for the books it can sort
+// (edition 7, or a ledger book); where it is hidden or would do nothing it is
+// never the starting choice, and where it shows but would do nothing it is
+// disabled.
 class CSelSortDlg : public CDialog {
  public:
-  CSelSortDlg(int stored, int edition)
-      : CDialog(DialogTemplate(IDD_SEL_SORT_JA, IDD_SEL_SORT_EN)), m_nValue(stored), m_nEdition(edition) {}
+  CSelSortDlg(int stored, int edition, bool infoActive)
+      : CDialog(DialogTemplate(IDD_SEL_SORT_JA, IDD_SEL_SORT_EN)),
+        m_nValue(stored),
+        m_nEdition(edition),
+        m_bInfoActive(infoActive) {}
   int m_nValue;
 
  protected:
   bool OnInitDialog() override {
+    const bool shown = m_nEdition == 2 || m_nEdition == 7 || m_nEdition == 9;
     if (m_nEdition == 7) SetItemText(IDC_SORT_INFO, L"写真情報で並べ替え");
-    else if (m_nEdition == 2 || m_nEdition == 9) SetItemText(IDC_SORT_INFO, L"工事情報で並べ替え");
+    else if (shown) SetItemText(IDC_SORT_INFO, L"工事情報で並べ替え");
     else ShowWindow(Item(IDC_SORT_INFO), SW_HIDE);
-    SetChecked(m_nValue >= 0 && m_nValue <= 4 ? kRadios[m_nValue] : IDC_SORT_INFO, true);
+    EnableWindow(Item(IDC_SORT_INFO), shown && m_bInfoActive);
+    const bool takeStored = m_nValue >= 0 && m_nValue <= 4 && (m_nValue != 2 || (shown && m_bInfoActive));
+    SetChecked(kRadios[takeStored ? m_nValue : 0], true);
     CenterOnOwner();
     return true;
   }
@@ -49,6 +59,7 @@ class CSelSortDlg : public CDialog {
  private:
   static constexpr int kRadios[] = {IDC_SORT_DRAG, IDC_SORT_CLICK, IDC_SORT_INFO, IDC_SORT_DATE, IDC_SORT_NAME};
   int m_nEdition;
+  bool m_bInfoActive;
 };
 
 // The information item to sort by: codes 109..114 (0 for none).
@@ -158,7 +169,9 @@ void CChildView::AfterReorder() {
 void CChildView::OnSort() {
   CBookWnd* book = TheBookWnd();
   if (!book || book->GetSpreadCount() == 0 || SendMessageW(List(), LB_GETCOUNT, 0, 0) < 2) return;
-  CSelSortDlg choice(int(GetAppProfileInt(L"app", L"sorttype", 0)), m_nEdition);
+  const int edition = TheApp()->m_nEdition;
+  const bool infoActive = edition == 7 || book->m_profile.bytes[kLedgerKind] == 2;
+  CSelSortDlg choice(int(GetAppProfileInt(L"app", L"sorttype", 0)), edition, infoActive);
   if (choice.DoModal(hwnd()) != IDOK) return;
   WriteAppProfileInt(L"app", L"sorttype", choice.m_nValue);
   switch (choice.m_nValue) {
@@ -180,7 +193,7 @@ void CChildView::OnSort() {
       return;
     }
     case 2: {
-      if (m_nEdition != 7 && book->m_profile.bytes[kLedgerKind] != 2) return;
+      if (!infoActive) return;
       CSortInfoDlg info(book->m_profile);
       if (info.DoModal(hwnd()) != IDOK || info.m_nCode == 0 || !AskYes(hwnd(), IDS_ASK_SORT_JA, IDS_ASK_SORT_EN))
         return;

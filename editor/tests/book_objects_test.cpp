@@ -577,14 +577,20 @@ TEST(BookViewer, ClicksOpenPhotosAndTextsAndOnlyWebLinks) {
   Click(FrameCentre(b, info.rcImage));
   EXPECT_EQ(viewed, std::vector<std::wstring>{info.strSource});
 
-  bool editorSeen = false;
+  // The folder is writable, but the viewer shows the text read-only.
+  bool editorSeen = false, readOnly = false;
   {
-    bwtest::CommandToDialog close(IDC_RTF_EDIT, IDCANCEL, [&](HWND) { editorSeen = true; });
+    bwtest::CommandToDialog close(IDC_RTF_EDIT, IDCANCEL, [&](HWND d) {
+      editorSeen = true;
+      readOnly = (GetWindowLongW(GetDlgItem(d, IDC_RTF_EDIT), GWL_STYLE) & ES_READONLY) != 0 &&
+                 !IsWindowVisible(GetDlgItem(d, IDOK));
+    });
     Click(FrameCentre(b, info.rcText));
     bwtest::PumpUntil([&] { return close.done(); }, 3000);
     bwtest::PumpMessagesFor(100);
   }
   EXPECT_TRUE(editorSeen);
+  EXPECT_TRUE(readOnly);
   EXPECT_EQ(PathExists(info.strTextFile), kPathMissing);  // the cancelled edit left no file
 
   Click(b.At(1500, 9100));  // file: address

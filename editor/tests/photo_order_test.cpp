@@ -485,6 +485,7 @@ TEST_F(EditorInProcess, TheInformationChoiceShowsTheBooksItemNamesAndKeepsTheOrd
   const std::wstring folder = MakeDatedBook(dir / L"00000005", 4);
   Open(folder);
   CBookWnd* book = TheBookWnd();
+  TheApp()->m_nEdition = 2;
   book->m_profile.bytes[4300] = 2;  // a ledger book: sorting by an information item is offered
   const wchar_t* names[] = {L"工事名称", L"建物名称", L"工事種目", L"施工内容", L"その他1", L"撮影箇所"};
   const size_t offsets[] = {2352, 2392, 2432, 2472, 2512, 4418};
@@ -502,6 +503,53 @@ TEST_F(EditorInProcess, TheInformationChoiceShowsTheBooksItemNamesAndKeepsTheOrd
   EXPECT_TRUE(method.done());
   EXPECT_EQ(g_sortInfoCaptions, std::vector<std::wstring>(std::begin(names), std::end(names)));
   EXPECT_EQ(NamesInDataFile(folder), (std::vector<std::wstring>{L"p00.jpg", L"p01.jpg", L"p02.jpg", L"p03.jpg"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The method dialog starts on the stored method only when that choice shows
+// and acts for this edition and book, else on the first; the information
+// choice shows in its editions and is enabled only where it acts.
+TEST_F(EditorInProcess, TheSortMethodStartsOnAChoiceThatShowsAndActs) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000006", 3);
+  Open(folder);
+  CBookWnd* book = TheBookWnd();
+  struct Case {
+    int edition, ledger, stored;
+    int checked;
+    bool infoShown, infoEnabled;
+  } cases[] = {
+      {1, 0, 2, IDC_SORT_DRAG, false, false},  {1, 2, 2, IDC_SORT_DRAG, false, false},
+      {1, 0, 9, IDC_SORT_DRAG, false, false},  {1, 0, -1, IDC_SORT_DRAG, false, false},
+      {1, 0, 4, IDC_SORT_NAME, false, false},  {2, 0, 2, IDC_SORT_DRAG, true, false},
+      {9, 0, 3, IDC_SORT_DATE, true, false},   {2, 2, 2, IDC_SORT_INFO, true, true},
+      {7, 0, 2, IDC_SORT_INFO, true, true},    {7, 0, 5, IDC_SORT_DRAG, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edition " << c.edition << " ledger " << c.ledger << " stored " << c.stored);
+    TheApp()->m_nEdition = c.edition;
+    book->m_profile.bytes[4300] = uint8_t(c.ledger);
+    WriteAppProfileInt(L"app", L"sorttype", c.stored);
+    std::vector<int> checked;
+    bool shown = false, enabled = false;
+    {
+      bwtest::CommandToDialog cancel(IDC_SORT_DRAG, IDCANCEL, [&](HWND dialog) {
+        for (int id : {IDC_SORT_DRAG, IDC_SORT_CLICK, IDC_SORT_INFO, IDC_SORT_DATE, IDC_SORT_NAME})
+          if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) checked.push_back(id);
+        shown = IsWindowVisible(GetDlgItem(dialog, IDC_SORT_INFO)) != FALSE;
+        enabled = IsWindowEnabled(GetDlgItem(dialog, IDC_SORT_INFO)) != FALSE;
+      });
+      view().OnSort();
+      EXPECT_TRUE(cancel.done());
+    }
+    EXPECT_EQ(checked, std::vector<int>{c.checked});
+    EXPECT_EQ(shown, c.infoShown);
+    if (c.infoShown) {
+      EXPECT_EQ(enabled, c.infoEnabled);
+    }
+  }
 }
 
 }  // namespace

@@ -389,6 +389,16 @@ void CBookWnd::EditFrameText(int index) {
 // made before (the editor itself removes a file that did not exist before).
 void CBookWnd::EditTextFile(const std::wstring& path) {
   if (path.empty()) return;
+  if (IsViewerMode()) {
+    // The viewer shows a book: its texts are read, never edited, whatever
+    // the folder allows.
+    m_bModalOpen = 1;
+    CMyRtfDlg dlg(hwnd(), path, CMyRtfDlg::kModeFrameText);
+    dlg.ShowOnly();
+    dlg.DoModal(hwnd());
+    m_bModalOpen = 0;
+    return;
+  }
   std::wstring backup;
   if (PathExists(path) == kPathFile) {
     MakeTempFileName(backup, L".tmp");

@@ -1,7 +1,11 @@
 // Tooltips, popup menus from resources, the clipboard and dropped files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "foundation/processes.h"
 #include "foundation/testing/gui_support.h"
@@ -9,6 +13,21 @@
 #include "framework/controls.h"
 #include "framework/tests/test_ids.h"
 #include "framework/window.h"
+
+namespace {
+
+// Allocations larger than this fail (0: none): memory running out for one
+// large copy.
+std::atomic<size_t> g_failAllocationsAbove{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  const size_t limit = g_failAllocationsAbove.load();
+  if (limit && size > limit) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -67,6 +86,35 @@ TEST(Helpers, ClipboardKeepsPrivateBytes) {
   ASSERT_TRUE(clipboard.Get(format, out));
   ASSERT_GE(out.size(), 4u);
   EXPECT_EQ(0, memcmp(out.data(), bytes, 4));
+}
+
+// A block whose copy does not fit in memory: no data, and the block is left
+// unlocked for whoever reads it next.
+TEST(Helpers, ClipboardBlockTooLargeToCopyIsUnlocked) {
+  UINT format = RegisterClipboardFormatW(L"BwTestLargeFormat");
+  const std::vector<unsigned char> big(1 << 20, 0x5A);
+  {
+    CClipboard clipboard(nullptr);
+    ASSERT_TRUE(clipboard.Empty());
+    ASSERT_TRUE(clipboard.Put(format, big.data(), big.size()));
+  }
+  CClipboard clipboard(nullptr);
+  std::vector<unsigned char> out;
+  bool got = true, threw = false;
+  g_failAllocationsAbove = big.size() / 2;
+  try {
+    got = clipboard.Get(format, out);
+  } catch (...) {
+    threw = true;
+  }
+  g_failAllocationsAbove = 0;
+  EXPECT_FALSE(threw);
+  EXPECT_FALSE(got);
+  HANDLE block = GetClipboardData(format);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);
+  ASSERT_TRUE(clipboard.Get(format, out));
+  EXPECT_EQ(out, big);
 }
 
 TEST(Helpers, DroppedFilesLeaveOutPathsOverTheLimit) {
