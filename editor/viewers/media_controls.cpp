@@ -10,8 +10,10 @@
 
 #include "bookmodel/book.h"
 #include "editor/viewers/book_wnd.h"
+#include "editor/viewers/movie_control.h"
 #include "editor/viewers/page_wnd.h"
 #include "editor/viewers/portable/link_address.h"
+#include "editor/viewers/portable/movie_fit.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 
@@ -118,6 +120,28 @@ VARIANT BoolArg(bool b) {
   return v;
 }
 
+VARIANT FloatArg(float f) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_R4;
+  v.fltVal = f;
+  return v;
+}
+
+// The size of the control's own window, as loading the movie left it; 0 x 0
+// when it has none.
+SIZE ControlWindowSize(IUnknown* control) {
+  SIZE size = {0, 0};
+  IOleWindow* window = nullptr;
+  if (FAILED(control->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window))) || !window) return size;
+  HWND own = nullptr;
+  RECT r;
+  if (SUCCEEDED(window->GetWindow(&own)) && own && GetWindowRect(own, &r))
+    size = {r.right - r.left, r.bottom - r.top};
+  window->Release();
+  return size;
+}
+
 // The player: user interface and start by the controls' flag; the missing
 // parts of some systems' players (mode, stretching) are only wishes.
 bool SetUpPlayer(IUnknown* control, const std::wstring& path, bool showControls) {
@@ -146,6 +170,29 @@ bool SetUpPlayer(IUnknown* control, const std::wstring& path, bool showControls)
 
 }  // namespace
 
+RECT SetUpMovieControl(IUnknown* control, HWND host, const std::wstring& path, const RECT& rect, bool showControls) {
+  VARIANT movie = TextArg(path), show = BoolArg(showControls);
+  Invoke(control, 3, DISPATCH_PROPERTYPUT, &movie, 1);
+  Invoke(control, 12, DISPATCH_PROPERTYPUT, &show, 1);
+  VariantClear(&movie);
+  RECT place = rect;
+  const SIZE natural = ControlWindowSize(control);
+  if (const auto fit = bookview::FitMovie(natural.cx, natural.cy, {rect.left, rect.top, rect.right, rect.bottom})) {
+    VARIANT x = FloatArg(fit->scaleX), y = FloatArg(fit->scaleY);
+    Invoke(control, 13, DISPATCH_PROPERTYPUT, &x, 1);
+    Invoke(control, 14, DISPATCH_PROPERTYPUT, &y, 1);
+    place = {fit->rect.left, fit->rect.top, fit->rect.right, fit->rect.bottom};
+  }
+  SetWindowPos(host, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(host, SW_SHOWNA);
+  // Without controls the movie plays at once.
+  VARIANT play = TextArg(showControls ? L"0" : L"1");
+  Invoke(control, 4099, DISPATCH_PROPERTYPUT, &play, 1);
+  VariantClear(&play);
+  return place;
+}
+
 int CPageWnd::CreateMediaControl(const std::wstring& source, const RECT& rect, BOOL showControls) {
   if (!hwnd()) return 0;
   std::wstring path = source;
@@ -168,6 +215,7 @@ int CPageWnd::CreateMediaControl(const std::wstring& source, const RECT& rect, B
   const bool controls = showControls != FALSE;
   IUnknown* control = nullptr;
   HWND host = nullptr;
+  RECT place = rect;
   bool takesMouse = true, setsFlag = true;
   switch (kind) {
     case kMediaPdf:
@@ -213,15 +261,7 @@ int CPageWnd::CreateMediaControl(const std::wstring& source, const RECT& rect, B
       break;
     case kMediaQuickTime:
       host = CreateHosted(hwnd(), kQuickTimeClass, rect, false, &control);
-      if (host) {
-        VARIANT movie = TextArg(path), show = BoolArg(controls), play = TextArg(controls ? L"0" : L"1");
-        Invoke(control, 3, DISPATCH_PROPERTYPUT, &movie, 1);
-        Invoke(control, 12, DISPATCH_PROPERTYPUT, &show, 1);
-        ShowWindow(host, SW_SHOWNA);
-        Invoke(control, 4099, DISPATCH_PROPERTYPUT, &play, 1);
-        VariantClear(&movie);
-        VariantClear(&play);
-      }
+      if (host) place = SetUpMovieControl(control, host, path, rect, controls);
       takesMouse = controls;
       break;
     default:
@@ -230,7 +270,7 @@ int CPageWnd::CreateMediaControl(const std::wstring& source, const RECT& rect, B
   if (control) control->Release();
   if (!host) return 0;
   m_arrMediaHosts.push_back(host);
-  if (takesMouse) m_arrControlRects.push_back(rect);
+  if (takesMouse) m_arrControlRects.push_back(place);
   if (setsFlag) m_pBook->m_bMediaControls = 1;
   return 1;
 }
