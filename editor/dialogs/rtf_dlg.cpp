@@ -488,3 +488,9 @@ void CMyRtfDlg::UpdateToolBarChecks() {
 INT_PTR RunRichTextEditor(HWND owner, const std::wstring& path, bool frameText) {
   return CMyRtfDlg(owner, path, frameText ? CMyRtfDlg::kModeFrameText : CMyRtfDlg::kModeObject).DoModal(owner);
 }
+
+void ShowRichText(HWND owner, const std::wstring& path) {
+  CMyRtfDlg dlg(owner, path, CMyRtfDlg::kModeFrameText);
+  dlg.ShowOnly();
+  dlg.DoModal(owner);
+}

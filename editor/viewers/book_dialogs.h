@@ -13,6 +13,8 @@ class CBook;
 // The rich-text editor on `path`, modal over `owner`: a frame's text or an
 // attached text object. IDOK when the text was kept.
 INT_PTR RunRichTextEditor(HWND owner, const std::wstring& path, bool frameText);
+// The same text shown read-only, as the viewer shows a book's texts.
+void ShowRichText(HWND owner, const std::wstring& path);
 
 // The coordinates of an object in 1/10000 of the spread, modal over `owner`.
 // IDOK when `rect` took the new values.

@@ -390,9 +390,7 @@ void CBookWnd::EditTextFile(const std::wstring& path) {
     // The viewer shows a book: its texts are read, never edited, whatever
     // the folder allows.
     m_bModalOpen = 1;
-    CMyRtfDlg dlg(hwnd(), path, CMyRtfDlg::kModeFrameText);
-    dlg.ShowOnly();
-    dlg.DoModal(hwnd());
+    ShowRichText(hwnd(), path);
     m_bModalOpen = 0;
     return;
   }
