@@ -1109,7 +1109,8 @@ TEST_F(BookMusic, CancelThatCannotRestoreIsToldAndAChangeWithoutACopyIsWarned) {
        [&](HWND d) {
          lock.Release();
          Click(d, IDC_BGM_DELETE);
-       }},
+       },
+       [](HWND d) { return Enabled(d, IDC_BGM_DELETE); }},
       {IDC_BGM_SELECT, [](HWND d) { Click(d, IDCANCEL); }, [&](HWND) { return !answers.messages().empty(); }},
   });
   EXPECT_FALSE(RunMusicSettings(Parent(), *book_));
