@@ -410,7 +410,7 @@ TEST_F(EditorInProcess, AnImportRefusesWhatNoDecoderReadsNamesItAndTheSummaryFol
   for (const wchar_t* refused : {L"notes.jpg", L"letter.png", L"list.txt"})
     EXPECT_EQ(PathExists(JoinPath(folder, refused)), kPathMissing) << refused;
   ASSERT_EQ(messages.texts().size(), 1u);
-  const std::wstring& text = messages.texts()[0];
+  const std::wstring text = messages.texts()[0];
   for (const wchar_t* refused : {L"notes.jpg", L"letter.png", L"list.txt"})
     EXPECT_NE(text.find(refused), std::wstring::npos) << refused;
   for (const wchar_t* taken : {L"real.jpg", L"big.bmp", L"scan.tif"}) EXPECT_EQ(text.find(taken), std::wstring::npos);
