@@ -255,7 +255,8 @@ TEST(JpegCodec, GreyAndCmykDecodeToTheirColours) {
       VectorAllocator pixels;
       JpegDecodeResult result;
       ASSERT_TRUE(DecodeJpegScaled(Bytes(file), file.size(), want, pixels, result)) << c.name;
-      EXPECT_EQ(result.decodedSize, (want.cx ? PixelSize{20, 15} : PixelSize{80, 60})) << c.name;
+      // Reduced by the library's scale that still covers the wanted size.
+      EXPECT_EQ(result.decodedSize, (want.cx ? PixelSize{40, 30} : PixelSize{80, 60})) << c.name;
       const uint8_t* centre = pixels.pixels_.data() + size_t(result.decodedSize.cy / 2) * pixels.pitch_ +
                               size_t(result.decodedSize.cx / 2) * 3;
       EXPECT_NEAR(centre[0], c.b, 4) << c.name;
