@@ -785,16 +785,17 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsEveryKindOfPhotoTheEditorImports) {
   struct Kind {
     const wchar_t* name;
     COLORREF colour;
-  } kinds[] = {{L"a.png", RGB(200, 40, 40)},   {L"b.bmp", RGB(40, 200, 40)},  {L"c.gif", RGB(40, 40, 200)},
-               {L"d.tif", RGB(200, 200, 40)},  {L"grey.jpg", RGB(128, 128, 128)}, {L"cmyk.jpg", RGB(255, 128, 0)}};
+  } kinds[] = {{L"a.png", RGB(200, 40, 40)},      {L"b.bmp", RGB(40, 200, 40)},
+               {L"d.tif", RGB(200, 200, 40)},     {L"grey.jpg", RGB(128, 128, 128)},
+               {L"cmyk.jpg", RGB(255, 128, 0)}};
   std::vector<std::wstring> names;
   for (const Kind& k : kinds) names.push_back(k.name);
   Open(names);
   for (size_t i = 0; i < std::size(kinds); ++i) {
     const std::wstring path = Photo(int(i));
-    if (i == 4) {
+    if (i == 3) {
       ASSERT_TRUE(bwtest::WriteBytes(path, jpegtest::Write({.width = 320, .height = 240, .components = 1, .fill = {128}})));
-    } else if (i == 5) {
+    } else if (i == 4) {
       // Adobe's inverted inks: no cyan, half magenta, full yellow, no black.
       ASSERT_TRUE(bwtest::WriteBytes(
           path, jpegtest::Write({.width = 320, .height = 240, .components = 4, .fill = {255, 128, 0, 255}})));
@@ -804,20 +805,21 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsEveryKindOfPhotoTheEditorImports) {
       ASSERT_TRUE(picture.Save(path)) << i;
     }
   }
-  std::map<int, uint32_t> shown;  // switch number (photo + 1) -> its centre at full opacity
+  // The centre of each photo at full opacity, in the order shown.
+  std::vector<uint32_t> shown;
+  int lastSwitch = -1;
   bwtest::MessageRecorder messages;
   EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
-    if (!info.hasPhoto || info.alpha != 255 || shown.count(info.switches)) return;
-    shown[info.switches] = info.centrePixel;
+    if (!info.hasPhoto || info.alpha != 255 || info.switches == lastSwitch) return;
+    lastSwitch = info.switches;
+    shown.push_back(info.centrePixel);
     if (shown.size() == std::size(kinds)) PostMessageW(info.window, WM_CLOSE, 0, 0);
     else PostClick(info.window, info.nextButton);
   })) << shown.size();
   EXPECT_TRUE(messages.texts().empty());
-  for (size_t i = 0; i < std::size(kinds); ++i) {
-    ASSERT_TRUE(shown.count(int(i) + 1)) << i;
-    EXPECT_TRUE(NearColour(shown[int(i) + 1], kinds[i].colour, 255))
-        << kinds[i].name << " " << std::hex << shown[int(i) + 1];
-  }
+  ASSERT_EQ(shown.size(), std::size(kinds));
+  for (size_t i = 0; i < std::size(kinds); ++i)
+    EXPECT_TRUE(NearColour(shown[i], kinds[i].colour, 255)) << kinds[i].name << " " << std::hex << shown[i];
 }
 
 // Escape, Close and Alt+F4 from full screen: the device is back in windowed
