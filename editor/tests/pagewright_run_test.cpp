@@ -300,10 +300,12 @@ TEST_F(ProgramCopy, AFolderWithoutABookSaysWhichBookOpenedAndItsPhotosAreFoundAg
                                 L" key 13 sleep 1500 " + kFrame + kClose + L" msgbox press-id 6 expect-exit 0 15000",
                             60000);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_TRUE(Has(run, L"msgbox text: " + FormatText(LoadStringPair(IDS_OPENED_DEFAULT_BOOK_JA,
-                                                                     IDS_OPENED_DEFAULT_BOOK_EN).c_str(),
-                                                      empty.c_str(), (dir / L"data").c_str())))
-      << run.output;
+  // The message names the folder given and the default book (the prefix's
+  // own spelling of the temporary folder may differ from ours).
+  const std::wstring format = LoadStringPair(IDS_OPENED_DEFAULT_BOOK_JA, IDS_OPENED_DEFAULT_BOOK_EN);
+  EXPECT_TRUE(Has(run, L"msgbox text: " + format.substr(0, format.find(L"%s")))) << run.output;
+  EXPECT_TRUE(Has(run, L"\\empty")) << run.output;
+  EXPECT_TRUE(Has(run, L".dir\\data")) << run.output;
   CBook book;
   ASSERT_EQ(LoadBookData(&book, dir / L"data", nullptr, FALSE), 1);
   ASSERT_EQ(book.GetImageCount(), 1);
