@@ -503,7 +503,7 @@ void CBook::SetAuthorFont(const LOGFONTW& font) { m_profile.SetFont(profile_offs
 uint64_t CBook::GetFolderSize() {
   if (m_nFolderSize == 0 && GetImageCount() > 0) {
     uint64_t bytes = 0;
-    if (!m_strBookDir.empty() && ::GetFolderSize(bytes, m_strBookDir)) m_nFolderSize = bytes;
+    if (::GetFolderSize(bytes, GetFilesFolder())) m_nFolderSize = bytes;
   }
   return m_nFolderSize;
 }
@@ -511,7 +511,7 @@ uint64_t CBook::GetFolderSize() {
 void CBook::UpdateFolderSize() {
   if (m_nEdition != 2 && m_nEdition != 7 && m_nEdition != 9) return;
   uint64_t bytes = 0;
-  if (!m_strBookDir.empty() && ::GetFolderSize(bytes, m_strBookDir)) m_nFolderSize = bytes;
+  if (::GetFolderSize(bytes, GetFilesFolder())) m_nFolderSize = bytes;
 }
 
 void CBook::SaveProtoSettings() const {

@@ -319,6 +319,13 @@ bool GetImageSize(const std::wstring& path, SIZE* size) {
   return true;
 }
 
+bool IsReadableImage(const std::wstring& path) {
+  SIZE size = {};
+  if (GetImageSize(path, &size)) return size.cx > 0 && size.cy > 0;
+  CImage image;
+  return image.Load(path) && image.GetWidth() > 0 && image.GetHeight() > 0;
+}
+
 CImg* GetFileIconImage(const std::wstring& path) {
   wchar_t buffer[MAX_PATH] = {};
   if (path.size() < MAX_PATH) wcscpy(buffer, path.c_str());

@@ -55,6 +55,10 @@ bool LoadImageFromStream(const void* data, size_t size, CImg* img);
 // Pixel size without decoding, from the JPEG, PNG, GIF or BMP header (found
 // by the file's signature); false for other files.
 bool GetImageSize(const std::wstring& path, SIZE* size);
+// Whether a decoder of ours reads the file, judged by its bytes and not its
+// name: a JPEG, PNG, GIF or BMP header, else a whole load through the
+// system's decoders (TIFF and the rest).
+bool IsReadableImage(const std::wstring& path);
 // A new 32 x 32 image, white, with the file's associated icon drawn on it;
 // null when the file has no icon.
 CImg* GetFileIconImage(const std::wstring& path);

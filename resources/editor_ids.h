@@ -11,6 +11,14 @@
 // The main view's drop hint.
 #define IDS_DROP_HINT_JA 742
 #define IDS_DROP_HINT_EN 743
+// Files an import left out, named one a line after the text.
+#define IDS_IMPORT_REFUSED_JA 21700
+#define IDS_IMPORT_REFUSED_EN 21701
+#define IDS_IMPORT_REFUSED_MORE_JA 21702
+#define IDS_IMPORT_REFUSED_MORE_EN 21703
+// Started on a folder without a book: which book the editor opened instead.
+#define IDS_OPENED_DEFAULT_BOOK_JA 21704
+#define IDS_OPENED_DEFAULT_BOOK_EN 21705
 // Messages of the main view's commands.
 #define IDS_NO_SPREADS_JA 856
 #define IDS_NO_SPREADS_EN 858

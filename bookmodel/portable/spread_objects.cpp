@@ -150,10 +150,19 @@ int32_t RoundScale(int64_t v, int64_t scale, int64_t den) {
 int64_t Clamp(int64_t v, int64_t limit) { return v < -limit ? -limit : v > limit ? limit : v; }
 constexpr int64_t kCoordLimit = int64_t(1) << 31, kSizeLimit = int64_t(1) << 24;
 int32_t ToPixels(int64_t units, int size) { return RoundScale(Clamp(units, kCoordLimit), Clamp(size, kSizeLimit), 10000); }
+int32_t ObjectUnits(int64_t v) { return int32_t(v < kObjectUnitsMin ? kObjectUnitsMin : v > kObjectUnitsMax ? kObjectUnitsMax : v); }
+// Pixels beyond three spreads give the range's end anyway; clamped first, the
+// products stay small.
 int32_t FromPixelsRounded(int64_t px, int size) {
-  return size > 0 ? RoundScale(Clamp(px, kCoordLimit), 10000, Clamp(size, kSizeLimit)) : 0;
+  if (size <= 0) return 0;
+  int64_t s = Clamp(size, kSizeLimit);
+  return ObjectUnits(RoundScale(Clamp(px, 3 * s), 10000, s));
 }
-int32_t FromPixelsTruncated(int64_t px, int size) { return size > 0 ? int32_t(Clamp(px, kCoordLimit) * 10000 / size) : 0; }
+int32_t FromPixelsTruncated(int64_t px, int size) {
+  if (size <= 0) return 0;
+  int64_t s = Clamp(size, kSizeLimit);
+  return ObjectUnits(Clamp(px, 3 * s) * 10000 / s);
+}
 int64_t Mirror(int64_t x) { return 10000 - x; }
 }  // namespace
 
@@ -206,8 +215,8 @@ void SpcaCentreFromPixels(_SPCA& ca, const SpreadRect& px, int w, int h, bool ri
   if (w <= 0 || h <= 0) return;
   int64_t x = (int64_t(px.left) + px.right) * 10000 / 2 / w;
   int64_t y = (int64_t(px.top) + px.bottom) * 10000 / 2 / h;
-  ca.centreX = int32_t(Clamp(rightToLeft ? Mirror(x) : x, kCoordLimit - 1));
-  ca.centreY = int32_t(Clamp(y, kCoordLimit - 1));
+  ca.centreX = ObjectUnits(rightToLeft ? Mirror(ObjectUnits(x)) : x);
+  ca.centreY = ObjectUnits(y);
 }
 
 _SPSHAPE SpshapeFromPixels(int32_t kind, int32_t spread, int32_t lineWidth, uint32_t colour, const SpreadRect& pixelBox,

@@ -76,6 +76,15 @@ struct _SPSHAPE {
   bool operator==(const _SPSHAPE&) const = default;
 };
 
+// Every coordinate the editor stores lies within one spread's width or
+// height beyond each edge of the spread: a drag keeps the grabbed point on
+// the page, so an object can stand at most its own size (at most the spread)
+// off it, and the unused points of a rectangle or an ellipse lie just off its
+// top-left corner (10010 mirrored). The range is the same mirrored. The pixel
+// conversions below keep to it; readers of foreign records accept it.
+constexpr int32_t kObjectUnitsMin = -10000, kObjectUnitsMax = 20000;
+constexpr bool InObjectUnits(int64_t v) { return v >= kObjectUnitsMin && v <= kObjectUnitsMax; }
+
 // Turning "every spread" on and off keeps the home spread: n <-> -n, and
 // 0 <-> -10000000.
 constexpr int32_t kEverySpreadFromZero = -10000000;
@@ -101,7 +110,8 @@ struct ClipArtCategory {
 const ClipArtCategory* GetClipArtCategories(size_t* count);
 const ClipArtCategory* FindClipArtCategory(int32_t bitmapId);  // null when not in the table
 
-// Pixel conversions; w x h is the pixel size of the whole spread image.
+// Pixel conversions; w x h is the pixel size of the whole spread image. The
+// conversions from pixels keep their results within the object units.
 SpreadRect SpreadRectToPixels(const SpreadRect& stored, int w, int h, bool rightToLeft);
 SpreadRect SpaddRectFromPixels(const SpreadRect& pixels, int w, int h, bool rightToLeft);  // no rounding
 SpreadRect ShapeRectFromPixels(const SpreadRect& pixels, int w, int h, bool rightToLeft);  // rounded

@@ -205,6 +205,7 @@ bool CChildView::OnMessage(Msg& m) {
       OnGoToSelected();
       return true;
     case WM_VIEW_REFRESH:
+      RepaintSummary();
       Invalidate(true);
       RefreshBook();
       return true;
@@ -555,7 +556,10 @@ void CChildView::RepaintList() {
   if (HWND list = List()) InvalidateRect(list, nullptr, FALSE);
 }
 
+// Called after every change of the photos: their size is measured again
+// when the summary is drawn next.
 void CChildView::RepaintSummary() {
+  if (CBookWnd* book = TheBookWnd()) book->m_nFolderSize = 0;
   if (HWND summary = Item(IDC_SUMMARY)) InvalidateRect(summary, nullptr, TRUE);
 }
 

@@ -50,6 +50,23 @@ void OrderForImport(std::vector<std::wstring>& files) {
   SetCursor(old);
 }
 
+// A photo for the book: a picture one of our decoders reads (by its bytes),
+// or a media file, which the book shows by its kind.
+bool IsImportable(const std::wstring& path) { return GetMediaKind(path) != kMediaNone || IsReadableImage(path); }
+
+// One message for the files an import left out, named one a line (the first
+// twenty, then how many more).
+void ReportLeftOut(HWND owner, const std::vector<std::wstring>& names) {
+  if (names.empty()) return;
+  constexpr size_t kNamed = 20;
+  std::wstring text = LoadStringPair(IDS_IMPORT_REFUSED_JA, IDS_IMPORT_REFUSED_EN);
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) text += L"\n" + names[i];
+  if (names.size() > kNamed)
+    text += L"\n" + FormatText(LoadStringPair(IDS_IMPORT_REFUSED_MORE_JA, IDS_IMPORT_REFUSED_MORE_EN).c_str(),
+                               int(names.size() - kNamed));
+  ShowMessageBox(owner, text, MB_ICONWARNING);
+}
+
 // Moves (out of the trash) or copies `source` to a free name at `target`.
 bool BringIn(const std::wstring& source, std::wstring& target, bool move) {
   MakeUniquePath(target);
@@ -74,8 +91,12 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
                     count == 0 && GetAppProfileInt(L"app", L"dntdspittxtmsg", 0) == 0;
   if (insertAt > count) insertAt = -1;
   const int place = insertAt == -1 ? count : insertAt;
-  const bool own = TheApp()->HasOwnFolder();
+  // Every book keeps its photos in its own folder, the default book beside
+  // the program too: the data file names a photo by its name in that folder,
+  // so a photo left where it lay would not be found at the next start.
   const std::wstring folder = BookFolder();
+  if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
+  std::vector<std::wstring> leftOut;
   std::wstring infoExt;
   GetTextFileExt(m_nEdition, infoExt);
   CRecycleFolder* trash = book->m_pRecycleFolder;
@@ -101,26 +122,31 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
         RefreshBook();
         continue;
       }
+      if (!IsImportable(path)) {
+        leftOut.push_back(name);
+        continue;
+      }
       bool broughtIn = false;
       std::wstring infoTarget;
-      if (own) {
-        GetPathFolder(path, sourceFolder);
-        const bool fromTrash = trash && JoinPath(sourceFolder, L"") == JoinPath(trash->GetPath(), L"");
-        std::wstring target = JoinPath(folder, name);
-        if (!SamePath(target, path)) {
-          if (!BringIn(path, target, fromTrash)) continue;
-          broughtIn = true;
-          // The side information file follows the photo under the photo's new name.
-          std::wstring info = path, wanted = target;
-          ReplacePathExt(infoExt, info);
-          ReplacePathExt(infoExt, wanted);
-          if (PathExists(info) == kPathFile && !PathExists(wanted)) {
-            if (fromTrash ? MoveFileExW(info.c_str(), wanted.c_str(), MOVEFILE_WRITE_THROUGH)
-                          : CopyFileW(info.c_str(), wanted.c_str(), TRUE))
-              infoTarget = wanted;
-          }
-          path = target;
+      GetPathFolder(path, sourceFolder);
+      const bool fromTrash = trash && JoinPath(sourceFolder, L"") == JoinPath(trash->GetPath(), L"");
+      std::wstring target = JoinPath(folder, name);
+      if (!SamePath(target, path)) {
+        if (!BringIn(path, target, fromTrash)) {
+          leftOut.push_back(name);
+          continue;
         }
+        broughtIn = true;
+        // The side information file follows the photo under the photo's new name.
+        std::wstring info = path, wanted = target;
+        ReplacePathExt(infoExt, info);
+        ReplacePathExt(infoExt, wanted);
+        if (PathExists(info) == kPathFile && !PathExists(wanted)) {
+          if (fromTrash ? MoveFileExW(info.c_str(), wanted.c_str(), MOVEFILE_WRITE_THROUGH)
+                        : CopyFileW(info.c_str(), wanted.c_str(), TRUE))
+            infoTarget = wanted;
+        }
+        path = target;
       }
       if (book->AddImage(path)) {
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
@@ -167,6 +193,7 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
   if (CTnCreator* creator = TheApp()->ThumbnailCreator()) creator->Stop();
   PostMessageW(hwnd(), WM_VIEW_SHOW_SELECTED, 0, 0);
   if (hint && now > 0) PostMessageW(hwnd(), WM_VIEW_TEXT_HINT, 0, 0);
+  ReportLeftOut(hwnd(), leftOut);
   // A close asked for while the photos came in is carried out now.
   if (m_bCloseAfterImport && frame) {
     m_bCloseAfterImport = false;

@@ -126,7 +126,15 @@ bool CPagewrightApp::InitInstance() {
   }
   if (!IsViewerMode() && !m_bSlideshow && HasOwnFolder())
     m_pTnCreator = std::make_unique<CTnCreator>(m_pBook->m_strBookDir, m_nProcessors);
-  return ShowMainFrame();
+  if (!ShowMainFrame()) return false;
+  // The user gave a folder and gets another book: say which, so that photos
+  // added now are looked for there.
+  if (!m_strGivenNoBook.empty())
+    ShowMessageBox(m_pFrame ? m_pFrame->hwnd() : nullptr,
+                   FormatText(LoadStringPair(IDS_OPENED_DEFAULT_BOOK_JA, IDS_OPENED_DEFAULT_BOOK_EN).c_str(),
+                              m_strGivenNoBook.c_str(), (m_strProgramFolder + L"data").c_str()),
+                   MB_ICONINFORMATION);
+  return true;
 }
 
 bool CPagewrightApp::OpenFromCommandLine() {
@@ -166,6 +174,7 @@ bool CPagewrightApp::OpenFromCommandLine() {
       // A failed try of the copy below the program leaves nothing behind.
       m_pBook->m_nViewMode = 0;
       m_pBook->m_strBookDir.clear();
+      if (hasArgument) m_strGivenNoBook = m_args[1];
       return true;
   }
   return true;

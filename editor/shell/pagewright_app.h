@@ -76,6 +76,7 @@ class CPagewrightApp : public CApplication {
 
   std::vector<std::wstring> m_args;  // argv, the program first
   std::wstring m_strProgramFolder;   // with its trailing backslash
+  std::wstring m_strGivenNoBook;     // the path given, when it held no book and the default book opened
   std::wstring m_strTitle;
   std::unique_ptr<CBookWnd> m_pBook;
   std::unique_ptr<CMainFrame> m_pFrame;

@@ -18,6 +18,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/testing/test_support.h"
+#include "resources/editor_ids.h"
 
 namespace {
 
@@ -284,6 +285,37 @@ TEST_F(ProgramCopy, TheDefaultBookAsksBeforeItEndsAndEndsWithZero) {
   // "rect" went back as it was read; the default book was saved beside the program.
   EXPECT_EQ(IniValue(L"left"), L"30");
   EXPECT_EQ(PathExists(dir / L"data\\data"), kPathFile);
+}
+
+// Started on a folder that holds no book, the editor says which book it
+// opened instead; a photo added there is copied into that book's folder, so
+// the next start finds it, and nothing is written beside the user's photos.
+TEST_F(ProgramCopy, AFolderWithoutABookSaysWhichBookOpenedAndItsPhotosAreFoundAgain) {
+  const std::wstring empty = dir / L"empty", photos = dir / L"photos", photo = dir / L"photos\\holiday.jpg";
+  ASSERT_TRUE(CreateFolderPath(empty) && CreateFolderPath(photos));
+  ASSERT_TRUE(booktest::SaveJpeg(photo, 320, 240, RGB(10, 120, 200)));
+  const std::wstring dialog = L" wait-window class:#32770 10000";
+  DriverRun run = RunDriver(Start(program, QuotedArg(empty)) + L" msgbox 15000 press-id 1 " + kFrame +
+                                L" item 59648 command 315" + dialog + L" sleep 300 type " + photo +
+                                L" key 13 sleep 1500 " + kFrame + kClose + L" msgbox press-id 6 expect-exit 0 15000",
+                            60000);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  // The message names the folder given and the default book (the prefix's
+  // own spelling of the temporary folder may differ from ours).
+  const std::wstring format = LoadStringPair(IDS_OPENED_DEFAULT_BOOK_JA, IDS_OPENED_DEFAULT_BOOK_EN);
+  EXPECT_TRUE(Has(run, L"msgbox text: " + format.substr(0, format.find(L"%s")))) << run.output;
+  EXPECT_TRUE(Has(run, L"\\empty")) << run.output;
+  EXPECT_TRUE(Has(run, L".dir\\data")) << run.output;
+  CBook book;
+  ASSERT_EQ(LoadBookData(&book, dir / L"data", nullptr, FALSE), 1);
+  ASSERT_EQ(book.GetImageCount(), 1);
+  std::wstring stored;
+  book.GetImageInfo(0, &stored, nullptr, nullptr);
+  EXPECT_EQ(stored, dir / L"data\\holiday.jpg");
+  EXPECT_EQ(bwtest::ReadBytes(stored), bwtest::ReadBytes(photo));
+  EXPECT_EQ(bwtest::FilesIn(photos), std::vector<std::wstring>{L"holiday.jpg"});
+  EXPECT_EQ(PathExists(photos + L"\\cache"), kPathMissing);
+  EXPECT_TRUE(bwtest::FilesIn(empty).empty());
 }
 
 TEST_F(ProgramCopy, ACopiedBookBelowTheProgramOpensInViewerMode) {

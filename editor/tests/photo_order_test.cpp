@@ -382,6 +382,46 @@ TEST(PhotoSearch, NameDateRangeAndCaption) {
     EXPECT_EQ(PhotoMatches(c.q, L"img_0042.JPG", L"2015-03-01 10:59:00", caption), c.match) << c.q.name;
 }
 
+// Files no decoder of ours reads are refused by their bytes, whatever their
+// names, and named in one message; the pictures beside them come in (a TIFF
+// through the system's decoders), and the summary counts their size at once.
+TEST_F(EditorInProcess, AnImportRefusesWhatNoDecoderReadsNamesItAndTheSummaryFollows) {
+  const std::wstring folder = MakeDatedBook(dir / L"00000004", 2);
+  Open(folder);
+  bwtest::PumpMessagesFor(300);  // the summary drawn with the book as it was loaded
+  const std::wstring outside = dir / L"outside";
+  CreateFolderPath(outside);
+  FileList files;
+  for (const wchar_t* name : {L"real.jpg", L"notes.jpg", L"big.bmp", L"letter.png", L"scan.tif", L"list.txt"})
+    files.push_back(JoinPath(outside, name));
+  ASSERT_TRUE(SavePhoto(files[0], 64, 48, RGB(1, 2, 3)));
+  ASSERT_TRUE(bwtest::WriteBytes(files[1], "These are my notes, not a photo."));
+  CImg big;  // 2.1 MB as a BMP
+  ASSERT_TRUE(big.Create(1000, 700, 24) && FillImage(&big, 1000, 700, RGB(9, 99, 199)) && big.Save(files[2]));
+  ASSERT_TRUE(bwtest::WriteBytes(files[3], "\x89PNG\r\n\x1a\n but nothing of a picture after it"));
+  CImg scan;
+  ASSERT_TRUE(scan.Create(80, 60, 24) && FillImage(&scan, 80, 60, RGB(200, 0, 0)) && scan.Save(files[4]));
+  ASSERT_TRUE(bwtest::WriteBytes(files[5], "plain text"));
+  bwtest::MessageRecorder messages;
+  view().ImportFiles(files, -1);
+  bwtest::PumpMessagesFor(300);
+  const std::vector<std::wstring> names = NamesInDataFile(folder);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"p00.jpg", L"p01.jpg", L"real.jpg", L"big.bmp", L"scan.tif"}));
+  for (const wchar_t* refused : {L"notes.jpg", L"letter.png", L"list.txt"})
+    EXPECT_EQ(PathExists(JoinPath(folder, refused)), kPathMissing) << refused;
+  ASSERT_EQ(messages.texts().size(), 1u);
+  const std::wstring text = messages.texts()[0];
+  for (const wchar_t* refused : {L"notes.jpg", L"letter.png", L"list.txt"})
+    EXPECT_NE(text.find(refused), std::wstring::npos) << refused;
+  for (const wchar_t* taken : {L"real.jpg", L"big.bmp", L"scan.tif"}) EXPECT_EQ(text.find(taken), std::wstring::npos);
+  // "5 images(2.1 MB)...": the book folder as it is now.
+  uint64_t bytes = 0;
+  ASSERT_TRUE(GetFolderSize(bytes, folder));
+  const std::wstring megabytes = FormatText(L"(%.1f MB)", double(bytes) / 1048576.0);
+  EXPECT_GE(double(bytes) / 1048576.0, 2.0);
+  EXPECT_NE(view().SummaryText().find(megabytes), std::wstring::npos) << view().SummaryText() << " " << megabytes;
+}
+
 TEST_F(EditorInProcess, ASearchMarksItsHitsAndAnImportClearsThem) {
   const std::wstring folder = MakeDatedBook(dir / L"00000003", 6);
   Open(folder);

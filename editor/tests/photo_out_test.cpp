@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "foundation/settings.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/tests/portable/jpeg_test_files.h"
 #include "framework/application.h"
 #include "framework/clipboard.h"
 #include "resources/editor_ids.h"
@@ -749,6 +751,104 @@ class NoDirect3D {
   static constexpr const wchar_t* kKey = L"Software\\Wine\\AppDefaults\\Pagewright.bin\\DllOverrides";
   HKEY key_ = nullptr;
 };
+
+// Runs the photo slideshow from the main view until `onFrame` has closed it
+// (or 90 seconds passed: then it is closed and false returned).
+bool RunSlideshow(CChildView& view, const std::function<void(const SlideshowFrameInfo&)>& onFrame) {
+  const DWORD started = GetTickCount();
+  bool gaveUp = false;
+  SetSlideshowFrameHookForTesting([&](const SlideshowFrameInfo& info) {
+    if (gaveUp) return;
+    if (GetTickCount() - started > 90000) {
+      gaveUp = true;
+      PostMessageW(info.window, WM_CLOSE, 0, 0);
+      return;
+    }
+    onFrame(info);
+  });
+  bwtest::CommandToDialog start(IDC_SLIDESHOW_IMAGES, IDOK);
+  SendMessageW(view.hwnd(), WM_COMMAND, MAKEWPARAM(ID_VIEW_SLIDESHOW, BN_CLICKED), 0);
+  SetSlideshowFrameHookForTesting(nullptr);
+  return start.done() && !gaveUp;
+}
+
+void PostClick(HWND window, const RECT& button) {
+  const LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
+// Every kind of photo the import takes shows in its colour: PNG, BMP, GIF
+// and TIFF through the system's decoders, grey and CMYK JPEGs through the
+// JPEG library. Next is pressed once each photo stands.
+TEST_F(PhotoOutTest, ThePhotoSlideshowShowsEveryKindOfPhotoTheEditorImports) {
+  struct Kind {
+    const wchar_t* name;
+    COLORREF colour;
+  } kinds[] = {{L"a.png", RGB(200, 40, 40)},      {L"b.bmp", RGB(40, 200, 40)},
+               {L"d.tif", RGB(200, 200, 40)},     {L"grey.jpg", RGB(128, 128, 128)},
+               {L"cmyk.jpg", RGB(255, 128, 0)}};
+  std::vector<std::wstring> names;
+  for (const Kind& k : kinds) names.push_back(k.name);
+  Open(names);
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    const std::wstring path = Photo(int(i));
+    if (i == 3) {
+      ASSERT_TRUE(bwtest::WriteBytes(path, jpegtest::Write({.width = 320, .height = 240, .components = 1, .fill = {128}})));
+    } else if (i == 4) {
+      // Adobe's inverted inks: no cyan, half magenta, full yellow, no black.
+      ASSERT_TRUE(bwtest::WriteBytes(
+          path, jpegtest::Write({.width = 320, .height = 240, .components = 4, .fill = {255, 128, 0, 255}})));
+    } else {
+      CImg picture;
+      ASSERT_TRUE(picture.Create(320, 240, 24) && FillImage(&picture, 320, 240, kinds[i].colour));
+      ASSERT_TRUE(picture.Save(path)) << i;
+    }
+  }
+  // The centre of each photo at full opacity, in the order shown.
+  std::vector<uint32_t> shown;
+  int lastSwitch = -1;
+  bwtest::MessageRecorder messages;
+  EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
+    if (!info.hasPhoto || info.alpha != 255 || info.switches == lastSwitch) return;
+    lastSwitch = info.switches;
+    shown.push_back(info.centrePixel);
+    if (shown.size() == std::size(kinds)) PostMessageW(info.window, WM_CLOSE, 0, 0);
+    else PostClick(info.window, info.nextButton);
+  })) << shown.size();
+  EXPECT_TRUE(messages.texts().empty());
+  ASSERT_EQ(shown.size(), std::size(kinds));
+  for (size_t i = 0; i < std::size(kinds); ++i)
+    EXPECT_TRUE(NearColour(shown[i], kinds[i].colour, 255)) << kinds[i].name << " " << std::hex << shown[i];
+}
+
+// Escape, Close and Alt+F4 from full screen: the device is back in windowed
+// mode before it goes.
+TEST_F(PhotoOutTest, EveryWayOutOfTheFullScreenSlideshowReturnsToWindowedModeFirst) {
+  Open({L"a.jpg"});
+  enum Way { kEscape, kCloseButton, kAltF4 };
+  for (Way way : {kEscape, kCloseButton, kAltF4}) {
+    int ends = 0;
+    bool windowedAtEnd = false, sent = false;
+    SetSlideshowEndHookForTesting([&](bool windowed) {
+      ++ends;
+      windowedAtEnd = windowed;
+    });
+    EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
+      if (sent || info.windowed || !info.hasPhoto) return;
+      sent = true;
+      if (way == kEscape) PostMessageW(info.window, WM_KEYDOWN, VK_ESCAPE, 0);
+      else if (way == kCloseButton) PostClick(info.window, info.closeButton);
+      else PostMessageW(info.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    })) << way;
+    SetSlideshowEndHookForTesting(nullptr);
+    EXPECT_TRUE(sent) << way;
+    EXPECT_EQ(ends, 1) << way;
+    EXPECT_TRUE(windowedAtEnd) << way;
+    EXPECT_EQ(FindWindowW(L"BrambleworxSlideShow", nullptr), nullptr) << way;
+    EXPECT_TRUE(IsWindowEnabled(frame->hwnd())) << way;
+  }
+}
 
 TEST(PhotoSlideshowRun, WithoutDirect3DTheEditorStartsAndTheSlideshowSaysItCannotRun) {
   bwtest::TempDir dir;

@@ -266,14 +266,13 @@ int CBookWnd::DragClipArt(int index) {
   GetWindowRect(m_pPageWnd->hwnd(), &page);
   const int w = client.right, h = client.bottom;
   const bool rtl = m_profile.RightToLeft();
-  const SpreadRect start = SpcaToPixels(saved, w, h, m_profile.PageHeightForUse(), rtl);
+  const int pageHeight = m_profile.PageHeightForUse();
   return RunObjectDrag(
       page, MoveCursor(),
       [&](int dx, int dy) {
         _SPCA* current = At(m_arrClipArts, index);
         if (!current) return false;
-        SpcaCentreFromPixels(*current, {start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}, w, h,
-                             rtl);
+        *current = bookview::ClipArtDragged(saved, dx, dy, w, h, pageHeight, rtl);
         return true;
       },
       [&] {
@@ -292,22 +291,12 @@ int CBookWnd::DragShape(int index) {
   GetWindowRect(m_pPageWnd->hwnd(), &page);
   const int w = client.right, h = client.bottom;
   const bool rtl = m_profile.RightToLeft();
-  SpreadRect box;
-  int32_t x1, y1, x2, y2;
-  SpshapeToPixels(saved, w, h, rtl, &box, &x1, &y1, &x2, &y2);
-  const bool hasBox = !saved.box.IsEmpty();
   return RunObjectDrag(
       page, MoveCursor(),
       [&](int dx, int dy) {
         _SPSHAPE* current = At(m_arrShapes, index);
         if (!current) return false;
-        SpreadRect moved = hasBox ? SpreadRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}
-                                  : SpreadRect{};
-        _SPSHAPE next = SpshapeFromPixels(saved.kind, saved.spread, saved.lineWidth, saved.colour, moved, x1 + dx,
-                                          y1 + dy, x2 + dx, y2 + dy, w, h, rtl);
-        if (!hasBox) next.box = {};
-        next.headSize = saved.headSize;
-        *current = next;
+        *current = bookview::ShapeDragged(saved, dx, dy, w, h, rtl);
         return true;
       },
       [&] {

@@ -19,6 +19,7 @@
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/image_slideshow.h"
 #include "editor/viewers/portable/photo_slideshow_step.h"
+#include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/portable/jpeg_codec.h"
@@ -66,6 +67,11 @@ SlideshowFrameHook& FrameHook() {
 }
 bool g_readBack = true;
 
+std::function<void(bool windowed)>& EndHook() {
+  static std::function<void(bool)> hook;
+  return hook;
+}
+
 template <class T>
 void Release(T*& p) {
   if (p) p->Release();
@@ -109,6 +115,35 @@ void ToBgrx(const BgrPixels& from, BgrxImage& to) {
     for (int32_t x = 0; x < from.width; ++x, src += 3)
       dst[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
   }
+}
+
+// A photo of any kind the editor imports, decoded on the worker thread no
+// larger than the box: JPEGs (colour, grey and CMYK) by the library's reduced
+// decode, every other kind (PNG, BMP, GIF, TIFF...) through the system's
+// decoders, resampled to the size the box needs.
+bool DecodeSlide(const std::wstring& path, int boxW, int boxH, ReusedBgrAllocator& rows, BgrxImage& image) {
+  unsigned char* data = nullptr;
+  size_t length = 0;
+  if (!LoadFileData(path, data, length)) return false;
+  std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
+  JpegHeader header;
+  JpegDecodeResult result;
+  if (ReadJpegHeader(data, length, header)) {
+    if (!DecodeJpegScaled(data, length, FitSize(header.size, boxW, boxH, false), rows, result)) return false;
+    ToBgrx(rows.pixels(), image);
+    return true;
+  }
+  owned.reset();
+  CImg picture;
+  if (!picture.LoadScaled(path, nullptr, false, 0, nullptr) || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
+    return false;
+  const PixelSize fitted = FitSize({int32_t(picture.GetWidth()), int32_t(picture.GetHeight())}, boxW, boxH, false);
+  if ((fitted.cx != picture.GetWidth() || fitted.cy != picture.GetHeight()) &&
+      !picture.Resample(SIZE{fitted.cx, fitted.cy}, 0))
+    return false;
+  if (picture.GetBPP() != 24) return false;
+  ToBgrx(picture.Pixels(), image);
+  return true;
 }
 
 // A photo's texture. Its rows are copied into a texture in system memory
@@ -178,6 +213,7 @@ class ImageSlideshow {
   bool resize_ = false;
   bool toggle_ = false;
   bool ending_ = false;  // the show is over: nothing more is drawn
+  bool closing_ = false;  // asked to close: the loop ends, leaves full screen, then destroys the window
   RECT windowRect_ = {};
   LARGE_INTEGER frequency_ = {}, started_ = {};
   // The photo being decoded on the worker: the loop never waits for it.
@@ -436,16 +472,7 @@ bool ImageSlideshow::StartDecode(int index) {
   uploadStarted_ = false;
   decoder_ = std::thread([this, path, boxW, boxH] {
     try {
-      unsigned char* data = nullptr;
-      size_t length = 0;
-      JpegHeader header;
-      if (LoadFileData(path, data, length)) {
-        std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
-        JpegDecodeResult result;
-        decodeOk_ = ReadJpegHeader(data, length, header) &&
-                    DecodeJpegScaled(data, length, FitSize(header.size, boxW, boxH, false), decodedRows_, result);
-        if (decodeOk_) ToBgrx(decodedRows_.pixels(), decodedImage_);
-      }
+      decodeOk_ = DecodeSlide(path, boxW, boxH, decodedRows_, decodedImage_);
     } catch (...) {
       decodeOk_ = false;
     }
@@ -719,8 +746,18 @@ LRESULT ImageSlideshow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetCursor(LoadCursorW(nullptr, IDC_ARROW));
       return TRUE;
     case WM_CLOSE:
-      DestroyWindow(hwnd_);
+      // Every way out (Close, Escape, Alt+F4) ends the loop, which leaves
+      // full screen before the window and the device go.
+      closing_ = true;
       return 0;
+    case WM_DESTROY:
+      // Destroyed from outside while full screen: windowed first, while the
+      // window still exists.
+      if (device_ && !params_.Windowed) {
+        ending_ = true;
+        ToggleFullScreen();
+      }
+      break;
     case WM_NCDESTROY:
       SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
@@ -769,7 +806,7 @@ bool ImageSlideshow::Run(int start) {
     QueryPerformanceCounter(&started_);
     bool quit = false;
     WPARAM quitCode = 0;
-    while (hwnd_ && !quit) {
+    while (hwnd_ && !quit && !closing_) {
       const DWORD frameStart = GetTickCount();
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -781,8 +818,9 @@ bool ImageSlideshow::Run(int start) {
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (closing_) break;
       }
-      if (quit || !hwnd_) break;
+      if (quit || closing_ || !hwnd_) break;
       if (toggle_) {
         toggle_ = false;
         ToggleFullScreen();
@@ -815,6 +853,7 @@ bool ImageSlideshow::Run(int start) {
         info.backBuffer = {LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
         if (g_readBack) info.centrePixel = CentrePixel();
         if (const Control* c = Find(kClose)) info.closeButton = c->rect;
+        if (const Control* c = Find(kNext)) info.nextButton = c->rect;
         FrameHook()(info);
       }
       HRESULT presented = device_->Present(nullptr, nullptr, nullptr, nullptr);
@@ -830,6 +869,7 @@ bool ImageSlideshow::Run(int start) {
   }
   FinishDecode();
   ReleaseTextures();
+  if (device_ && EndHook()) EndHook()(params_.Windowed != FALSE);
   Release(device_);
   Release(d3d_);
   if (hwnd_) DestroyWindow(hwnd_);
@@ -846,6 +886,8 @@ void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack) {
   FrameHook() = std::move(hook);
   g_readBack = readBack;
 }
+
+void SetSlideshowEndHookForTesting(std::function<void(bool windowed)> hook) { EndHook() = std::move(hook); }
 
 int RunImageSlideshow(int start) {
   ImageSlideshow show;

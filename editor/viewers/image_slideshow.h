@@ -22,7 +22,10 @@ struct SlideshowFrameInfo {
   SIZE backBuffer = {};
   uint32_t centrePixel = 0;  // 0xRRGGBB read back from the back buffer
   RECT closeButton = {};     // client coordinates
+  RECT nextButton = {};
 };
 using SlideshowFrameHook = std::function<void(const SlideshowFrameInfo&)>;
 // `readBack`: fill centrePixel (a copy of the whole back buffer each frame).
 void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack = true);
+// Called as the device goes, with whether it was windowed by then.
+void SetSlideshowEndHookForTesting(std::function<void(bool windowed)> hook);

@@ -169,14 +169,35 @@ bool HeaderOf(const uint8_t* data, size_t size, JpegHeader& header) {
   return true;
 }
 
-// Decodes a colour image whose header has been read at 1/denominator into
+// Grey photos come out as BGR through the library's own conversion; CMYK
+// (and YCCK, which the library turns into CMYK) is converted here. Other
+// component counts are refused.
+bool DecodableComponents(const jpeg_decompress_struct& cinfo) {
+  return cinfo.num_components == 1 || cinfo.num_components == 3 || cinfo.num_components == 4;
+}
+
+// One CMYK row into BGR. Adobe's writers store the inks inverted (0 is full
+// ink), and every CMYK JPEG in the wild carries their marker.
+void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    const unsigned c = inverted ? cmyk[0] : 255u - cmyk[0], m = inverted ? cmyk[1] : 255u - cmyk[1],
+                   y = inverted ? cmyk[2] : 255u - cmyk[2], k = inverted ? cmyk[3] : 255u - cmyk[3];
+    bgr[0] = static_cast<uint8_t>((y * k + 127) / 255);
+    bgr[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    bgr[2] = static_cast<uint8_t>((c * k + 127) / 255);
+  }
+}
+
+// Decodes an image whose header has been read at 1/denominator into BGR
 // pixels from the allocator. Runs inside the caller's jump point; false
 // leaves the object to the caller.
 bool ReadScaled(jpeg_decompress_struct& cinfo, int denominator, BgrPixelsAllocator& allocator, PixelSize& decoded) {
+  if (!DecodableComponents(cinfo)) return false;
+  const bool cmyk = cinfo.num_components == 4;
   JSAMPROW rows[16];
   cinfo.scale_num = 1;
   cinfo.scale_denom = static_cast<unsigned>(denominator);
-  cinfo.out_color_space = JCS_EXT_BGR;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
   const uint64_t bytes = RowBytes(cinfo.output_width) * cinfo.output_height;
   if (cinfo.output_width == 0 || cinfo.output_height == 0 || bytes > MaxDecodedBytes()) return false;
@@ -186,11 +207,23 @@ bool ReadScaled(jpeg_decompress_struct& cinfo, int denominator, BgrPixelsAllocat
   if (!out.row0 || out.width != static_cast<int32_t>(cinfo.output_width) ||
       out.height != static_cast<int32_t>(cinfo.output_height))
     return false;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const JDIMENSION first = cinfo.output_scanline;
-    const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = out.Row(static_cast<int32_t>(first + i));
-    jpeg_read_scanlines(&cinfo, rows, count);
+  if (cmyk) {
+    // A row at a time through the library's own pool, freed with the object.
+    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 cinfo.output_width * 4, 1);
+    const bool inverted = cinfo.saw_Adobe_marker != FALSE;
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION y = cinfo.output_scanline;
+      jpeg_read_scanlines(&cinfo, line, 1);
+      CmykToBgr(line[0], out.Row(static_cast<int32_t>(y)), cinfo.output_width, inverted);
+    }
+  } else {
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION first = cinfo.output_scanline;
+      const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = out.Row(static_cast<int32_t>(first + i));
+      jpeg_read_scanlines(&cinfo, rows, count);
+    }
   }
   jpeg_finish_decompress(&cinfo);
   decoded = {out.width, out.height};
@@ -211,7 +244,7 @@ bool DecodeAt(const uint8_t* data, size_t size, int denominator, BgrPixelsAlloca
   cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  const bool ok = cinfo.num_components == 3 && ReadScaled(cinfo, denominator, allocator, decoded);
+  const bool ok = ReadScaled(cinfo, denominator, allocator, decoded);
   jpeg_destroy_decompress(&cinfo);
   return ok;
 }
@@ -239,7 +272,8 @@ bool ReadJpegHeader(const uint8_t* data, size_t size, JpegHeader& header) { retu
 bool DecodeJpegScaled(const uint8_t* data, size_t size, PixelSize want, BgrPixelsAllocator& allocator,
                       JpegDecodeResult& result) {
   JpegHeader header;
-  if (!HeaderOf(data, size, header) || header.components != 3) return false;
+  if (!HeaderOf(data, size, header) || (header.components != 1 && header.components != 3 && header.components != 4))
+    return false;
   ByteRange thumbRange;
   PixelSize thumbSize;
   const bool wantsReduction = ChooseJpegScale(header.size, {}, want) != JpegScale::kWhole;
@@ -363,7 +397,7 @@ bool DecodeStream(StreamSource& src, PixelSize want, bool fitAspect, BgrPixelsAl
   jpeg_read_header(&cinfo, TRUE);
   const std::vector<uint8_t>& header = *src.header;
   src.header = nullptr;
-  if (cinfo.num_components != 3) {
+  if (!DecodableComponents(cinfo)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

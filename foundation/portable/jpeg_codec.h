@@ -19,10 +19,10 @@ struct JpegHeader {
 // Reads the frame header only.
 bool ReadJpegHeader(const uint8_t* data, size_t size, JpegHeader& header);
 
-// Decodes a three-component JPEG to 24-bit pixels at the scale ChooseJpegScale
-// gives for `want` (0 x 0: whole), from the embedded thumbnail when that is
-// chosen and has the photo's aspect. Grey and CMYK images, truncated data and
-// images beyond the size limit give false.
+// Decodes a JPEG (colour, grey or CMYK) to 24-bit pixels at the scale
+// ChooseJpegScale gives for `want` (0 x 0: whole), from the embedded thumbnail
+// when that is chosen and has the photo's aspect. Other component counts,
+// truncated data and images beyond the size limit give false.
 struct JpegDecodeResult {
   PixelSize fullSize;     // of the photo, from its header
   PixelSize decodedSize;  // of the pixels handed to the allocator

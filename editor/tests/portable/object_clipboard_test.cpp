@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/viewers/portable/object_hit.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -163,16 +165,20 @@ TEST(ObjectClipboard, BadFieldsAreRefused) {
       {"L past the end", Bytes(AttachmentBytes("abc")).I32(kLengthOffset, 4).b},
       {"L huge", Bytes(AttachmentBytes("abc")).I32(kLengthOffset, 0xFFFFFFFF).b},
       {"L on a link", Bytes(LinkBytes()).I32(kLengthOffset, 1).b},
-      {"clip art centre below 0", Bytes(ClipArtBytes()).I32(R + 12, -1).b},
-      {"clip art centre past 10000", Bytes(ClipArtBytes()).I32(R + 16, 10001).b},
+      {"clip art centre a spread off the left", Bytes(ClipArtBytes()).I32(R + 12, kObjectUnitsMin - 1).b},
+      {"clip art centre a spread off the bottom", Bytes(ClipArtBytes()).I32(R + 16, kObjectUnitsMax + 1).b},
+      {"clip art centre hostile", Bytes(ClipArtBytes()).I32(R + 16, 0x7FFFFFFF).b},
       {"link inverted", Bytes(LinkBytes()).I32(R + 4, 5000).b},
-      {"link past the spread", Bytes(LinkBytes()).I32(R + 16, 20000).b},
+      {"link past the spread", Bytes(LinkBytes()).I32(R + 16, kObjectUnitsMax + 1).b},
+      {"link hostile", Bytes(LinkBytes()).I32(R + 4, int64_t(INT32_MIN)).b},
       {"link target -2", Bytes(LinkBytes()).I32(R + 20, -2).b},
       {"attachment inverted", Bytes(AttachmentBytes("x")).I32(R + 8, 7000).b},
       {"attachment no name", Bytes(AttachmentBytes("x")).Text(R + 20, std::u16string(u"C:\\add\\\0", 8)).b},
       {"attachment stream", Bytes(AttachmentBytes("x")).Text(R + 20, std::u16string(u"a.txt:hidden\0", 13)).b},
       {"shape kind 5", Bytes(ShapeBytes()).I32(R, 5).b},
-      {"shape point outside", Bytes(ShapeBytes()).I32(R + 16, -300).b},
+      {"shape point outside", Bytes(ShapeBytes()).I32(R + 16, kObjectUnitsMin - 1).b},
+      {"shape box outside", Bytes(ShapeBytes()).I32(R + 48, kObjectUnitsMax + 1).b},
+      {"attachment outside", Bytes(AttachmentBytes("x")).I32(R + 4, kObjectUnitsMin - 1).b},
       {"shape box inverted", Bytes(ShapeBytes()).I32(R + 36, 9000).b},
   };
   for (const Case& c : cases) EXPECT_FALSE(ReadBlock(c.bytes.data(), c.bytes.size())) << c.name;
@@ -222,5 +228,100 @@ TEST(ObjectClipboard, FileNamesAreReducedToPlainNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlainFileName(c.path), c.name) << std::string(c.path.begin(), c.path.end());
+  }
+}
+
+namespace {
+
+// The objects the editor's own edits store, made by its own code: Add Object
+// (shapes drawn on the spread, clip art at the centre, a file placed, a link
+// dragged out), then drags of each object to each edge of the page (the
+// grabbed point crosses the whole page, three times over) and resizes of an
+// attached file by each corner, on spreads of two sizes, left-to-right and
+// right-to-left.
+struct Spread {
+  int w, h;
+  bool rtl;
+};
+const Spread kSpreads[] = {{1024, 768, false}, {1024, 768, true}, {301, 197, false}, {301, 197, true}};
+const std::pair<int, int> kPulls[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}};
+
+std::vector<ClipObject> EditorObjects() {
+  std::vector<ClipObject> out;
+  auto keep = [&](auto set) {
+    ClipObject o;
+    set(o);
+    out.push_back(o);
+  };
+  for (const Spread& s : kSpreads) {
+    const int w = s.w, h = s.h;
+    std::vector<_SPSHAPE> shapes;
+    for (int kind = kShapeArrow; kind <= kShapeEllipseCallout; ++kind) {
+      // Rectangles and ellipses keep points (0, 0) and (-1, -1); a callout
+      // has its tip as point 2; an arrow has no box.
+      const SpreadRect box = kind == kShapeArrow ? SpreadRect{} : SpreadRect{w / 4, h / 4, w / 2, h / 2};
+      int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+      if (kind == kShapeArrow) x1 = w / 5, y1 = h / 5, x2 = w - 1, y2 = h - 1;
+      if (kind >= kShapeRectCallout) x2 = 0, y2 = h - 1;
+      shapes.push_back(SpshapeFromPixels(kind, 0, 6, 0x0000FF, box, x1, y1, x2, y2, w, h, s.rtl));
+    }
+    std::vector<_SPCA> arts;
+    for (int32_t category : {30050, 30053, 30060}) arts.push_back(_SPCA{0, category, 0, 5000, 5000});
+    std::vector<SpreadRect> files = {SpaddRectFromPixels({w / 3, h / 3, 2 * w / 3, 2 * h / 3}, w, h, s.rtl),
+                                     SpaddRectFromPixels({0, 0, w, h}, w, h, s.rtl)};
+    for (const _SPSHAPE& added : shapes) {
+      keep([&](ClipObject& o) { o.kind = kShape, o.shape = added; });
+      for (auto [px, py] : kPulls) {
+        _SPSHAPE dragged = added;
+        for (int i = 0; i < 3; ++i) dragged = bookview::ShapeDragged(dragged, px * (w - 1), py * (h - 1), w, h, s.rtl);
+        keep([&](ClipObject& o) { o.kind = kShape, o.shape = dragged; });
+      }
+    }
+    for (const _SPCA& added : arts) {
+      keep([&](ClipObject& o) { o.kind = kClipArt, o.clipArt = added; });
+      for (auto [px, py] : kPulls) {
+        _SPCA dragged = added;
+        for (int i = 0; i < 3; ++i)
+          dragged = bookview::ClipArtDragged(dragged, px * (w - 1), py * (h - 1), w, h, 768, s.rtl);
+        keep([&](ClipObject& o) { o.kind = kClipArt, o.clipArt = dragged; });
+      }
+    }
+    for (const SpreadRect& added : files) {
+      const SpreadRect start = SpreadRectToPixels(added, w, h, s.rtl);
+      const geometry::Rect px = {start.left, start.top, start.right, start.bottom};
+      for (int handle : {int(geometry::kHandleInside), int(geometry::kHandleTopLeft), int(geometry::kHandleTopRight),
+                         int(geometry::kHandleBottomLeft), int(geometry::kHandleBottomRight)}) {
+        for (auto [px2, py2] : kPulls) {
+          const geometry::Rect r = bookview::AttachmentDragged(handle, px, px2 * (w - 1), py2 * (h - 1));
+          // A corner stops 10 pixels short of the opposite one.
+          if (r.right - r.left < 10 || r.bottom - r.top < 10) continue;
+          keep([&](ClipObject& o) {
+            o.kind = kAttachment;
+            o.attachment.rect = SpaddRectFromPixels({r.left, r.top, r.right, r.bottom}, w, h, s.rtl);
+            o.attachment.path = u"C:\\book\\add\\photo.jpg";
+            o.fileBytes = {1, 2, 3};
+          });
+        }
+      }
+    }
+    keep([&](ClipObject& o) {
+      o.kind = kLink;
+      o.link.rect = s.rtl ? SpreadRect{0, 0, 10000, 10000} : SpreadRect{0, 9000, 1000, 10000};
+      o.link.target = 2;
+    });
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ObjectClipboard, EveryObjectTheEditorStoresCopiesAndPastesBackEqual) {
+  const std::vector<ClipObject> objects = EditorObjects();
+  ASSERT_GT(objects.size(), 200u);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const std::vector<uint8_t> block = WriteBlock(objects[i]);
+    auto read = ReadBlock(block.data(), block.size());
+    ASSERT_TRUE(read) << "object " << i << " kind " << objects[i].kind;
+    EXPECT_TRUE(SameObject(*read, objects[i])) << "object " << i;
   }
 }

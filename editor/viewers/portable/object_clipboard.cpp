@@ -5,9 +5,9 @@
 namespace objclip {
 namespace {
 
-constexpr int32_t kUnits = 10000;
-
-bool InSpread(int32_t v) { return v >= 0 && v <= kUnits; }
+// Geometry as the editor stores it: within the object units around the
+// spread (objects dragged partly off it, unused shape points just outside).
+bool InSpread(int32_t v) { return InObjectUnits(v); }
 
 bool RectInSpread(const SpreadRect& r) {
   return InSpread(r.left) && InSpread(r.top) && InSpread(r.right) && InSpread(r.bottom) && r.left <= r.right &&

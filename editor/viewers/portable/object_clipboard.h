@@ -37,8 +37,9 @@ std::vector<uint8_t> WriteBlock(const ClipObject& object);
 // The object of a block, or nothing when anything in it is out of order: the
 // block shorter than its header, an unknown kind, L past the end of the
 // block (or L for an object that carries no file), geometry outside the
-// spread's 0..10000 units or inverted, a shape kind above 4, a link target
-// below -1, or an attached file without a usable name.
+// units the editor stores (`kObjectUnitsMin`..`kObjectUnitsMax`) or
+// inverted, a shape kind above 4, a link target below -1, or an attached
+// file without a usable name.
 std::optional<ClipObject> ReadBlock(const uint8_t* data, size_t size);
 
 // The file name an attached file's path ends in, reduced to a plain name that

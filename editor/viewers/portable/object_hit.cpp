@@ -147,4 +147,24 @@ Rect AttachmentDragged(int handle, const Rect& s, int dx, int dy) {
   return r;
 }
 
+_SPSHAPE ShapeDragged(const _SPSHAPE& saved, int dx, int dy, int w, int h, bool rightToLeft) {
+  SpreadRect box;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  SpshapeToPixels(saved, w, h, rightToLeft, &box, &x1, &y1, &x2, &y2);
+  const bool hasBox = !saved.box.IsEmpty();
+  const SpreadRect moved = hasBox ? SpreadRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy} : SpreadRect{};
+  _SPSHAPE next = SpshapeFromPixels(saved.kind, saved.spread, saved.lineWidth, saved.colour, moved, x1 + dx, y1 + dy,
+                                    x2 + dx, y2 + dy, w, h, rightToLeft);
+  if (!hasBox) next.box = {};
+  next.headSize = saved.headSize;
+  return next;
+}
+
+_SPCA ClipArtDragged(const _SPCA& saved, int dx, int dy, int w, int h, int pageHeight, bool rightToLeft) {
+  const SpreadRect start = SpcaToPixels(saved, w, h, pageHeight, rightToLeft);
+  _SPCA next = saved;
+  SpcaCentreFromPixels(next, {start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}, w, h, rightToLeft);
+  return next;
+}
+
 }  // namespace bookview

@@ -78,5 +78,10 @@ geometry::Rect AttachmentDragBounds(int handle, const geometry::Rect& object, co
 // The rectangle after moving `handle` (a corner, or inside: the whole
 // rectangle) by (dx, dy).
 geometry::Rect AttachmentDragged(int handle, const geometry::Rect& start, int dx, int dy);
+// A shape dragged (dx, dy) pixels of a w x h spread from where it stood at
+// the press: its box, when it has one, and both of its points move.
+_SPSHAPE ShapeDragged(const _SPSHAPE& saved, int dx, int dy, int w, int h, bool rightToLeft);
+// Clip art dragged likewise: its centre follows.
+_SPCA ClipArtDragged(const _SPCA& saved, int dx, int dy, int w, int h, int pageHeight, bool rightToLeft);
 
 }  // namespace bookview

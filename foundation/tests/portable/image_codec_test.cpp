@@ -233,16 +233,42 @@ TEST(JpegCodec, UsesTheThumbnailOnlyWhenItHasThePhotosAspect) {
   }
 }
 
-TEST(JpegCodec, RefusesOtherKindsDamageAndHostileSizes) {
+// Grey through the library's conversion; CMYK with Adobe's inverted inks
+// (what libjpeg and every Adobe writer store): full samples are no ink.
+TEST(JpegCodec, GreyAndCmykDecodeToTheirColours) {
+  struct Case {
+    const char* name;
+    int components;
+    std::vector<uint8_t> fill;
+    uint8_t b, g, r;
+  } cases[] = {
+      {"grey", 1, {90}, 90, 90, 90},
+      {"cmyk orange", 4, {255, 128, 0, 255}, 0, 128, 255},
+      {"cmyk half black", 4, {255, 255, 255, 128}, 128, 128, 128},
+  };
+  for (const Case& c : cases) {
+    const std::string file = jpegtest::Write({.width = 80, .height = 60, .components = c.components, .fill = c.fill});
+    JpegHeader header;
+    ASSERT_TRUE(ReadJpegHeader(Bytes(file), file.size(), header)) << c.name;
+    EXPECT_EQ(header.components, c.components) << c.name;
+    for (PixelSize want : {PixelSize{}, PixelSize{20, 15}}) {
+      VectorAllocator pixels;
+      JpegDecodeResult result;
+      ASSERT_TRUE(DecodeJpegScaled(Bytes(file), file.size(), want, pixels, result)) << c.name;
+      // Reduced by the library's scale that still covers the wanted size.
+      EXPECT_EQ(result.decodedSize, (want.cx ? PixelSize{40, 30} : PixelSize{80, 60})) << c.name;
+      const uint8_t* centre = pixels.pixels_.data() + size_t(result.decodedSize.cy / 2) * pixels.pitch_ +
+                              size_t(result.decodedSize.cx / 2) * 3;
+      EXPECT_NEAR(centre[0], c.b, 4) << c.name;
+      EXPECT_NEAR(centre[1], c.g, 4) << c.name;
+      EXPECT_NEAR(centre[2], c.r, 4) << c.name;
+    }
+  }
+}
+
+TEST(JpegCodec, RefusesDamageAndHostileSizes) {
   VectorAllocator pixels;
   JpegDecodeResult result;
-  for (int components : {1, 4}) {
-    const std::string file = jpegtest::Write({.components = components});
-    JpegHeader header;
-    ASSERT_TRUE(ReadJpegHeader(Bytes(file), file.size(), header));
-    EXPECT_EQ(header.components, components);
-    EXPECT_FALSE(DecodeJpegScaled(Bytes(file), file.size(), {}, pixels, result));
-  }
   const std::string progressive = jpegtest::Write({.width = 320, .height = 240, .progressive = true});
   ASSERT_TRUE(DecodeJpegScaled(Bytes(progressive), progressive.size(), {30, 20}, pixels, result));
   EXPECT_EQ(result.decodedSize, (PixelSize{40, 30}));

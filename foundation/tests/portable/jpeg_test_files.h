@@ -21,6 +21,7 @@ struct Options {
   int vSampling = 2;
   bool progressive = false;
   std::string app1;      // a whole APP1 payload ("Exif\0\0...") written first
+  std::vector<uint8_t> fill;  // one sample per component for every pixel (else the ramps)
 };
 
 // Diagonal ramps, a different one per channel.
@@ -54,7 +55,9 @@ inline std::string Write(const Options& o) {
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
     for (int x = 0; x < o.width; ++x)
-      for (int c = 0; c < o.components; ++c) row[static_cast<size_t>(x) * o.components + c] = Sample(x, y, c);
+      for (int c = 0; c < o.components; ++c)
+        row[static_cast<size_t>(x) * o.components + c] =
+            o.fill.size() == static_cast<size_t>(o.components) ? o.fill[static_cast<size_t>(c)] : Sample(x, y, c);
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&cinfo, &p, 1);
   }
