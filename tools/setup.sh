@@ -12,6 +12,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils
   nasm dpkg-dev
   locales fonts-ipafont-gothic
+  fonts-wine
   libimage-exiftool-perl
   python3 openssl
   libjpeg-turbo-progs
@@ -49,6 +50,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # No Mono or Gecko download prompts: the machines have no network for them.
   WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1 || true
   wineserver -w
+fi
+
+# The symbol font that draws the caption buttons (close, minimise): Wine
+# reads its own fonts only from the prefix, and without it every caption's
+# close button shows the letter "r".
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 fi
 
 # Photos written by real cameras, from public npm packages, for the comparison
