@@ -52,14 +52,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-# The symbol font that draws the caption buttons (close, minimise): Wine
-# reads its own fonts only from the prefix, and without it every caption's
-# close button shows the letter "r".
+# Wine's own fonts that the system's windows ask for, which Wine reads only
+# from the prefix here: Marlett draws the caption buttons (without it every
+# close button shows the letter "r"), Tahoma the message boxes (without it a
+# Japanese font stands in and every backslash of a path shows as a yen sign).
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
-if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
-  mkdir -p "$fonts"
-  cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
-fi
+for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+  if [ -f "/usr/share/wine/fonts/$font" ] && [ ! -f "$fonts/$font" ]; then
+    mkdir -p "$fonts"
+    cp "/usr/share/wine/fonts/$font" "$fonts/"
+  fi
+done
 
 # Photos written by real cameras, from public npm packages, for the comparison
 # of EXIF rows with ExifTool's reading. Needs npm and the network; without
