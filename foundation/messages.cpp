@@ -19,6 +19,16 @@ std::wstring LoadStringPair(UINT japaneseId, UINT englishId) {
   return LoadResourceString(IsJapaneseSystem() ? japaneseId : englishId);
 }
 
+std::wstring NoMnemonics(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    out += c;
+    if (c == L'&') out += L'&';
+  }
+  return out;
+}
+
 std::wstring FormatText(const wchar_t* format, ...) {
   std::wstring out(256, L'\0');
   for (;;) {

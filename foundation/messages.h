@@ -16,6 +16,10 @@ std::wstring LoadResourceString(UINT id);
 // printf-style formatting into a wide string; "%s" takes a wide string.
 std::wstring FormatText(const wchar_t* format, ...);
 
+// The text for a control that takes "&" as a mnemonic mark (buttons, group
+// boxes, labels), so that it shows as written.
+std::wstring NoMnemonics(const std::wstring& text);
+
 // The caption of message boxes (the application's title).
 void SetMessageBoxCaption(const std::wstring& caption);
 

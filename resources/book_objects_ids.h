@@ -26,6 +26,12 @@
 #define IDC_COORD_TOP 11106
 #define IDC_COORD_RIGHT 11102
 #define IDC_COORD_BOTTOM 11107
+// Labels and the range line: their texts follow the system's language.
+#define IDC_COORD_RANGE 11110
+#define IDC_COORD_LEFT_LABEL 11111
+#define IDC_COORD_TOP_LABEL 11112
+#define IDC_COORD_RIGHT_LABEL 11113
+#define IDC_COORD_BOTTOM_LABEL 11114
 #define IDS_COORDS_OUT_OF_RANGE 3302
 
 // Menu texts (Japanese/English pairs).

@@ -12,6 +12,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils
   nasm dpkg-dev
   locales fonts-ipafont-gothic
+  fonts-wine
   libimage-exiftool-perl
   python3 openssl
   libjpeg-turbo-progs
@@ -50,6 +51,18 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
+
+# Wine's own fonts that the system's windows ask for, which Wine reads only
+# from the prefix here: Marlett draws the caption buttons (without it every
+# close button shows the letter "r"), Tahoma the message boxes (without it a
+# Japanese font stands in and every backslash of a path shows as a yen sign).
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+  if [ -f "/usr/share/wine/fonts/$font" ] && [ ! -f "$fonts/$font" ]; then
+    mkdir -p "$fonts"
+    cp "/usr/share/wine/fonts/$font" "$fonts/"
+  fi
+done
 
 # Photos written by real cameras, from public npm packages, for the comparison
 # of EXIF rows with ExifTool's reading. Needs npm and the network; without

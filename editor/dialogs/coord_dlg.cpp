@@ -12,6 +12,18 @@ bool CCoordDlg::IsAcceptable(const RECT& r) {
 }
 
 bool CCoordDlg::OnInitDialog() {
+  // One template for both languages: its English texts are replaced on a
+  // Japanese system.
+  if (IsJapaneseSystem()) {
+    SetText(L"座標");
+    SetItemText(IDC_COORD_LEFT_LABEL, L"左");
+    SetItemText(IDC_COORD_TOP_LABEL, L"上");
+    SetItemText(IDC_COORD_RIGHT_LABEL, L"右");
+    SetItemText(IDC_COORD_BOTTOM_LABEL, L"下");
+    SetItemText(IDCANCEL, L"キャンセル");
+  } else {
+    SetText(L"Coordinates");
+  }
   SetNumber(IDC_COORD_LEFT, m_pRect->left);
   SetNumber(IDC_COORD_TOP, m_pRect->top);
   SetNumber(IDC_COORD_RIGHT, m_pRect->right);

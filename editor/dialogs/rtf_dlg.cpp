@@ -87,6 +87,19 @@ UINT_PTR CALLBACK FontDialogHook(HWND dlg, UINT message, WPARAM wParam, LPARAM l
   });
 }
 
+// Replaces the face name by the name of the font the system draws for it.
+void InstalledFace(LOGFONTW& font) {
+  HFONT made = CreateFontIndirectW(&font);
+  if (!made) return;
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, made);
+  wchar_t face[LF_FACESIZE] = {};
+  if (GetTextFaceW(screen, LF_FACESIZE, face) > 0 && face[0] != L'@') wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(made);
+}
+
 }  // namespace
 
 void SetRtfColourChooserForTesting(RtfColourChooser chooser) { g_colourChooser = std::move(chooser); }
@@ -168,13 +181,14 @@ bool CMyRtfDlg::OnInitDialog() {
   m_wndEdit.m_nMode = m_nMode;
   SendMessageW(edit, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
   UpdateToolBarChecks();
-  SetFocus(edit);
+  // A text that is only shown has no caret: the focus goes to Close.
+  SetFocus(m_bReadOnly ? Item(IDCANCEL) : edit);
   return false;
 }
 
 void CMyRtfDlg::CreateToolBar() {
   m_wndToolBar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
-                                 WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NORESIZE |
+                                 WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | CCS_NORESIZE |
                                      CCS_NOPARENTALIGN | CCS_NODIVIDER,
                                  0, 0, 0, 0, hwnd(), reinterpret_cast<HMENU>(UINT_PTR(kToolBarId)), Resources(),
                                  nullptr);
@@ -227,6 +241,7 @@ void CMyRtfDlg::EnterReadOnlyMode() {
   SendMessageW(EditCtrl(), EM_SETREADONLY, TRUE, 0);
   if (m_wndToolBar) ShowWindow(m_wndToolBar, SW_HIDE);
   ShowWindow(Item(IDOK), SW_HIDE);
+  ShowWindow(Item(IDC_RTF_PREVIEW), SW_HIDE);  // nothing is saved to preview
   SetItemText(IDCANCEL, LoadStringPair(IDS_RTF_CLOSE_JA, IDS_RTF_CLOSE_EN));
   SetText(LoadStringPair(IDS_RTF_VIEW_CAPTION_JA, IDS_RTF_VIEW_CAPTION_EN));
 }
@@ -310,6 +325,23 @@ bool CMyRtfDlg::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 bool CMyRtfDlg::OnNotify(NMHDR& header, LRESULT& result) {
+  if (header.code == NM_CUSTOMDRAW && header.hwndFrom == m_wndToolBar) {
+    // The toolbar draws its buttons without frames here: each gets its
+    // edge, sunk while it is checked or pressed.
+    auto& draw = reinterpret_cast<NMCUSTOMDRAW&>(header);
+    if (draw.dwDrawStage == CDDS_PREPAINT) {
+      result = CDRF_NOTIFYITEMDRAW;
+    } else if (draw.dwDrawStage == CDDS_ITEMPREPAINT) {
+      result = CDRF_NOTIFYPOSTPAINT;
+    } else if (draw.dwDrawStage == CDDS_ITEMPOSTPAINT) {
+      const bool down = (draw.uItemState & (CDIS_CHECKED | CDIS_SELECTED)) != 0;
+      DrawEdge(draw.hdc, &draw.rc, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+      result = CDRF_DODEFAULT;
+    } else {
+      result = CDRF_DODEFAULT;
+    }
+    return true;
+  }
   if (header.code == TTN_GETDISPINFOW) {
     static std::wstring tip;  // must outlive the notification
     tip = ToolTipText(UINT(header.idFrom));
@@ -433,13 +465,19 @@ void CMyRtfDlg::OnFont() {
   font.lfCharSet = format.bCharSet;
   font.lfPitchAndFamily = format.bPitchAndFamily;
   wcsncpy(font.lfFaceName, format.szFaceName, LF_FACESIZE - 1);
+  // The dialog lists installed faces only: a name the system substitutes
+  // ("ＭＳ ゴシック" where another font stands in) would start it on its
+  // first entry.
+  InstalledFace(font);
 
   bool setDefault = false;
   CHOOSEFONTW choose{};
   choose.lStructSize = sizeof(choose);
   choose.hwndOwner = hwnd();
   choose.lpLogFont = &font;
-  choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOSCRIPTSEL | CF_ENABLETEMPLATE | CF_ENABLEHOOK;
+  // Vertical ("@") faces are for vertical writing, which the text never uses.
+  choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOSCRIPTSEL | CF_NOVERTFONTS | CF_ENABLETEMPLATE |
+                 CF_ENABLEHOOK;
   choose.hInstance = Resources();
   choose.lpTemplateName = MAKEINTRESOURCEW(IsJapaneseSystem() ? IDD_RTF_FONT_JA : IDD_RTF_FONT_EN);
   choose.lpfnHook = FontDialogHook;

@@ -44,7 +44,7 @@ class CSpreadPageSizeSettingsDlg : public CDialog {
     SetNumber(IDC_SIZE_WIDTH, 2 * book_.m_profile.PageWidth());
     SetNumber(IDC_SIZE_HEIGHT, book_.m_profile.PageHeight());
     SetItemText(IDC_SIZE_CAPTION,
-                FormatText(LoadStringPair(IDS_SIZE_CAPTION_JA, IDS_SIZE_CAPTION_EN).c_str(), 1024, 768));
+                NoMnemonics(FormatText(LoadStringPair(IDS_SIZE_CAPTION_JA, IDS_SIZE_CAPTION_EN).c_str(), 1024, 768)));
     HWND place = Item(IDC_SIZE_PREVIEW);
     GetWindowRect(place, &previewRect_);
     MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&previewRect_), 2);

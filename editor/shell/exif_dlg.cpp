@@ -84,10 +84,11 @@ bool CExifDlg::OnInitDialog() {
   if (m_font) SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
   // The list shares the image list (LVS_SHAREIMAGELISTS): the dialog frees it.
   if (m_imageList) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_imageList));
+  const wchar_t* const captions[] = {japanese ? L"項目" : L"Item", japanese ? L"値" : L"Value"};
   for (int column = 0; column < 2; ++column) {
     LVCOLUMNW col = {};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    col.pszText = const_cast<wchar_t*>(L"");
+    col.pszText = const_cast<wchar_t*>(captions[column]);
     col.cx = 100;
     col.iSubItem = column;
     SendMessageW(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&col));

@@ -63,11 +63,11 @@ struct ModeTexts {
 };
 
 const ModeTexts kModeTexts[] = {
-    {L"並べ替え", L"Sort photos)",
+    {L"並べ替え", L"Sort photos",
      L"画像をクリックして選択し、ドラッグアンドドロップで並べ替えてください（ShiftキーやCtrlキーで複数選択可能です）。"
      L"「選択画像を削除」ボタンで画像の削除もできます。画像をダブルクリックすると、拡大表示します。",
      L"Drag-and-drop thumbnails to sort photos."},
-    {L"並べ替え", L"Sort photos)",
+    {L"並べ替え", L"Sort photos",
      L"並べ替えたい順番に画像をクリックしてください（Shiftキーを押してクリックすると、途中の番号から開始できます）。\n"
      L"画像をダブルクリックすると、拡大表示します。",
      L"In the click order, the photos will be sorted."},
@@ -320,6 +320,23 @@ bool CTnList::OnMessage(Msg& m) {
   return false;
 }
 
+void CTnList::EnableToolTips() {
+  if (m_tip.hwnd() || !hwnd() || !m_tip.Create(hwnd())) return;
+  SendMessageW(m_tip.hwnd(), TTM_SETMAXTIPWIDTH, 0, 1024);
+  m_tip.AddTool(hwnd(), L"");
+}
+
+bool CTnList::OnNotify(NMHDR& header, LRESULT& result) {
+  if (header.hwndFrom != m_tip.hwnd() || header.code != TTN_GETDISPINFOW) return false;
+  SendMessageW(m_tip.hwnd(), TTM_SETMAXTIPWIDTH, 0, 1024);
+  auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
+  info.szText[0] = 0;
+  info.lpszText = info.szText;
+  info.hinst = nullptr;
+  result = 0;
+  return true;
+}
+
 void CTnList::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd(), &ps);
@@ -549,22 +566,38 @@ void CTnList::Drag(int pressed, POINT start) {
   std::unique_ptr<CMovWnd> dragWnd;
   const int cx = m_grid.size + 8 * (k - 1), cy = m_grid.pictureHeight + 8 * (k - 1);
   if (picture.Create(cx, cy, 24) && FillImage(&picture, cx, cy, RGB(0, 0, 0))) {
-    HDC dc = picture.GetDC();
+    std::vector<const CImg*> thumbs;
+    std::vector<SIZE> sizes;
     for (int i = 0; i < k; ++i) {
       CFrame* frame = m_book.GetImageFrame(chosen[i]);
       const CImg* thumb = frame ? CellPicture(*frame, false, nullptr) : nullptr;
-      if (thumb) {
-        thumb->BitBlt(dc, 8 * i + (m_grid.size - thumb->GetWidth()) / 2,
-                      8 * i + (m_grid.pictureHeight - thumb->GetHeight()) / 2);
-      } else {
-        const RECT r = {8 * i, 8 * i, 8 * i + std::min(100, m_grid.size), 8 * i + std::min(100, m_grid.pictureHeight)};
+      thumbs.push_back(thumb);
+      sizes.push_back(thumb ? SIZE{thumb->GetWidth(), thumb->GetHeight()} : SIZE{0, 0});
+    }
+    const std::vector<RECT> pieces = DragPictureRects(sizes, m_grid);
+    HDC dc = picture.GetDC();
+    for (int i = 0; i < k; ++i) {
+      const RECT& r = pieces[size_t(i)];
+      const CImg* thumb = thumbs[size_t(i)];
+      if (thumb && thumb->GetWidth() == r.right - r.left && thumb->GetHeight() == r.bottom - r.top)
+        thumb->BitBlt(dc, r.left, r.top);
+      else if (thumb)
+        thumb->DrawHighQuality(dc, r);
+      else
         FillSolid(dc, r, RGB(255, 255, 255));
-      }
     }
     picture.ReleaseDC();
     dragWnd = std::make_unique<CMovWnd>(&picture);
     const RECT rect = {start.x - cx / 2, start.y - cy / 2, start.x - cx / 2 + cx, start.y - cy / 2 + cy};
     if (dragWnd->Create(hwnd(), L"", WS_POPUP, WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, rect)) {
+      // Only the pictures show: the black between them is cut away.
+      HRGN shape = CreateRectRgn(0, 0, 0, 0);
+      for (const RECT& r : pieces) {
+        HRGN piece = CreateRectRgnIndirect(&r);
+        CombineRgn(shape, shape, piece, RGN_OR);
+        DeleteObject(piece);
+      }
+      if (!SetWindowRgn(dragWnd->hwnd(), shape, FALSE)) DeleteObject(shape);  // the window owns it once set
       SetWindowAlpha(dragWnd->hwnd(), kDragAlphaPercent);
       ShowWindow(dragWnd->hwnd(), SW_SHOWNOACTIVATE);
     }
@@ -700,6 +733,7 @@ void CTnDlg::PlaceDialog() {
   GetClientRect(hwnd(), &client);
   m_list->Create(hwnd(), L"", WS_CHILD | (IsModal() ? 0 : WS_VISIBLE) | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
                  GridRect(client.right, client.bottom), IDC_TN_LIST);
+  if (m_book.m_nEdition == 2 || m_book.m_nEdition == 7) m_list->EnableToolTips();
   // A move to the template's size sends no WM_SIZE. (The grid laid itself
   // out on its creation's WM_SIZE.)
   PlaceControls(client.right, client.bottom);
@@ -721,20 +755,12 @@ void CTnDlg::FillInfoList() {
   // Tab order: right after its label.
   SetWindowPos(info, Item(IDC_TN_INFO_LABEL), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(Item(IDC_TN_INFO_LABEL), SW_SHOWNA);
-  auto add = [&](const wchar_t* text, int data) {
-    const LRESULT at = SendMessageW(info, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(info, CB_SETITEMDATA, WPARAM(at), LPARAM(data));
-  };
-  add(L"ファイル名", -1);
-  if (edition == 7) {
-    for (int i = 1; i <= 6; ++i) add(FormatText(L"カテゴリ%d", i).c_str(), 14 + i);
-  } else {
-    const wchar_t* items[] = {L"写真-大分類", L"写真区分", L"工種", L"種別", L"細別", L"写真タイトル",
-                              L"工種区分予備", L"撮影箇所", L"施工管理値", L"請負者説明文"};
-    const int data[] = {0, 1, 2, 3, 4, 5, 7, 9, 11, 12};
-    for (size_t i = 0; i < std::size(items); ++i) add(items[i], data[i]);
+  for (const TnInfoChoice& choice : TnInfoChoices(edition, m_book.m_profile)) {
+    const LRESULT at = SendMessageW(info, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.text.c_str()));
+    SendMessageW(info, CB_SETITEMDATA, WPARAM(at), LPARAM(choice.kind));
   }
   SendMessageW(info, CB_SETCURSEL, 0, 0);
+  m_nInfoKind = -1;
 }
 
 void CTnDlg::PlaceControls(int width, int height) {
@@ -841,6 +867,8 @@ bool CTnDlg::OnCommand(UINT id, UINT code, HWND control) {
     return true;
   }
   if (id == IDC_TN_INFO && code == CBN_SELCHANGE) {
+    const LRESULT at = SendMessageW(control, CB_GETCURSEL, 0, 0);
+    if (at != CB_ERR) m_nInfoKind = int(SendMessageW(control, CB_GETITEMDATA, WPARAM(at), 0));
     m_list->Redraw();
     return true;
   }

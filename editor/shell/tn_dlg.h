@@ -22,6 +22,7 @@
 
 #include "bookmodel/photo_order.h"
 #include "editor/shell/tn_rules.h"
+#include "framework/controls.h"
 #include "framework/dialog.h"
 
 class CBook;
@@ -58,10 +59,15 @@ class CTnList : public CWindow {
   void Redraw();
   // Scroll steps follow each other (the scroll bar is drawn once they pause).
   bool IsScrolling() const { return m_bScrolling; }
+  // The thumbnails' tool tips of the editions with an information choice:
+  // asked for, they answer an empty text, so that none shows.
+  void EnableToolTips();
+  HWND ToolTip() const { return m_tip.hwnd(); }
 
  protected:
   WindowClassSpec WindowClass() const override;
   bool OnMessage(Msg& m) override;
+  bool OnNotify(NMHDR& header, LRESULT& result) override;
 
  private:
   void Layout();
@@ -126,6 +132,7 @@ class CTnList : public CWindow {
   std::list<Cell> m_cells;
   std::unordered_map<std::wstring, std::list<Cell>::iterator> m_cellIndex;
   size_t m_nCellBytes = 0;
+  CToolTip m_tip;
 };
 
 class CTnDlg : public CDialog {
@@ -138,6 +145,9 @@ class CTnDlg : public CDialog {
   CTnList* List() const { return m_list.get(); }
   HWND View() const { return m_hView; }
   int Mode() const { return m_nMode; }
+  // The information kind of the entry chosen in the information choice (-1:
+  // the file name).
+  int InfoKind() const { return m_nInfoKind; }
   void SetOutput(const PhotoOrder& order) {
     if (m_pOutput) *m_pOutput = order;
   }
@@ -173,4 +183,5 @@ class CTnDlg : public CDialog {
   std::unique_ptr<CTnList> m_list;
   SIZE m_client = {0, 0};
   CTnCreator* m_pWorkers = nullptr;
+  int m_nInfoKind = -1;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "bookmodel/portable/book_profile.h"
+
 TnGrid GridForSize(int size) {
   TnGrid g;
   g.size = std::clamp(size, kMinTnSize, kMaxTnSize);
@@ -119,4 +121,52 @@ PhotoOrder DropOrder(const std::vector<uint8_t>& selected, int target, int press
     if (i == target && after) order.insert(order.end(), moved.begin(), moved.end());
   }
   return order;
+}
+
+std::vector<RECT> DragPictureRects(const std::vector<SIZE>& pictures, const TnGrid& grid) {
+  std::vector<RECT> rects;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    SIZE size = pictures[i].cx > 0 && pictures[i].cy > 0 ? pictures[i] : SIZE{100, 100};
+    if (size.cx > grid.size || size.cy > grid.pictureHeight) {
+      const double scale = std::min(double(grid.size) / size.cx, double(grid.pictureHeight) / size.cy);
+      size = {std::max(1L, LONG(size.cx * scale + 0.5)), std::max(1L, LONG(size.cy * scale + 0.5))};
+    }
+    const int offset = 8 * int(i);
+    const int left = offset + (grid.size - size.cx) / 2, top = offset + (grid.pictureHeight - size.cy) / 2;
+    rects.push_back({left, top, left + size.cx, top + size.cy});
+  }
+  return rects;
+}
+
+std::vector<TnInfoChoice> TnInfoChoices(int edition, const _BOOKPROFILE& profile) {
+  if (edition != 2 && edition != 7) return {};
+  std::vector<TnInfoChoice> choices = {{L"ファイル名", -1}};
+  // The six item captions of the book (kinds 15..20), each standing in for
+  // its default where the book sets one.
+  auto items = [&](const std::vector<std::wstring>& defaults) {
+    for (int i = 1; i <= 6; ++i) {
+      const std::u16string own = profile.SortItemName(i);
+      choices.push_back({own.empty() ? defaults[size_t(i - 1)] : std::wstring(own.begin(), own.end()), 14 + i});
+    }
+  };
+  const uint8_t ledger = profile.LedgerVariant();
+  if (edition == 7) {
+    items({L"カテゴリ1", L"カテゴリ2", L"カテゴリ3", L"カテゴリ4", L"カテゴリ5", L"カテゴリ6"});
+  } else if (ledger == 2) {
+    items({L"工事名称", L"建物名称", L"工事種目", L"施工内容", L"その他1", L"その他2"});
+  } else if (ledger == 1) {
+    items({L"工事名称", L"建物名称", L"工事種目", L"施工内容", L"カテゴリ1", L"カテゴリ2"});
+  } else {
+    choices.insert(choices.end(), {{L"写真-大分類", 0},
+                                   {L"写真区分", 1},
+                                   {L"工種", 2},
+                                   {L"種別", 3},
+                                   {L"細別", 4},
+                                   {L"写真タイトル", 5},
+                                   {L"工種区分予備", 7},
+                                   {L"撮影箇所", 9},
+                                   {L"施工管理値", 11},
+                                   {L"請負者説明文", 12}});
+  }
+  return choices;
 }

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bookmodel/photo_order.h"
+
+struct _BOOKPROFILE;
 
 // The grid's cell measures for a thumbnail size.
 struct TnGrid {
@@ -65,3 +68,21 @@ class ClickOrder {
 // their order with the selected ones, in their order, before the target
 // (after it when the pressed photo lay before the target).
 PhotoOrder DropOrder(const std::vector<uint8_t>& selected, int target, int pressed);
+
+// The drag picture: the pictures of the dragged photos (0 x 0 for a photo
+// without one: a 100 x 100 square stands in), each fitted into the grid's
+// picture size and centred in its cell, the cells stacked 8 pixels apart
+// diagonally. The picture's window is shaped to the union of these.
+std::vector<RECT> DragPictureRects(const std::vector<SIZE>& pictures, const TnGrid& grid);
+
+// One entry of the information choice: its text and the information kind
+// it stands for (-1: the file name).
+struct TnInfoChoice {
+  std::wstring text;
+  int kind;
+  bool operator==(const TnInfoChoice&) const = default;
+};
+// The information choice of the editions that offer one (2 and 7; empty for
+// the others): the file name first, then the book's own item captions in
+// edition 7, the items of the book's ledger kind in edition 2.
+std::vector<TnInfoChoice> TnInfoChoices(int edition, const _BOOKPROFILE& profile);

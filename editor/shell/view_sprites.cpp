@@ -66,14 +66,30 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, int width) {
   DeleteObject(pen);
 }
 
-// A rotation arrow: three quarters of a circle with a head at its end.
-void RotationGlyph(HDC dc, int x, int y, bool clockwise) {
-  HPEN pen = CreatePen(PS_SOLID, 2, kInk);
+// Strokes a shape that `draw` makes with a hollow brush and the ink pen.
+template <typename Draw>
+void Stroke(HDC dc, int style, int width, Draw draw) {
+  HPEN pen = CreatePen(style, width, kInk);
   HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Arc(dc, x + 4, y + 4, x + 14, y + 14, x + 9, y + 4, x + 14, y + 9);
+  draw();
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBrush);
   DeleteObject(pen);
+}
+
+// A rectangle's one-pixel outline (right and bottom exclusive).
+void Outline(HDC dc, int left, int top, int right, int bottom) {
+  Stroke(dc, PS_SOLID, 1, [&] { Rectangle(dc, left, top, right, bottom); });
+}
+
+// A circle's two-pixel outline inside the box.
+void Ring(HDC dc, int left, int top, int right, int bottom) {
+  Stroke(dc, PS_INSIDEFRAME, 2, [&] { Ellipse(dc, left, top, right, bottom); });
+}
+
+// A rotation arrow: three quarters of a circle with a head at its end.
+void RotationGlyph(HDC dc, int x, int y, bool clockwise) {
+  Stroke(dc, PS_SOLID, 2, [&] { Arc(dc, x + 4, y + 4, x + 14, y + 14, x + 9, y + 4, x + 14, y + 9); });
   if (clockwise)
     Polygon(dc, {{x + 11, y + 1}, {x + 11, y + 8}, {x + 7, y + 4}});
   else
@@ -136,9 +152,56 @@ void Glyph(HDC dc, UINT id, int cell, int x, int y, HFONT small) {
     case 4: RotationGlyph(dc, x, y, true); return;
     case 5: RotationGlyph(dc, x, y, false); return;
   }
-  static const wchar_t* const kMarks[] = {L"", L"", L"", L"", L"", L"", L"[ ]", L"Cv", L"Q", L"Q-",
-                                          L"i", L"Cb", L">", L"<", L"+", L"Sv"};
-  if (cell >= 0 && cell < 16) Text(dc, {x, y, x + 18, y + 18}, kMarks[cell], small);
+  switch (cell) {
+    case 6:  // insert a blank: an empty page with a plus
+      Outline(dc, x + 3, y + 2, x + 12, y + 15);
+      Line(dc, x + 11, y + 11, x + 17, y + 11, 2);
+      Line(dc, x + 14, y + 8, x + 14, y + 14, 2);
+      return;
+    case 7:  // the cover's picture: a book with a landscape on its front
+      Fill(dc, {x + 3, y + 2, x + 5, y + 16}, kInk);
+      Outline(dc, x + 5, y + 2, x + 15, y + 16);
+      Polygon(dc, {{x + 7, y + 12}, {x + 10, y + 7}, {x + 13, y + 12}});
+      return;
+    case 8:  // search: a magnifying glass
+    case 9:  // search off: the glass crossed out
+      Ring(dc, x + 2, y + 2, x + 11, y + 11);
+      Line(dc, x + 10, y + 10, x + 15, y + 15, 3);
+      if (cell == 9) Line(dc, x + 2, y + 15, x + 15, y + 2, 2);
+      return;
+    case 10:  // the photo's information: "i" in a ring
+      Ring(dc, x + 2, y + 2, x + 16, y + 16);
+      Fill(dc, {x + 8, y + 5, x + 10, y + 7}, kInk);
+      Fill(dc, {x + 8, y + 8, x + 10, y + 13}, kInk);
+      return;
+    case 11:  // the clipboard: a board with its clip
+      Outline(dc, x + 3, y + 3, x + 15, y + 17);
+      Fill(dc, {x + 6, y + 1, x + 12, y + 5}, kInk);
+      Line(dc, x + 6, y + 8, x + 12, y + 8, 1);
+      Line(dc, x + 6, y + 11, x + 12, y + 11, 1);
+      Line(dc, x + 6, y + 14, x + 10, y + 14, 1);
+      return;
+    case 12:  // to the selected photo's page: an arrow into a page
+      Outline(dc, x + 9, y + 2, x + 17, y + 16);
+      Line(dc, x + 1, y + 9, x + 8, y + 9, 2);
+      Polygon(dc, {{x + 7, y + 5}, {x + 11, y + 9}, {x + 7, y + 13}});
+      return;
+    case 13:  // to the photos of the open page: an arrow out of a page
+      Outline(dc, x + 1, y + 2, x + 9, y + 16);
+      Line(dc, x + 10, y + 9, x + 17, y + 9, 2);
+      Polygon(dc, {{x + 11, y + 5}, {x + 7, y + 9}, {x + 11, y + 13}});
+      return;
+    case 14:  // the thumbnails' size: a small picture and a large one
+      Fill(dc, {x + 2, y + 10, x + 7, y + 15}, kInk);
+      Outline(dc, x + 7, y + 2, x + 17, y + 12);
+      Line(dc, x + 5, y + 12, x + 11, y + 6, 1);
+      return;
+    case 15:  // save: a diskette
+      Polygon(dc, {{x + 2, y + 2}, {x + 13, y + 2}, {x + 16, y + 5}, {x + 16, y + 16}, {x + 2, y + 16}});
+      Fill(dc, {x + 5, y + 3, x + 12, y + 7}, kBackground);
+      Fill(dc, {x + 5, y + 10, x + 13, y + 16}, kBackground);
+      return;
+  }
 }
 
 SpriteStrip Banner(bool active) {

@@ -105,7 +105,8 @@ CImg* RenderTestSpread(CBook& book, int index) {
     DeleteObject(b);
   };
   auto text = [dc](RECT r, const std::wstring& s, int height) {
-    HFONT font = CreateFontW(height, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+    HFONT font = CreateFontW(height, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             IsJapaneseSystem() ? L"ＭＳ ゴシック" : L"Arial");
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(30, 30, 30));
@@ -118,7 +119,8 @@ CImg* RenderTestSpread(CBook& book, int index) {
     bool rightHalf = (index == -2) != rtl;
     RECT cover = rightHalf ? RECT{w, 0, 2 * w, h} : RECT{0, 0, w, h};
     fill(cover, index == -2 ? RGB(150, 40, 40) : RGB(60, 60, 120));
-    text(cover, index == -2 ? L"Front cover" : L"Back cover", 48);
+    const bool ja = IsJapaneseSystem();
+    text(cover, index == -2 ? (ja ? L"表紙" : L"Front cover") : (ja ? L"裏表紙" : L"Back cover"), 48);
   } else {
     fill(all, book.GetSpreadColor(index));
     static const COLORREF photos[] = {RGB(220, 120, 60), RGB(70, 160, 90), RGB(60, 110, 200),

@@ -403,6 +403,19 @@ TEST_F(BookObjects, EachMenuCommandChangesTheDataFile) {
   {
     bwtest::CommandToDialog typed(IDC_COORD_LEFT, IDOK, [](HWND dlg) {
       bwtest::SaveWindowScreenshot(dlg, L"coordinate_dialog" + Lang());
+      // Every text in the system's language.
+      const bool ja = IsJapaneseSystem();
+      const std::pair<int, const wchar_t*> texts[] = {
+          {IDC_COORD_LEFT_LABEL, ja ? L"左" : L"Left"},     {IDC_COORD_TOP_LABEL, ja ? L"上" : L"Top"},
+          {IDC_COORD_RIGHT_LABEL, ja ? L"右" : L"Right"},   {IDC_COORD_BOTTOM_LABEL, ja ? L"下" : L"Bottom"},
+          {IDCANCEL, ja ? L"キャンセル" : L"Cancel"}};
+      wchar_t text[64];
+      for (const auto& [id, want] : texts) {
+        GetDlgItemTextW(dlg, id, text, 64);
+        EXPECT_STREQ(text, want) << id;
+      }
+      GetWindowTextW(dlg, text, 64);
+      EXPECT_STREQ(text, ja ? L"座標" : L"Coordinates");
       SetDlgItemInt(dlg, IDC_COORD_LEFT, 1000, TRUE);
       SetDlgItemInt(dlg, IDC_COORD_TOP, 1200, TRUE);
       SetDlgItemInt(dlg, IDC_COORD_RIGHT, 3000, TRUE);

@@ -572,6 +572,11 @@ TEST_F(BookSettingsTest, ClipArtGoesToTheCentreOfTheSpread) {
     s.Click(chooser, IDOK);
     HWND clip = s.Dialog(IDC_CLIP_PICTURES);
     s.Shot(clip, L"add_object_clip_art");
+    // The list reaches down to the buttons (no band left by whole items).
+    RECT list, ok;
+    GetWindowRect(GetDlgItem(clip, IDC_CLIP_PICTURES), &list);
+    GetWindowRect(GetDlgItem(clip, IDOK), &ok);
+    EXPECT_LT(ok.top - list.bottom, 20);
     s.Click(clip, IDOK);
   }));
   std::unique_ptr<CBook> saved = Saved();

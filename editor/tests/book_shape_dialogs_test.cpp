@@ -867,6 +867,11 @@ TEST_F(BookShapeDialogs, SpreadSizeChangesTheBookWindowsProportions) {
       {IDC_SIZE_WIDTH,
        [](HWND d) {
          Shot(d, L"spread_size");
+         // The group box shows its caption as written: "&" is no mnemonic.
+         std::wstring caption(128, L'\0');
+         caption.resize(size_t(GetDlgItemTextW(d, IDC_SIZE_CAPTION, caption.data(), 128)));
+         EXPECT_EQ(caption, IsJapaneseSystem() ? L"実サイズで表示する時のページサイズ(既定値:1024x768)"
+                                               : L"Width && Height of Spreadpage(default:1024x768)");
          Type(d, IDC_SIZE_WIDTH, "1601");  // clamped to 1200
          bwtest::PressKey(VK_TAB);
        }},

@@ -566,6 +566,7 @@ TEST_F(MainViewTest, TheExifDialogListsTheSelectedPhotosRowsAndCopiesThemAsText)
 
   std::vector<std::pair<int, std::wstring>> shown;
   std::wstring title, copied;
+  std::vector<std::wstring> headings;
   bwtest::CommandToDialog closer(IDC_EXIF_LIST, IDOK, [&](HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_EXIF_LIST);
     const int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -584,6 +585,17 @@ TEST_F(MainViewTest, TheExifDialogListsTheSelectedPhotosRowsAndCopiesThemAsText)
       SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&icon));
       shown.push_back({icon.iImage, cells[1][0] ? std::wstring(cells[0]) + L"|" + cells[1] : cells[0]});
     }
+    // Both columns have a caption and room for their texts.
+    for (int column = 0; column < 2; ++column) {
+      wchar_t heading[32] = {};
+      LVCOLUMNW col = {};
+      col.mask = LVCF_TEXT | LVCF_WIDTH;
+      col.pszText = heading;
+      col.cchTextMax = 32;
+      SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&col));
+      headings.push_back(heading);
+      EXPECT_GT(col.cx, 30) << column;
+    }
     wchar_t caption[64] = {};
     GetWindowTextW(dialog, caption, 64);
     title = caption;
@@ -600,6 +612,7 @@ TEST_F(MainViewTest, TheExifDialogListsTheSelectedPhotosRowsAndCopiesThemAsText)
   Command(ID_VIEW_EXIF);
   ASSERT_TRUE(closer.done());
   EXPECT_EQ(title, japanese ? L"画像の情報" : L"Image info");
+  EXPECT_EQ(headings, (japanese ? std::vector<std::wstring>{L"項目", L"値"} : std::vector<std::wstring>{L"Item", L"Value"}));
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(copied, text);
 }

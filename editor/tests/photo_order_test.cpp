@@ -115,6 +115,49 @@ TEST(TnRules, ClickSelectionClickOrderAndDropOrder) {
   EXPECT_EQ(DropOrder({0, 1, 0, 0, 1}, 2, 4), (PhotoOrder{0, 1, 4, 2, 3}));
 }
 
+TEST(TnRules, InformationChoicesFollowTheEditionAndTheBook) {
+  _BOOKPROFILE profile{};
+  EXPECT_TRUE(TnInfoChoices(3, profile).empty());
+  const std::vector<TnInfoChoice> fixed = {{L"ファイル名", -1}, {L"写真-大分類", 0}, {L"写真区分", 1},
+                                           {L"工種", 2},        {L"種別", 3},        {L"細別", 4},
+                                           {L"写真タイトル", 5}, {L"工種区分予備", 7}, {L"撮影箇所", 9},
+                                           {L"施工管理値", 11},  {L"請負者説明文", 12}};
+  EXPECT_EQ(TnInfoChoices(2, profile), fixed);
+  // The book's own captions stand in for the defaults where it sets them.
+  profile.SetSortItemName(2, u"部屋");
+  profile.SetSortItemName(6, u"備考");
+  struct Case {
+    int edition, ledger;
+    std::vector<std::wstring> items;
+  } cases[] = {
+      {7, 0, {L"カテゴリ1", L"部屋", L"カテゴリ3", L"カテゴリ4", L"カテゴリ5", L"備考"}},
+      {7, 2, {L"カテゴリ1", L"部屋", L"カテゴリ3", L"カテゴリ4", L"カテゴリ5", L"備考"}},
+      {2, 2, {L"工事名称", L"部屋", L"工事種目", L"施工内容", L"その他1", L"備考"}},
+      {2, 1, {L"工事名称", L"部屋", L"工事種目", L"施工内容", L"カテゴリ1", L"備考"}},
+  };
+  for (const Case& c : cases) {
+    profile.SetU8(profile_offset::kLedgerVariant, uint8_t(c.ledger));
+    std::vector<TnInfoChoice> want = {{L"ファイル名", -1}};
+    for (int i = 0; i < 6; ++i) want.push_back({c.items[size_t(i)], 15 + i});
+    EXPECT_EQ(TnInfoChoices(c.edition, profile), want) << c.edition << " " << c.ledger;
+  }
+  profile.SetU8(profile_offset::kLedgerVariant, 0);
+  EXPECT_EQ(TnInfoChoices(2, profile), fixed);  // the ledger kinds without items ignore the captions
+}
+
+TEST(TnRules, TheDragPictureIsTheStackOfFittedPictures) {
+  const TnGrid g = GridForSize(128);  // 128 x 96
+  const std::vector<RECT> rects = DragPictureRects({{128, 96}, {64, 96}, {0, 0}, {256, 96}}, g);
+  const std::vector<RECT> want = {{0, 0, 128, 96},     // fills its cell
+                                  {40, 8, 104, 104},   // centred across
+                                  {32, 16, 128, 112},  // no picture: the square fitted to 96 x 96
+                                  {24, 48, 152, 96}};  // fitted to 128 x 48, centred down
+  ASSERT_EQ(rects.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_TRUE(EqualRect(&rects[i], &want[i]))
+        << i << ": " << rects[i].left << "," << rects[i].top << "," << rects[i].right << "," << rects[i].bottom;
+}
+
 // Books of photos.
 
 // The editor's stored settings as a fresh start finds them.
@@ -328,7 +371,7 @@ TEST_F(PhotoOrderRun, SortByDatePutsTheDataFileInShootingOrder) {
 TEST_F(PhotoOrderRun, TheClickOrderModeGivesTheClickedOrder) {
   const bwtest::DriverRun run = bwtest::RunDriver(
       StartEditor(QuotedArg(book)) + kFrame + L" command 310" + kDialog + Choose(1555) + L" command 1" +
-          WaitFor(L"並べ替え", L"Sort photos)") +
+          WaitFor(L"並べ替え", L"Sort photos") +
           L" sleep 500 item 2481" + ClickThumb(4) + ClickThumb(2) + ClickThumb(3, MK_SHIFT) + kDialog +
           L" sleep 300 screenshot " + Shot(L"browser_click_order") + L" command 1 msgbox press-id 6" + kCloseAndEnd,
       60000);
@@ -463,7 +506,7 @@ TEST_F(EditorInProcess, DraggingAThumbnailInTheBrowserReordersAndSavesTheBook) {
   using Step = bwtest::InputStep;
   std::vector<Step> steps = {
       {Step::kWait, {}, [&] {
-         dialog = FindWindowW(L"#32770", IsJapaneseSystem() ? L"並べ替え" : L"Sort photos)");
+         dialog = FindWindowW(L"#32770", IsJapaneseSystem() ? L"並べ替え" : L"Sort photos");
          grid = dialog ? GetDlgItem(dialog, IDC_TN_LIST) : nullptr;
          found = GetTickCount();
          return grid != nullptr;

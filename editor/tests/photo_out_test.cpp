@@ -527,8 +527,13 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAnd
   const DWORD started = GetTickCount();
   DWORD played = 0;
   std::thread clicker;
+  int intervalShown = 0, intervalOverSlider = 0;
   SetSlideshowFrameHookForTesting([&](const SlideshowFrameInfo& info) {
     ++frames;
+    if (info.intervalText.right > info.intervalText.left) {
+      ++intervalShown;
+      if (info.intervalText.right + 4 > info.slider.left) ++intervalOverSlider;
+    }
     if (!gaveUp && GetTickCount() - started > 90000) {
       gaveUp = true;
       PostMessageW(info.window, WM_CLOSE, 0, 0);
@@ -593,6 +598,9 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsThePhotoFadedGoesFullScreenAndBackAnd
   EXPECT_FALSE(gaveUp) << "the show did not end by its Close button; frames " << frames;
   EXPECT_TRUE(messages.texts().empty());
   EXPECT_TRUE(sawFullScreen);
+  // The interval's value stands clear of the slider.
+  EXPECT_GT(intervalShown, 0);
+  EXPECT_EQ(intervalOverSlider, 0);
   ASSERT_TRUE(clicked) << frames;
   EXPECT_TRUE(NearColour(steady, colour, 255)) << std::hex << steady;
   ASSERT_GE(fadedAlpha, 0);

@@ -133,6 +133,19 @@ TEST_F(RtfEditor, FormatsApplyToTheSelectionAndTheSavedTextKeepsThem) {
       bwtest::CommandToDialog font(IDC_RTF_SET_DEFAULT, IDOK, [&](HWND fontDlg) {
         fontDialogSeen = true;
         bwtest::SaveWindowScreenshot(fontDlg, L"rich_text_font" + Lang());
+        // It opens on the selection's face (the font drawn for "Arial") and size.
+        wchar_t shown[LF_FACESIZE] = {}, arial[LF_FACESIZE] = {};
+        HFONT font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(screen, font);
+        GetTextFaceW(screen, LF_FACESIZE, arial);
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+        DeleteObject(font);
+        GetDlgItemTextW(fontDlg, cmb1, shown, LF_FACESIZE);
+        EXPECT_STREQ(shown, arial);
+        GetDlgItemTextW(fontDlg, cmb3, shown, LF_FACESIZE);
+        EXPECT_STREQ(shown, L"16");
         CheckDlgButton(fontDlg, IDC_RTF_SET_DEFAULT, BST_CHECKED);
         HWND face = GetDlgItem(fontDlg, cmb1);
         EXPECT_NE(SendMessageW(face, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(L"DejaVu Serif")), CB_ERR);
@@ -248,8 +261,10 @@ TEST_F(RtfEditor, AFolderThatCannotBeWrittenGivesTheReadOnlyForm) {
       [&](HWND dlg) {
         HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
         EXPECT_TRUE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY);
+        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL)) << "no caret in a text that is only shown";
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDOK)));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 0xE800)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDC_RTF_PREVIEW)));
         wchar_t text[64] = {};
         GetDlgItemTextW(dlg, IDCANCEL, text, 64);
         EXPECT_STREQ(text, IsJapaneseSystem() ? L"閉じる" : L"Close");

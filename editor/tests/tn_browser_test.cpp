@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -172,12 +174,15 @@ TEST_F(TnBrowser, TheInformationChoiceSitsBesideItsLabelInItsEditions) {
   const struct {
     int edition;
     int items;  // -1: no choice
-  } cases[] = {{0, -1}, {2, 11}, {7, 7}};
+    int ledger;
+  } cases[] = {{0, -1, 0}, {2, 11, 0}, {2, 7, 2}, {7, 7, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edition);
     CBook book;
-    FillBook(book, dir.path() + L"\\e" + std::to_wstring(c.edition), 4, true);
+    FillBook(book, dir.path() + L"\\e" + std::to_wstring(c.edition) + L"_" + std::to_wstring(c.ledger), 4, true);
     book.m_nEdition = c.edition;
+    book.m_profile.SetU8(profile_offset::kLedgerVariant, uint8_t(c.ledger));
+    book.m_profile.SetSortItemName(3, u"棟");
     Open(book, nullptr);
     HWND label = GetDlgItem(dialog->hwnd(), IDC_TN_INFO_LABEL), info = GetDlgItem(dialog->hwnd(), IDC_TN_INFO);
     EXPECT_EQ(IsWindowVisible(label) != FALSE, c.items >= 0);
@@ -196,7 +201,33 @@ TEST_F(TnBrowser, TheInformationChoiceSitsBesideItsLabelInItsEditions) {
       EXPECT_LT(std::abs((i.top + i.bottom) / 2 - (ok.top + ok.bottom) / 2), 6);
       EXPECT_EQ(GetNextDlgTabItem(dialog->hwnd(), GetDlgItem(dialog->hwnd(), IDC_TN_DELETE), FALSE), info);
       bwtest::SaveWindowScreenshot(dialog->hwnd(), L"browser_info_choice_" + std::to_wstring(c.edition) +
+                                                       (c.ledger ? L"_kind" + std::to_wstring(c.ledger) : L"") +
                                                        (IsJapaneseSystem() ? L"_ja" : L"_en"));
+      // The entries are the book's; the chosen one is kept as the kind.
+      const std::vector<TnInfoChoice> choices = TnInfoChoices(c.edition, book.m_profile);
+      ASSERT_EQ(int(choices.size()), c.items);
+      for (int i = 0; i < c.items; ++i) {
+        std::wstring text(size_t(SendMessageW(info, CB_GETLBTEXTLEN, WPARAM(i), 0)), L'\0');
+        SendMessageW(info, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+        EXPECT_EQ(text, choices[size_t(i)].text) << i;
+        EXPECT_EQ(int(SendMessageW(info, CB_GETITEMDATA, WPARAM(i), 0)), choices[size_t(i)].kind) << i;
+      }
+      EXPECT_EQ(dialog->InfoKind(), -1);
+      SendMessageW(info, CB_SETCURSEL, 2, 0);
+      SendMessageW(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_TN_INFO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(info));
+      EXPECT_EQ(dialog->InfoKind(), choices[2].kind);
+    }
+    // The thumbnails' tips of these editions answer with no text.
+    HWND tip = dialog->List()->ToolTip();
+    EXPECT_EQ(tip != nullptr, c.items >= 0);
+    if (tip) {
+      EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+      NMTTDISPINFOW ask = {};
+      ask.hdr = {tip, 0, UINT(TTN_GETDISPINFOW)};
+      wcscpy(ask.szText, L"stale");
+      SendMessageW(dialog->List()->hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ask));
+      EXPECT_STREQ(ask.lpszText ? ask.lpszText : L"(none)", L"");
+      EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 1024);
     }
     dialog->Destroy();
     dialog.reset();

@@ -189,7 +189,8 @@ class ImageSlideshow {
   void FinishDecode();
   IDirect3DTexture9* TextTexture(const std::wstring& text, SIZE& size);
   void DrawQuad(float l, float t, float r, float b, DWORD colour, IDirect3DTexture9* texture);
-  void DrawText(const std::wstring& text, const RECT& box, bool centred);
+  // Returns the rectangle the text took.
+  RECT DrawText(const std::wstring& text, const RECT& box, bool centred);
   void OnClick(int id);
   int HitTest(POINT p) const;
   const Control* Find(int id) const;
@@ -215,6 +216,7 @@ class ImageSlideshow {
   bool ending_ = false;  // the show is over: nothing more is drawn
   bool closing_ = false;  // asked to close: the loop ends, leaves full screen, then destroys the window
   RECT windowRect_ = {};
+  RECT intervalDrawn_ = {};  // where the interval's value was drawn last
   LARGE_INTEGER frequency_ = {}, started_ = {};
   // The photo being decoded on the worker: the loop never waits for it.
   std::thread decoder_;
@@ -320,7 +322,9 @@ void ImageSlideshow::Layout() {
   at(kNext, w / 2, 125);
   at(kClose, w / 2 + 165, 125);
   at(kPosition, 0, 75);
-  at(kInterval, w - 181, 16);
+  // The interval's value stands left of the slider with a gap: two digits
+  // are wider than the 16 pixels the slider leaves beside it.
+  at(kInterval, w - 205, 34);
   at(kSlider, w - 165, 125);
   at(kCountdown, w - 40, 40);
   // The photo on screen keeps its place in the new size.
@@ -547,8 +551,8 @@ void ImageSlideshow::DrawQuad(float l, float t, float r, float b, DWORD colour, 
 // A text not drawn before is put together from the glyphs' textures when it
 // can be: making a texture waits until the device has drawn what was asked of
 // it, and the countdown and position change while the show runs.
-void ImageSlideshow::DrawText(const std::wstring& text, const RECT& box, bool centred) {
-  if (text.empty()) return;
+RECT ImageSlideshow::DrawText(const std::wstring& text, const RECT& box, bool centred) {
+  if (text.empty()) return {};
   std::vector<std::pair<IDirect3DTexture9*, SIZE>> pieces;
   auto drawn = [&](const std::wstring& t) { return texts_.find(t) != texts_.end(); };
   if (!drawn(text) && std::all_of(text.begin(), text.end(), [&](wchar_t c) { return drawn(std::wstring(1, c)); })) {
@@ -564,10 +568,12 @@ void ImageSlideshow::DrawText(const std::wstring& text, const RECT& box, bool ce
   }
   float x = float(centred ? box.left + (box.right - box.left - width) / 2 : box.left);
   const float y = float(box.top + (box.bottom - box.top - height) / 2);
+  const RECT taken = {LONG(x), LONG(y), LONG(x) + width, LONG(y) + height};
   for (const auto& [texture, size] : pieces) {
     DrawQuad(x, y, x + float(size.cx), y + float(size.cy), 0xFFFFFFFF, texture);
     x += float(size.cx);
   }
+  return taken;
 }
 
 void ImageSlideshow::Render(IDirect3DTexture9* photo, const SlideQuad& q, int alpha) {
@@ -609,7 +615,8 @@ void ImageSlideshow::Render(IDirect3DTexture9* photo, const SlideQuad& q, int al
       DrawQuad(float(r.left), float(r.top), float(r.right), float(r.bottom), 0xFF9098A8, nullptr);
       DrawQuad(float(r.left) + 1, float(r.top) + 1, float(r.right) - 1, float(r.bottom) - 1, face, nullptr);
     }
-    DrawText(label, r, c.id != kInterval);
+    const RECT drawn = DrawText(label, r, c.id != kInterval);
+    if (c.id == kInterval) intervalDrawn_ = drawn;
   }
   device_->EndScene();
 }
@@ -854,6 +861,8 @@ bool ImageSlideshow::Run(int start) {
         if (g_readBack) info.centrePixel = CentrePixel();
         if (const Control* c = Find(kClose)) info.closeButton = c->rect;
         if (const Control* c = Find(kNext)) info.nextButton = c->rect;
+        if (const Control* c = Find(kSlider)) info.slider = c->rect;
+        info.intervalText = intervalDrawn_;
         FrameHook()(info);
       }
       HRESULT presented = device_->Present(nullptr, nullptr, nullptr, nullptr);

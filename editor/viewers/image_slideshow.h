@@ -23,6 +23,8 @@ struct SlideshowFrameInfo {
   uint32_t centrePixel = 0;  // 0xRRGGBB read back from the back buffer
   RECT closeButton = {};     // client coordinates
   RECT nextButton = {};
+  RECT slider = {};          // client coordinates
+  RECT intervalText = {};    // where the interval's value was drawn
 };
 using SlideshowFrameHook = std::function<void(const SlideshowFrameInfo&)>;
 // `readBack`: fill centrePixel (a copy of the whole back buffer each frame).

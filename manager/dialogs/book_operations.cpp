@@ -84,6 +84,8 @@ void CSeparateDlg::UpdateSteppers() {
   EnableWindow(Item(IDC_SEPARATE_PREV), back);
   EnableWindow(Item(IDC_SEPARATE_NEXT), forward);
   EnableWindow(Item(IDC_SEPARATE_NEXT10), forward);
+  // Separating at the first spread would leave the book as it is.
+  EnableWindow(Item(IDOK), m_nIndex > 0);
   if (focus && !IsWindowEnabled(focus)) SendMessageW(hwnd(), WM_NEXTDLGCTL, WPARAM(Item(IDCANCEL)), TRUE);
   SetItemText(IDC_SEPARATE_LABEL, FormatText(IsJapaneseSystem() ? L"%d,%d ページ" : L"%d,%d page", 2 * m_nIndex + 1,
                                              2 * m_nIndex + 2));

@@ -135,7 +135,11 @@ CKihonDlg::CKihonDlg(HWND parent, const std::wstring& path)
 CKihonDlg::~CKihonDlg() = default;
 
 bool CKihonDlg::OnInitDialog() {
-  if (!m_pImage->Load(m_strPath)) return false;
+  // Without its picture the dialog would be an empty box: it ends at once.
+  if (!m_pImage->Load(m_strPath)) {
+    EndDialog(0);
+    return false;
+  }
   // The client area takes the whole picture; the frame goes around it.
   RECT frame = {0, 0, m_pImage->GetWidth(), m_pImage->GetHeight()};
   AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(hwnd(), GWL_STYLE)), FALSE,

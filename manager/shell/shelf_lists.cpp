@@ -210,7 +210,7 @@ std::vector<std::pair<std::wstring, std::wstring>> BookRowLines(CBook& book, int
     lines.emplace_back(ByLanguage(L"作者:", L"Author:"), value(profile.Author()));
     lines.emplace_back(ByLanguage(L"サイズ:", L"Size:"),
                        FormatText(L"%d x %d (pixel)", 2 * int(profile.PageWidth()), int(profile.PageHeight())));
-    lines.emplace_back(ByLanguage(L"画像数", L"Images"), FormatText(L"%d", book.GetImageCount()));
+    lines.emplace_back(ByLanguage(L"画像数:", L"Images:"), FormatText(L"%d", book.GetImageCount()));
   }
 
   return lines;
@@ -449,7 +449,8 @@ std::wstring CBksList::ToolTipText(int index) const {
   if (edition == 9 && InfoCode(*shelf) == 1000) return {};
   std::wstring title;
   shelf->GetTitle(title);
-  std::wstring text = L"本棚の名前　：　" + title + L"\n" + L"適用要領基準　：　" + InfoText(*shelf);
+  std::wstring text = ByLanguage(L"本棚の名前　：　", L"Shelf name: ") + title + L"\n" +
+                     ByLanguage(L"適用要領基準　：　", L"Standard: ") + InfoText(*shelf);
   if (text.size() > kMaxTipChars) text.resize(kMaxTipChars);
   return text;
 }
@@ -530,13 +531,15 @@ void CBookList::DrawRow(HDC dc, int index, void* data, const RECT& row, bool sel
 
   const auto lines = BookRowLines(*entry.m_pBook, options().edition);
 
+  // The values start one space after the widest label.
+  const int gap = int(TextSize(dc, L" ").cx);
   int labelWidth = 0;
   for (const auto& line : lines) labelWidth = std::max(labelWidth, int(TextSize(dc, line.first).cx));
-  const int valueSpace = width - labelWidth - 114;
+  const int valueSpace = width - labelWidth - gap - 114;
   int y = (height - int(lines.size()) * lineHeight) / 2;
   for (const auto& line : lines) {
     DrawTextAt(dc, 116, y, line.first, kNumberColour);
-    DrawTextAt(dc, labelWidth + 116, y, FitWithDots(dc, line.second, valueSpace), kTextColour);
+    DrawTextAt(dc, labelWidth + gap + 116, y, FitWithDots(dc, line.second, valueSpace), kTextColour);
     y += lineHeight;
   }
 }

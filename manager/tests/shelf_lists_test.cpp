@@ -361,7 +361,8 @@ TEST_F(ShelfListsTest, BookRowsShowTheEditionsProperties) {
   EXPECT_EQ(lines[0].second, L"Holiday at sea");
   EXPECT_EQ(lines[1].second, japanese ? L"設定されていません" : L"not defined");
   EXPECT_EQ(lines[2].second, L"1024 x 768 (pixel)");
-  EXPECT_EQ(lines[3].first, japanese ? L"画像数" : L"Images");
+  // Every label ends with its colon: the value is drawn after it.
+  for (const auto& line : lines) EXPECT_EQ(line.first.back(), L':') << line.first;
 
   CBok ledger(2, false);
   _BOOKPROFILE& p = ledger.m_pBook->m_profile;
@@ -404,7 +405,9 @@ TEST_F(ShelfListsTest, ShelfTooltipsOnlyInLedgerEditions) {
     shelfStore.back()->SetTitle(L"現場A");
     std::wstring tip = host->shelves.ToolTipText(0);
     if (c.tip) {
-      EXPECT_EQ(tip, L"本棚の名前　：　現場A\n適用要領基準　：　国土交通省") << c.edition;
+      EXPECT_EQ(tip, IsJapaneseSystem() ? L"本棚の名前　：　現場A\n適用要領基準　：　国土交通省"
+                                        : L"Shelf name: 現場A\nStandard: 国土交通省")
+          << c.edition;
     } else {
       EXPECT_EQ(tip, L"") << c.edition << " " << c.code;
     }
@@ -447,7 +450,8 @@ TEST_F(ShelfListsTest, HoveringAShelfShowsItsTip) {
   info.uId = 1;
   info.lpszText = text;
   SendMessageW(tip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(std::wstring(text), L"本棚の名前　：　現場B\n適用要領基準　：　");
+  EXPECT_EQ(std::wstring(text),
+            IsJapaneseSystem() ? L"本棚の名前　：　現場B\n適用要領基準　：　" : L"Shelf name: 現場B\nStandard: ");
 }
 
 TEST_F(ShelfListsTest, Screenshots) {

@@ -182,12 +182,20 @@ TEST(SmallDialogs, OverviewPictureSizesTheDialogAndAClickCloses) {
   EXPECT_EQ(client.cx, 360);
   EXPECT_EQ(client.cy, 220);
 
-  // A picture that cannot be loaded: an empty dialog of the template's size.
-  CKihonDlg empty(nullptr, dir / L"missing.png");
-  result = RunDialog([&] { return empty.DoModal(); }, [&](HWND dlg) {
+  // A picture that cannot be loaded: no empty box, the dialog ends at once.
+  ASSERT_TRUE(bwtest::WriteBytes(dir / L"broken.png", "not a picture"));
+  CKihonDlg broken(nullptr, dir / L"broken.png");
+  bool shown = false;
+  g_action = [&](HWND dlg) {
+    shown = true;
     ShootAndClick(dlg, L"manager_overview_empty" + Suffix(), Centre(dlg));
-  });
+  };
+  UINT_PTR timer = SetTimer(nullptr, 0, 400, ActOnDialog);
+  result = broken.DoModal();
+  KillTimer(nullptr, timer);
+  if (g_player.joinable()) g_player.join();
   EXPECT_EQ(result, 0);
+  EXPECT_FALSE(shown);
 }
 
 TEST(SmallDialogs, BackupReminderOkGoesOnAnyOtherCloseEndsTheStart) {

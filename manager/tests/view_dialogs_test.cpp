@@ -112,7 +112,7 @@ TEST(BookOperations, SeparateDialogStepsTenAtATime) {
   ASSERT_EQ(book.GetSpreadCount(), 25);
   int result = -1;
   std::wstring label;
-  bool steppers[4] = {};
+  bool steppers[5] = {};
   CSeparateDlg dialog(&result, &book);
   auto labelIs = [](const std::wstring& want) {
     return [want](HWND dlg) { return TextOf(GetDlgItem(dlg, IDC_SEPARATE_LABEL)) == want; };
@@ -122,13 +122,15 @@ TEST(BookOperations, SeparateDialogStepsTenAtATime) {
        [&](HWND dlg) {
          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_SEPARATE_PREV10)));
          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_SEPARATE_PREV)));
+         // Separating before the first spread would change nothing.
+         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDOK)));
          player.ClickItems(dlg, {IDC_SEPARATE_NEXT10, IDC_SEPARATE_NEXT10});
        }},
       {SeparateCaption(), labelIs(PageLabel(41)),
        [&](HWND dlg) {
          label = TextOf(GetDlgItem(dlg, IDC_SEPARATE_LABEL));
          int k = 0;
-         for (int id : {IDC_SEPARATE_PREV10, IDC_SEPARATE_PREV, IDC_SEPARATE_NEXT, IDC_SEPARATE_NEXT10})
+         for (int id : {IDC_SEPARATE_PREV10, IDC_SEPARATE_PREV, IDC_SEPARATE_NEXT, IDC_SEPARATE_NEXT10, IDOK})
            steppers[k++] = IsWindowEnabled(GetDlgItem(dlg, id)) != 0;
          RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
          EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, L"manager_separate" + Suffix()));
@@ -285,15 +287,15 @@ TEST_F(BookOperationsView, NothingChangesWithoutAChoice) {
   const auto before = Snapshot(Shelf());
   bool steppers = true;
   const std::vector<std::pair<std::string, std::vector<DialogStep>>> runs = {
-      {"one spread: OK gives 0",
+      {"one spread: nothing to separate",
        {Choose(IDC_FUNCTION_SEPARATE),
         {SeparateCaption(), nullptr,
          [&](HWND dlg) {
            steppers = false;
-           for (int id : {IDC_SEPARATE_PREV10, IDC_SEPARATE_PREV, IDC_SEPARATE_NEXT, IDC_SEPARATE_NEXT10})
+           for (int id : {IDC_SEPARATE_PREV10, IDC_SEPARATE_PREV, IDC_SEPARATE_NEXT, IDC_SEPARATE_NEXT10, IDOK})
              steppers = steppers || IsWindowEnabled(GetDlgItem(dlg, id));
            EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, L"manager_separate_one_spread" + Suffix()));
-           player->ClickItems(dlg, {IDOK});
+           player->ClickItems(dlg, {IDCANCEL});
          }}}},
       {"separate dialog cancelled",
        {Choose(IDC_FUNCTION_SEPARATE),

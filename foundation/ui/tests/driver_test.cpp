@@ -30,7 +30,7 @@ TEST(Driver, ReadsAndAnswersAMessageBoxAndReadsTheExitCode) {
 }
 
 TEST(Driver, FindsADialogByTitleSendsACommandAndSavesAScreenshot) {
-  std::wstring title = IsJapaneseSystem() ? L"出力先の選択" : L"Select desitination drive";
+  std::wstring title = IsJapaneseSystem() ? L"出力先の選択" : L"Select destination drive";
   DriverRun run = RunDriver(Demo(L"chooser") + L" wait-window \"" + title + L"\" screenshot " +
                             Shot(L"driver_chooser") + L" command 11716 expect-exit 11");
   EXPECT_EQ(run.exitCode, 0) << run.output;
