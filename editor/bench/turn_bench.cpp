@@ -49,6 +49,7 @@ void WaitForRenderingAhead(const CBookWnd& book) {
 struct Series {
   std::vector<double> frames, firstFrames, turns, repaints, framesPerTurn;
   std::vector<double> draw, shape, copy, flush, begin, rendered;
+  std::vector<double> firstDraw, firstShape, firstCopy, firstFlush;  // the first frame's steps
 };
 
 bool IsCover(const CBookWnd& book) { return book.m_bFrontCover || book.m_bBackCover; }
@@ -107,6 +108,10 @@ bool MeasureSize(const std::wstring& folder, int photoCount, int pageWidth, int 
       series->flush.push_back(st.flushMs);
     } else {
       series->firstFrames.push_back(Millis(key, now));
+      series->firstDraw.push_back(st.drawMs);
+      series->firstShape.push_back(st.shapeMs);
+      series->firstCopy.push_back(st.copyMs);
+      series->firstFlush.push_back(st.flushMs);
       series->begin.push_back(st.beginMs);
       series->rendered.push_back(st.pagesRendered);
     }
@@ -195,6 +200,10 @@ int wmain(int argc, wchar_t** argv) {
       printf("    of which capture and pages rendered before the first frame %s; pages the turn rendered itself: "
              "median %.0f, max %.0f\n",
              bench::Format(r.begin).c_str(), bench::Percentile(r.rendered, 0.5), bench::Percentile(r.rendered, 1.0));
+      printf("    then the first frame's pages drawn %s; window shapes and shown %s; copy onto the window %s; "
+             "paints flushed %s\n",
+             bench::Format(r.firstDraw).c_str(), bench::Format(r.firstShape).c_str(), bench::Format(r.firstCopy).c_str(),
+             bench::Format(r.firstFlush).c_str());
       if (!r.turns.empty())
         printf("  key to painted spread %s; repaint of the cached spread (reference) %s\n",
                bench::Format(r.turns).c_str(), bench::Format(r.repaints).c_str());
