@@ -183,8 +183,10 @@ int wmain(int argc, wchar_t** argv) {
          Ratio(bench::Percentile(loadingFrames, 0.95), bench::Percentile(idleFrames, 0.95)));
   printf("impatient (Next on the frame a photo switches in):\n");
   printf("  click to the following photo fully on screen: %s\n", bench::Format(impatient).c_str());
-  printf("    of which click to its decode done %s; click to its switch (shown, fading in) %s\n",
-         bench::Format(impatientDecoded).c_str(), bench::Format(impatientReady).c_str());
+  // Its decode is seen only when a frame passes between the decode and the
+  // switch: with nothing on screen the upload follows in the same frame.
+  printf("    of which click to its switch (shown, fading in) %s; decode done seen %zu times: %s\n",
+         bench::Format(impatientReady).c_str(), impatientDecoded.size(), bench::Format(impatientDecoded).c_str());
   printf("  frame time meanwhile: %s\n", bench::Format(impatientFrames).c_str());
   bench::PrintLoad("at the end");
   OleUninitialize();
