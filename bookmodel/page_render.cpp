@@ -119,10 +119,36 @@ SIZE BitmapSize(HBITMAP bitmap) {
 // (a filled frame is cut to its area): a plain stretch for printers, else our
 // own resampler (area averaging down, bicubic up), which looks the same on
 // every system and costs a fraction of GDI+'s high-quality mode.
+// The 24-bit DIB section selected into `dc` as pixels, when the DC maps
+// logical to device pixels one to one: writing `area` there gives what a
+// SRCCOPY copy of the same pixels gives, without a bitmap of their own.
+bool DirectPixels(HDC dc, const RECT& area, BgrPixels* out) {
+  POINT viewport = {}, window = {};
+  if (GetMapMode(dc) != MM_TEXT || GetGraphicsMode(dc) != GM_COMPATIBLE || !GetViewportOrgEx(dc, &viewport) ||
+      !GetWindowOrgEx(dc, &window) || viewport.x || viewport.y || window.x || window.y)
+    return false;
+  DIBSECTION dib = {};
+  HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+  if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != int(sizeof dib) || !dib.dsBm.bmBits ||
+      dib.dsBm.bmBitsPixel != 24 || dib.dsBmih.biCompression != BI_RGB)
+    return false;
+  const int width = dib.dsBm.bmWidth, height = dib.dsBm.bmHeight;
+  if (area.left < 0 || area.top < 0 || area.right > width || area.bottom > height) return false;
+  const ptrdiff_t stride = dib.dsBm.bmWidthBytes;
+  auto* bits = static_cast<uint8_t*>(dib.dsBm.bmBits);
+  // Rows run upwards in memory when the header's height is positive.
+  const bool bottomUp = dib.dsBmih.biHeight > 0;
+  uint8_t* top = bottomUp ? bits + stride * (height - 1 - area.top) : bits + stride * area.top;
+  *out = BgrPixels{top + ptrdiff_t(area.left) * 3, bottomUp ? -stride : stride, area.right - area.left,
+                   area.bottom - area.top};
+  return true;
+}
+
 void DrawPicture(HDC dc, const CImg& picture, const RECT& dst, const RECT& clip, bool plainStretch) {
   const int w = dst.right - dst.left, h = dst.bottom - dst.top;
   RECT visible, dcClip;
-  if (GetClipBox(dc, &dcClip) == ERROR) dcClip = clip;
+  const int clipKind = GetClipBox(dc, &dcClip);
+  if (clipKind == ERROR) dcClip = clip;
   if (picture.IsNull() || w <= 0 || h <= 0 || !IntersectRect(&visible, &dst, &clip) ||
       !IntersectRect(&visible, &visible, &dcClip))
     return;
@@ -137,6 +163,11 @@ void DrawPicture(HDC dc, const CImg& picture, const RECT& dst, const RECT& clip,
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchBlt(dc, dst.left, dst.top, w, h, src, 0, 0, picture.GetWidth(), picture.GetHeight(), SRCCOPY);
     RestoreDC(dc, saved);
+  } else if (BgrPixels direct; clipKind == SIMPLEREGION && EqualRect(&visible, &dst) && DirectPixels(dc, dst, &direct)) {
+    // Wholly visible: resampled straight into the page image, sparing a
+    // bitmap of fresh memory (costly to touch) and the copy.
+    GdiFlush();
+    ResamplePixels(picture.Pixels(), direct, ResampleFilter::kBicubic);
   } else {
     CImg scaled;
     if (scaled.Create(w, h, 24) && ResamplePixels(picture.Pixels(), scaled.Pixels(), ResampleFilter::kBicubic)) {

@@ -22,6 +22,7 @@ mkdir -p "$dir"
 rm -rf "$turns" && mkdir -p "$turns"
 photo="$dir/photo24mp.jpg"
 out="$dir/image_bench.out"
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 "$BW_ROOT/tools/wine-run.sh" "$BW_BUILD/win64/bin/foundation_image_bench.exe" "Z:${photo//\//\\}" "$rounds" \
   "Z:${turns//\//\\}" >"$out" &
 bench=$!
@@ -47,18 +48,26 @@ while kill -0 "$bench" 2>/dev/null; do
 done
 wait "$bench"
 out=$(tr -d '\r' <"$out")
+echo "load (1/5/15 min) at the start: $load_start"
 grep -v = <<<"$out"
 median_ms() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'; }
+# "median M ms, p95 P ms, max X ms (N)" of microsecond figures.
+stats_ms() {
+  printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {i=int(0.95*NR)+1; if (i>NR) i=NR;
+    printf "median %.1f ms, p95 %.1f ms, max %.1f ms (%d)", a[int((NR+1)/2)]/1000, a[i]/1000, a[NR]/1000, NR}'
+}
 scaled=$(sed -n 's/^scaled_ms=//p' <<<"$out")
 rotate=$(sed -n 's/^rotate_ms=//p' <<<"$out")
 rotate_memory=$(sed -n 's/^rotate_memory_ms=//p' <<<"$out")
 rotate_fresh=$(sed -n 's/^rotate_fresh_ms=//p' <<<"$out")
+rotate_headline=$(sed -n 's/^rotate_headline_ms=//p' <<<"$out")
 djpeg_ms=$(median_ms "${djpeg_times[@]}")
 jpegtran_ms=$(median_ms "${jpegtran_times[@]}")
-echo "host djpeg -scale 1/8: ${djpeg_ms} ms (median of ${#djpeg_times[@]}, whole process, between the rounds)"
+echo "host djpeg -scale 1/8: $(stats_ms "${djpeg_times[@]}") (whole process, between the rounds)"
 awk -v s="$scaled" -v d="$djpeg_ms" 'BEGIN {printf "scaled / djpeg:      %8.2fx (target 1.0 or less)\n", s / d}'
-echo "host jpegtran -rotate 90: ${jpegtran_ms} ms (median of ${#jpegtran_times[@]}, whole process, between the rounds)"
-awk -v s="$rotate" -v d="$jpegtran_ms" 'BEGIN {printf "turn / jpegtran:     %8.2fx (target 1.1 or less; ours flushes the file to disk, jpegtran does not)\n", s / d}'
+echo "host jpegtran -rotate 90: $(stats_ms "${jpegtran_times[@]}") (whole process, between the rounds)"
+awk -v s="$rotate_headline" -v d="$jpegtran_ms" 'BEGIN {printf "headline: one turn with nothing kept, written and flushed / jpegtran: %.2fx (target 1.1 or less; ours flushes the file to disk, jpegtran does not)\n", s / d}'
+awk -v s="$rotate" -v d="$jpegtran_ms" 'BEGIN {printf "turn right after another (memory kept) / jpegtran: %.2fx\n", s / d}'
 awk -v s="$rotate_memory" -v d="$jpegtran_ms" 'BEGIN {printf "turn in memory / jpegtran: %3.2fx\n", s / d}'
 awk -v s="$rotate_fresh" -v d="$jpegtran_ms" 'BEGIN {printf "first turn of a process, in memory / jpegtran: %3.2fx\n", s / d}'
 if cmp -s "$dir/photo24mp.rotated.jpg" "$reference"; then
@@ -66,3 +75,4 @@ if cmp -s "$dir/photo24mp.rotated.jpg" "$reference"; then
 else
   echo "turned file: DIFFERS from jpegtran's"
 fi
+echo "load (1/5/15 min) at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

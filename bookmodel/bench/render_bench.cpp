@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "bookmodel/bench/bench_photos.h"
 #include "bookmodel/book.h"
 #include "bookmodel/page_render.h"
+#include "foundation/bench/bench_common.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 
@@ -82,11 +82,12 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring folder = JoinPath(temp, L"book");  // not a temporary book the book would delete
   if (!CreateFolderPath(folder)) return 1;
   std::vector<std::wstring> photos;
-  if (!WriteBandedPhotos(folder, photos)) {
+  if (!bench::WriteCameraPhotos(folder, L"photo", 6, photos)) {
     std::printf("cannot write the photos\n");
     return 1;
   }
-  std::printf("6-frame spread, 24-megapixel JPEG photos, median of %d runs\n", runs);
+  std::printf("6-frame spread, photos %s, %d runs\n", bench::DescribePhoto(photos[0]).c_str(), runs);
+  bench::PrintLoad("at the start");
   for (SIZE page : {SIZE{512, 768}, SIZE{1024, 1536}}) {
     CBook book;
     book.m_strBookDir = folder;
@@ -105,10 +106,38 @@ int wmain(int argc, wchar_t** argv) {
       gdiplus.push_back(GdiplusDrawMs(book, SIZE{2 * page.cx, page.cy}));
     }
     const double w = Median(warm), g = Median(gdiplus);
-    std::printf("%4ld x %4ld  warm %7.1f ms  from cache files %7.1f ms  cold %8.1f ms  |  "
-                "GDI+ HQ draw of the thumbnails alone %7.1f ms  warm / GDI+ %.2fx\n",
-                2 * page.cx, page.cy, w, Median(cache), Median(cold), g, g > 0 ? w / g : 0.0);
+    std::printf("%4ld x %4ld  warm (target 16.7 ms at 2048 x 1536): %s\n", 2 * page.cx, page.cy,
+                bench::Format(warm).c_str());
+    std::printf("             from cache files: %s\n             cold: %s\n", bench::Format(cache).c_str(),
+                bench::Format(cold).c_str());
+    std::printf("             GDI+ HQ draw of the thumbnails alone (reference): %s; warm / GDI+ %.2fx\n",
+                bench::Format(gdiplus).c_str(), g > 0 ? w / g : 0.0);
+    // Where a warm render's time goes.
+    std::vector<double> image, paper, frames;
+    for (int run = 0; run < runs; ++run) {
+      _RENDERINFO info;
+      info.profile = &book.m_profile;
+      const double a = NowMs();
+      CImg target;
+      if (!target.Create(2 * page.cx, page.cy, 24) || !FillImage(&target, 2 * page.cx, page.cy, RGB(255, 255, 255)))
+        break;
+      const double b = NowMs();
+      HDC dc = target.GetDC();
+      book.DrawPaper(dc, 2 * page.cx, page.cy);
+      GdiFlush();
+      const double c = NowMs();
+      DrawSpreadLayer(dc, POINT{0, 0}, SIZE{2 * page.cx, page.cy}, &info, &book);
+      GdiFlush();
+      const double d = NowMs();
+      target.ReleaseDC();
+      image.push_back(b - a);
+      paper.push_back(c - b);
+      frames.push_back(d - c);
+    }
+    std::printf("             of a warm render: new white image %s; paper %s; frames and objects %s\n",
+                bench::Format(image).c_str(), bench::Format(paper).c_str(), bench::Format(frames).c_str());
   }
+  bench::PrintLoad("at the end");
   DeleteFolder(temp);
   return 0;
 }

@@ -887,3 +887,26 @@ TEST(PageRender, KeptSpreadGivesTheWholeRendersPixels) {
     previous = std::move(kept);
   }
 }
+
+TEST(PageRender, WhollyVisiblePhotoIsItsThumbnailResampledPixelForPixel) {
+  // Resampled straight into the page image, it must give exactly what the
+  // resampler gives into a bitmap of the drawn size.
+  TestBook t({Position(0, {1000, 1000, 4000, 9000})});
+  t.AddPhotos(1, WriteRampPhoto(JoinPath(t.book.m_strBookDir, L"ramp.png"), 600, 400));
+  FrameInfoArray infos;
+  auto img = t.Render(0, 0, &infos);
+  ASSERT_TRUE(img);
+  ASSERT_EQ(infos.size(), 1u);
+  CImg* thumbnail = t.book.GetImageFrame(0)->GetThumbnail();
+  ASSERT_TRUE(thumbnail);
+  const RECT drawn = infos[0]->rcImage;
+  CImg expected;
+  ASSERT_TRUE(expected.Create(drawn.right - drawn.left, drawn.bottom - drawn.top, 24));
+  ASSERT_TRUE(ResamplePixels(thumbnail->Pixels(), expected.Pixels(), ResampleFilter::kBicubic));
+  int compared = 0, differing = 0;
+  for (int y = drawn.top; y < drawn.bottom; ++y)
+    for (int x = drawn.left; x < drawn.right; ++x, ++compared)
+      differing += Pixel(*img, x, y) != Pixel(expected, x - drawn.left, y - drawn.top);
+  EXPECT_GT(compared, 10000);
+  EXPECT_EQ(differing, 0);
+}

@@ -1,10 +1,13 @@
 // Not a test: the time from the end of a shape drag to the repainted spread
-// in the book window, for a 1024 x 768 spread of six 24-megapixel photos
-// whose thumbnails come from the cache: the preview is dropped, the shape is
-// added and the spread painted anew (the objects drawn over the kept spread
-// below them). Prints the median, and as the reference measured in the same
-// run the median of a plain repaint of the rendered spread, and where the
-// time goes, with a whole render of the spread for comparison.
+// in the book window in edit mode, for a 1024 x 768 spread of six 24-megapixel
+// camera-like photos whose thumbnails come from the cache, with the book
+// window fitted into the book frame as the editor places it in a maximised
+// window on a 1280 x 1024 screen (so the page viewer shows the spread
+// resampled): the preview is dropped, the shape is added and the spread
+// painted anew (the objects drawn over the kept spread below them). Prints
+// median, p95 and maximum, and as the reference measured in the same run a
+// plain repaint of the rendered spread, and where the time goes, with a whole
+// render of the spread for comparison.
 //
 //   tools/wine-run.sh build/win64/bin/editor_shape_bench.exe [drags]
 #include <windows.h>
@@ -17,12 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "bookmodel/bench/bench_photos.h"
 #include "bookmodel/book.h"
 #include "bookmodel/page_render.h"
 #include "editor/bench/bench_support.h"
+#include "editor/shell/view_layout.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
+#include "foundation/bench/bench_common.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "framework/window.h"
@@ -35,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring folder = JoinPath(temp, L"shape_bench.tmp");
   CreateFolderPath(folder);
   std::vector<std::wstring> photos;
-  if (!WriteBandedPhotos(folder, photos)) {
+  if (!bench::WriteCameraPhotos(folder, L"photo", 6, photos)) {
     std::printf("cannot write the photos\n");
     return 1;
   }
@@ -55,14 +59,23 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) frame->DiscardThumbnail();
   book.m_bFrontCover = 0;
   book.m_nCurSpread = 0;
-  // The host fits the spread at 100 %: 1024 x 768 on the screen.
-  book.m_nViewMode = 101;
+  book.m_nViewMode = 0;  // edit mode
+  // The book frame of the editor's main view, maximised on a 1280 x 1024
+  // screen (the view's client about 1272 x 900), holds the book window.
+  const RECT frame = BookFrameRect(1272, 900, 0, 0, 512, 768);
   BenchHost host;
-  host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, RECT{100, 100, 1164, 888});
+  host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+              RECT{0, 0, frame.right - frame.left, frame.bottom - frame.top});
   book.CreateIn(host.hwnd());
   book.FitToParent();
   book.Refresh(TRUE);
   Pump();
+  RECT viewer = {};
+  if (book.PageWnd() && book.PageWnd()->hwnd()) GetClientRect(book.PageWnd()->hwnd(), &viewer);
+  std::printf("edit mode; book frame %ld x %ld, page viewer %ld x %ld showing a 1024 x 768 spread; photos %s\n",
+              frame.right - frame.left, frame.bottom - frame.top, viewer.right, viewer.bottom,
+              bench::DescribePhoto(photos[0]).c_str());
+  bench::PrintLoad("at the start");
 
   std::vector<double> ends, repaints, viewerOnly;
   _SPSHAPE drawing;
@@ -81,7 +94,7 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceCounter(&a);
     book.m_pDrawingShape = nullptr;
     book.AddSpshape(drawing.lineWidth, RECT{drawing.box.left, drawing.box.top, drawing.box.right, drawing.box.bottom},
-                    drawing.kind, 0, 1024, 768, POINT{0, 0}, POINT{-1, -1}, drawing.colour);
+                    drawing.kind, 0, viewer.right, viewer.bottom, POINT{0, 0}, POINT{-1, -1}, drawing.colour);
     book.Refresh(TRUE);
     UpdateWindow(host.hwnd());
     Pump();
@@ -104,13 +117,11 @@ int wmain(int argc, wchar_t** argv) {
     repaints.push_back(Millis(a, b));
   }
   const double end = Median(ends), repaint = Median(repaints);
-  RECT viewer = {};
-  if (book.PageWnd() && book.PageWnd()->hwnd()) GetClientRect(book.PageWnd()->hwnd(), &viewer);
-  std::printf("spread %ld x %ld on screen, six 6000 x 4000 photos, %d drags\n", viewer.right, viewer.bottom, drags);
-  std::printf("end of a shape drag to the repainted spread: median %.1f ms (target under 50 ms)\n", end);
-  std::printf("repaint of the rendered spread (reference): median %.1f ms\n", repaint);
-  std::printf("ratio: %.2f\n", repaint > 0 ? end / repaint : 0.0);
-  std::printf("render and paint of the page viewer alone: median %.1f ms\n", Median(viewerOnly));
+  std::printf("%d drags\n", drags);
+  std::printf("end of a shape drag to the repainted spread (target 16.7 ms): %s\n", bench::Format(ends).c_str());
+  std::printf("repaint of the rendered spread (reference): %s\n", bench::Format(repaints).c_str());
+  std::printf("ratio of medians: %.2f\n", repaint > 0 ? end / repaint : 0.0);
+  std::printf("render and paint of the page viewer alone: %s\n", bench::Format(viewerOnly).c_str());
   {
     // Where the time goes: a whole render of the spread (what every repaint
     // cost before the spread below the objects was kept), the objects drawn
@@ -144,9 +155,9 @@ int wmain(int argc, wchar_t** argv) {
       copy.push_back(Millis(a, b));
       ReleaseDC(book.PageWnd()->hwnd(), dc);
     }
-    std::printf("of which: whole render of the spread %.1f ms, objects over the kept spread %.1f ms, "
-                "copy onto the page viewer %.1f ms\n",
-                Median(full), Median(objects), Median(copy));
+    std::printf("of which: whole render of the spread %s; objects over the kept spread %s; copy onto the page "
+                "viewer %s\n",
+                bench::Format(full).c_str(), bench::Format(objects).c_str(), bench::Format(copy).c_str());
   }
   {
     // A page viewer of another size (the editor fits the book to its window)
@@ -157,7 +168,7 @@ int wmain(int argc, wchar_t** argv) {
     info.quality = 1;
     std::unique_ptr<CImg> img(RenderPageImage(&info, &book));
     CImg scaled;
-    if (img && scaled.Create(768, 576, 24)) {
+    if (img && scaled.Create(viewer.right, viewer.bottom, 24)) {
       std::vector<double> ours, gdiplus;
       for (int i = 0; i < 10; ++i) {
         LARGE_INTEGER a, b;
@@ -167,16 +178,17 @@ int wmain(int argc, wchar_t** argv) {
         ours.push_back(Millis(a, b));
         QueryPerformanceCounter(&a);
         HDC dc = scaled.GetDC();
-        img->DrawHighQuality(dc, RECT{0, 0, 768, 576});
+        img->DrawHighQuality(dc, RECT{0, 0, viewer.right, viewer.bottom});
         scaled.ReleaseDC();
         GdiFlush();
         QueryPerformanceCounter(&b);
         gdiplus.push_back(Millis(a, b));
       }
-      std::printf("the spread resampled for a 768 x 576 page viewer: median %.1f ms (GDI+ high quality: %.1f ms)\n",
+      std::printf("the spread resampled for the page viewer: median %.1f ms (GDI+ high quality: %.1f ms)\n",
                   Median(ours), Median(gdiplus));
     }
   }
+  bench::PrintLoad("at the end");
   book.Destroy();
   host.Destroy();
   DeleteFolder(folder);

@@ -121,9 +121,10 @@ void CFlipAnimation::DescribeFrame(FrameGeometry& f, std::vector<BgrPixels>& vie
   for (const FlipEntry& e : entries) f.entries.push_back({e.progress, e.pageId, view(e.image)});
 }
 
-CImg* CFlipAnimation::RenderPage(int pageId) const {
+CImg* CFlipAnimation::RenderPage(int pageId) {
   CPageWnd* viewer = m_pOwner->PageWnd();
   if (CImg* ahead = viewer ? viewer->TakeTurnPage(pageId) : nullptr) return ahead;
+  ++m_stats.pagesRendered;
   return RenderTurnPageBitmap(*m_pOwner, pageId);
 }
 
@@ -250,6 +251,7 @@ void CFlipAnimation::Run(int pageCount, int direction, int fromIndex, BOOL allow
   QueryPerformanceCounter(&m_runStart);
   m_stats = {};
   if (!Begin(pageCount, direction, fromIndex)) return;
+  m_stats.beginMs = MillisecondsSince(m_runStart);
   m_stats.animated = true;
   m_queue.dragState = 0;
   if (allowDrag && PrimaryDown()) DragStart();
@@ -387,8 +389,12 @@ void CFlipAnimation::DrawFrame() {
     std::memcpy(m_capture.GetPixelAddress(0, rows.pitch < 0 ? rows.height - 1 : 0), m_pristine.data(),
                 m_pristine.size());
   }
+  LARGE_INTEGER step;
+  QueryPerformanceCounter(&step);
   DrawPages();
   m_captureClean = false;
+  m_stats.drawMs = MillisecondsSince(step);
+  QueryPerformanceCounter(&step);
   // The book window takes the same shape in its own coordinates.
   HRGN bookShape = CreateRectRgn(0, 0, 0, 0);
   if (bookShape && CombineRgn(bookShape, m_hFrameRgn, nullptr, RGN_COPY) != ERROR) {
@@ -404,11 +410,16 @@ void CFlipAnimation::DrawFrame() {
     if (!SetWindowRgn(flip, shape, TRUE)) DeleteObject(shape);
   }
   if (!IsWindowVisible(flip)) ShowWindow(flip, SW_SHOWNA);
+  m_stats.shapeMs = MillisecondsSince(step);
+  QueryPerformanceCounter(&step);
   if (HDC dc = GetDC(flip)) {
     m_capture.BitBlt(dc, 0, 0, SRCCOPY);
     ReleaseDC(flip, dc);
   }
+  m_stats.copyMs = MillisecondsSince(step);
+  QueryPerformanceCounter(&step);
   FlushPaintMessages();
+  m_stats.flushMs = MillisecondsSince(step);
   if (m_stats.firstFrameMs == 0) m_stats.firstFrameMs = MillisecondsSince(m_runStart);
   m_stats.frames = m_queue.frames;
   if (Observer()) Observer()(*this);

@@ -62,6 +62,11 @@ class CFlipAnimation {
     int passes = 0;   // passes of the last Run
     bool animated = false;
     double firstFrameMs = 0;  // from Run to the first frame on screen
+    // Where the last frame's time went: the pages drawn into the picture,
+    // the window shapes, the copy onto the window, the paints flushed after.
+    double drawMs = 0, shapeMs = 0, copyMs = 0, flushMs = 0;
+    double beginMs = 0;       // Run to the start of the first frame: captures and pages rendered
+    int pagesRendered = 0;    // pages the turn rendered itself (none rendered ahead)
   };
   const FrameStats& Stats() const { return m_stats; }
   const std::vector<flipturn::FlipEntry>& Entries() const { return m_queue.Entries(); }
@@ -112,7 +117,7 @@ class CFlipAnimation {
   int HitTestClick();
   bool QueueOneMore();
   HWND FlipHwnd() const;
-  CImg* RenderPage(int pageId) const;
+  CImg* RenderPage(int pageId);
   // The screen under the turn window into m_capture.
   bool CaptureScreen(const RECT& screen, int fromIndex);
 

@@ -421,21 +421,25 @@ bool ImageSlideshow::UploadStaged(SlideTexture& t, int32_t first, int32_t count)
 // the decoder is done: textures (new ones are not locked in the frame that
 // made them), the copy, then the upload in bands.
 void ImageSlideshow::PumpUpload() {
-  if (decodingIndex_ == -1 || !decoded_ || !decodeOk_ || uploadFailed_ || loading_.Complete()) return;
-  const BgrxImage& image = decodedImage_;
-  SlideTexture& t = loading_;
-  if (!uploadStarted_) {
-    uploadStarted_ = true;
-    if (!AcquireTexture(t, image.width, image.height)) uploadFailed_ = true;
-    return;
-  }
-  if (!t.staged) {
-    if (!Stage(t, image)) uploadFailed_ = true;
-    return;
-  }
-  const int32_t band = std::min((t.height + kUploadBands - 1) / kUploadBands, t.height - t.rows);
-  if (!UploadStaged(t, t.rows, band)) uploadFailed_ = true;
-  t.rows += band;
+  // With no photo on screen (the user skipped ahead of the loading) there is
+  // no fade to keep smooth: the whole way is gone in one frame.
+  const bool atOnce = !state_.hasCurrent;
+  do {
+    if (decodingIndex_ == -1 || !decoded_ || !decodeOk_ || uploadFailed_ || loading_.Complete()) return;
+    const BgrxImage& image = decodedImage_;
+    SlideTexture& t = loading_;
+    if (!uploadStarted_) {
+      uploadStarted_ = true;
+      if (!AcquireTexture(t, image.width, image.height)) uploadFailed_ = true;
+    } else if (!t.staged) {
+      if (!Stage(t, image)) uploadFailed_ = true;
+    } else {
+      const int32_t band =
+          atOnce ? t.height - t.rows : std::min((t.height + kUploadBands - 1) / kUploadBands, t.height - t.rows);
+      if (!UploadStaged(t, t.rows, band)) uploadFailed_ = true;
+      t.rows += band;
+    }
+  } while (atOnce);
 }
 
 void ImageSlideshow::FinishDecode() {

@@ -87,7 +87,7 @@ void CPageWnd::DiscardImage() {
 void CPageWnd::DiscardShownImage() {
   ScreenCache().Recycle(m_pImage);
   m_pImage = nullptr;
-  delete m_pScaled;
+  if (m_pScaled) m_spareScaled.reset(m_pScaled);
   m_pScaled = nullptr;
 }
 
@@ -173,8 +173,11 @@ void CPageWnd::Paint(HDC dc) {
       m_pScaled = nullptr;
     }
     if (!m_pScaled) {
-      auto scaled = std::make_unique<CImg>();
-      if (scaled->Create(client.right, client.bottom, 24)) {
+      std::unique_ptr<CImg> scaled = std::move(m_spareScaled);
+      const bool reused = scaled && scaled->GetWidth() == client.right && scaled->GetHeight() == client.bottom &&
+                          scaled->GetBPP() == 24 && scaled->IsDIBSection();
+      if (!reused) scaled = std::make_unique<CImg>();
+      if (reused || scaled->Create(client.right, client.bottom, 24)) {
         // Our resampler (area averaging down, bicubic up), as the renderer's
         // photos: a tenth of GDI+'s high-quality mode, which an edit of the
         // objects would otherwise pay on every change.

@@ -69,6 +69,9 @@ class CPageWnd : public CWindow {
   // m_pImage resampled to the client size once, so that repaints copy it
   // instead of resampling the whole spread each time.
   CImg* m_pScaled = nullptr;  // owned
+  // The last one, discarded: the next of its size is resampled into it, as
+  // fresh memory costs more to touch than the resampling.
+  std::unique_ptr<CImg> m_spareScaled;
   std::vector<HWND> m_arrMediaHosts;  // the controls' hosting windows
   std::vector<RECT> m_arrControlRects;  // of the controls that take the mouse
 

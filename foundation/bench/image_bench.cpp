@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bench/bench_common.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "foundation/portable/jpeg_codec.h"
@@ -32,25 +33,6 @@ double NowMs() {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&now);
   return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-bool WritePhoto(const std::wstring& path) {
-  const int width = 6000, height = 4000;
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * 3 * height);
-  uint32_t noise = 12345;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = &pixels[static_cast<size_t>(width) * 3 * y];
-    for (int x = 0; x < width; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int n = static_cast<int>(noise >> 27);  // 0..31 of grain
-      row[x * 3] = static_cast<uint8_t>((x / 24 + n) & 0xFF);
-      row[x * 3 + 1] = static_cast<uint8_t>((y / 16 + n) & 0xFF);
-      row[x * 3 + 2] = static_cast<uint8_t>(((x + y) / 40 + n) & 0xFF);
-    }
-  }
-  std::vector<uint8_t> jpeg;
-  return EncodeJpeg(BgrPixels{pixels.data(), width * 3, width, height}, 90, jpeg) &&
-         WriteFileData(path, jpeg.data(), jpeg.size());
 }
 
 double Median(std::vector<double> v) {
@@ -112,7 +94,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring photo = argv[1];
   const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
   const std::wstring turnFolder = argc > 3 ? argv[3] : L"";
-  if (PathExists(photo) != kPathFile && !WritePhoto(photo)) {
+  if (PathExists(photo) != kPathFile && !bench::WriteCameraPhoto(photo)) {
     std::fprintf(stderr, "cannot write %ls\n", photo.c_str());
     return 1;
   }
@@ -131,7 +113,7 @@ int wmain(int argc, wchar_t** argv) {
     decoded = want;
     return true;
   };
-  std::vector<double> scaled, gdiplus, decode, resample, rotate, rotateInMemory, rotateFresh;
+  std::vector<double> scaled, gdiplus, decode, resample, rotate, rotateInMemory, rotateFresh, rotateFreshWritten;
   std::wstring rotated = photo;
   ReplacePathExt(L".rotated.jpg", rotated);
   bool failed = false;
@@ -166,11 +148,17 @@ int wmain(int argc, wchar_t** argv) {
     // a process runs: every page of its arrays is touched fresh.
     jpeg_memory::ReleaseKept();
     const double tc = Time(turnInMemory);
-    failed = s < 0 || g < 0 || d8 < 0 || r < 0 || t < 0 || tm < 0 || tc < 0;
+    // The headline: a whole turn as the user's command makes it, nothing kept
+    // from an earlier one, written beside the photo, flushed and replacing.
+    HostTurn(round > 0 ? turnFolder : L"", "jpegtran");
+    jpeg_memory::ReleaseKept();
+    const double tw = Time([&] { return RotateJpegLossless(photo, rotated, kJpegRotateRight); });
+    failed = s < 0 || g < 0 || d8 < 0 || r < 0 || t < 0 || tm < 0 || tc < 0 || tw < 0;
     if (round == 0) continue;  // warming up: code, caches and the heap
     rotate.push_back(t);
     rotateInMemory.push_back(tm);
     rotateFresh.push_back(tc);
+    rotateFreshWritten.push_back(tw);
     scaled.push_back(s);
     decode.push_back(d8);
     resample.push_back(r);
@@ -184,17 +172,24 @@ int wmain(int argc, wchar_t** argv) {
   const double scaledMs = Median(scaled), gdiplusMs = Median(gdiplus);
   std::printf("photo %ldx%ld, decoded %ldx%ld, thumbnail %ldx%ld\n", full.cx, full.cy, decodedSize.cx, decodedSize.cy,
               scaledSize.cx, scaledSize.cy);
-  std::printf("scaled libjpeg load: %8.1f ms (median of %d rounds)\n", scaledMs, rounds);
+  std::printf("photo: %s\n", bench::DescribePhoto(photo, int(full.cx), int(full.cy)).c_str());
+  std::printf("scaled libjpeg load: %s\n", bench::Format(scaled).c_str());
   std::printf("  of which streamed scaled decode: %.1f ms, resampling to the thumbnail: %.1f ms\n", Median(decode),
               Median(resample));
-  std::printf("GDI+ load and scale: %8.1f ms (median of %d rounds)\n", gdiplusMs, rounds);
+  std::printf("GDI+ load and scale: %s\n", bench::Format(gdiplus).c_str());
   std::printf("GDI+ / scaled:       %8.1fx\n", gdiplusMs / scaledMs);
-  std::printf("lossless turn by 90 degrees: %.1f ms (median of %d rounds)\n", Median(rotate), rounds);
+  std::printf("lossless turn by 90 degrees, nothing kept, written and flushed (headline): %s\n",
+              bench::Format(rotateFreshWritten).c_str());
+  std::printf("lossless turn by 90 degrees right after another (memory kept): %.1f ms (median of %d rounds)\n",
+              Median(rotate), rounds);
   std::printf("  of which read and turned in memory: %.1f ms (the rest: written beside, flushed to disk, replacing)\n",
               Median(rotateInMemory));
   std::printf("  in memory with no memory kept from an earlier turn (a process's first): %.1f ms\n",
               Median(rotateFresh));
-  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\nrotate_ms=%.2f\nrotate_memory_ms=%.2f\nrotate_fresh_ms=%.2f\n", scaledMs,
-              gdiplusMs, Median(rotate), Median(rotateInMemory), Median(rotateFresh));
+  std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\nrotate_ms=%.2f\nrotate_memory_ms=%.2f\nrotate_fresh_ms=%.2f\n"
+              "rotate_headline_ms=%.2f\nrotate_headline_p95_ms=%.2f\nrotate_headline_max_ms=%.2f\n",
+              scaledMs, gdiplusMs, Median(rotate), Median(rotateInMemory), Median(rotateFresh),
+              Median(rotateFreshWritten), bench::Percentile(rotateFreshWritten, 0.95),
+              bench::Percentile(rotateFreshWritten, 1.0));
   return 0;
 }

@@ -1,7 +1,9 @@
-// Imports a book file of many large photos and copies the same bytes plainly,
-// in alternating order for several rounds, each after the disk has written
-// back what ran before it, printing the median time of each and the peak
-// memory. Run by hand:
+// Imports a book file of many large photos and copies the same bytes plainly
+// two ways (Wine's CopyFileW, and the plain read/write loop of the book-file
+// benchmark: 1 MB pieces read and written, then flushed), in alternating
+// order for several rounds, each after the disk has written back what ran
+// before it, printing the median, p95 and maximum of each, the ratios and the
+// peak memory. Run by hand:
 //   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo] [rounds]
 #include <windows.h>
 #include <psapi.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bench/bench_common.h"
 #include "foundation/paths.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/shelf_store.h"
@@ -70,6 +73,25 @@ bool WaitForQuietDisk() {
     Sleep(100);
   }
   return true;
+}
+
+// The plain read/write loop of the book-file benchmark, into `target`.
+bool CopyByLoop(const std::wstring& source, const std::wstring& target) {
+  HANDLE in = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  bool ok = out != INVALID_HANDLE_VALUE;
+  std::vector<char> buffer(1 << 20);
+  DWORD got = 0, written = 0;
+  while (ok && ReadFile(in, buffer.data(), DWORD(buffer.size()), &got, nullptr) && got)
+    ok = WriteFile(out, buffer.data(), got, &written, nullptr) && written == got;
+  if (out != INVALID_HANDLE_VALUE) {
+    ok = FlushFileBuffers(out) && ok;
+    CloseHandle(out);
+  }
+  CloseHandle(in);
+  return ok;
 }
 
 double Median(std::vector<double> values) {
@@ -149,11 +171,22 @@ int wmain(int argc, wchar_t** argv) {
     copies.push_back(Seconds(start));
     DeleteFileW(copy.c_str());
   };
+  std::vector<double> loops;
+  auto runLoop = [&] {
+    WaitForQuietDisk();
+    auto start = std::chrono::steady_clock::now();
+    CopyByLoop(bookFile, copy);
+    loops.push_back(Seconds(start));
+    DeleteFileW(copy.c_str());
+  };
+  bench::PrintLoad("at the start");
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
       runImport();
       runCopy();
+      runLoop();
     } else {
+      runLoop();
       runCopy();
       runImport();
     }
@@ -163,12 +196,23 @@ int wmain(int argc, wchar_t** argv) {
 
   printf("book file: %d photos of %.1f MB, %.1f MB in all; imported: %s\n", photos, photoBytes / 1048576.0,
          length / 1048576.0, imported ? "yes" : "NO");
-  printf("median of %d rounds: import %.2f s   plain copy %.2f s   ratio %.2f\n", rounds, importSeconds, copySeconds,
-         copySeconds > 0 ? importSeconds / copySeconds : 0.0);
+  const double loopSeconds = Median(loops);
+  auto seconds = [](const std::vector<double>& v) {
+    char text[96];
+    snprintf(text, sizeof(text), "median %.2f s, p95 %.2f s, max %.2f s", bench::Percentile(v, 0.5),
+             bench::Percentile(v, 0.95), bench::Percentile(v, 1.0));
+    return std::string(text);
+  };
+  printf("%d rounds:\n  import %s\n  CopyFileW %s\n  read/write loop %s\n", rounds, seconds(imports).c_str(),
+         seconds(copies).c_str(), seconds(loops).c_str());
+  printf("ratio of medians: import / CopyFileW %.2f, import / read-write loop %.2f (target 1.5 or less)\n",
+         copySeconds > 0 ? importSeconds / copySeconds : 0.0, loopSeconds > 0 ? importSeconds / loopSeconds : 0.0);
   for (int round = 0; round < rounds; ++round)
-    printf("  round %d: import %.2f s, copy %.2f s\n", round + 1, imports[size_t(round)], copies[size_t(round)]);
+    printf("  round %d: import %.2f s, CopyFileW %.2f s, loop %.2f s\n", round + 1, imports[size_t(round)],
+           copies[size_t(round)], loops[size_t(round)]);
   printf("peak memory: %.1f MB before the imports, %.1f MB after them (growth %.1f MB)\n", before, afterImport,
          afterImport - before);
+  bench::PrintLoad("at the end");
   DeleteFolder(work);
   return imported ? 0 : 1;
 }

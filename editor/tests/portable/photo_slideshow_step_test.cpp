@@ -153,13 +153,12 @@ TEST(PhotoSlideshowStep, APhotoStillOnItsWayIsAskedAgainAndShownWhenItArrives) {
   r.book.pending = 2;
   r.Begin();  // the switch finds the first photo not ready: nothing shows yet
   EXPECT_FALSE(r.s.hasCurrent);
-  r.Step(0.3);
-  r.Step(0.32);
+  r.Step(0.1);  // asked again every frame, also in the first quarter second
   EXPECT_FALSE(r.s.hasCurrent);
-  r.Step(0.34);  // ready now: shown at once, from black
+  r.Step(0.12);  // ready now: shown at once, from black
   ASSERT_TRUE(r.s.hasCurrent);
   EXPECT_EQ(r.s.alpha, 0);
-  EXPECT_EQ(r.s.lastSwitch, 0.34);
+  EXPECT_EQ(r.s.lastSwitch, 0.12);
   EXPECT_EQ(r.book.asked, (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(r.Position(), "2/3");
 }
@@ -171,6 +170,19 @@ TEST(PhotoSlideshowStep, NextWhilePlayingShowsTheLoadedPhotoAtOnce) {
   PhotoSlideshowNext(r.s);
   r.Step(1.05);
   EXPECT_EQ(r.s.lastSwitch, 1.05);
+  EXPECT_EQ(r.Position(), "2/3");
+}
+
+TEST(PhotoSlideshowStep, NextBeforeTheFollowingPhotoIsLoadedShowsItTheFrameItArrives) {
+  SlideRun r(0, 3);
+  r.Begin();
+  r.book.pending = 1;  // the following photo is still on its way
+  PhotoSlideshowNext(r.s);
+  r.Step(0.05);  // the switch: nothing to show yet, the screen goes black
+  EXPECT_FALSE(r.s.hasCurrent);
+  r.Step(0.07);  // it arrives: no waiting for the quarter second of the fade
+  ASSERT_TRUE(r.s.hasCurrent);
+  EXPECT_EQ(r.s.lastSwitch, 0.07);
   EXPECT_EQ(r.Position(), "2/3");
 }
 

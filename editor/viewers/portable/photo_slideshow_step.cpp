@@ -92,6 +92,16 @@ void StepPhotoSlideshow(PhotoSlideshowState& s, double t, int slider, int cw, in
   } else {
     const double elapsed = t - s.lastSwitch;
     s.frozenElapsed = elapsed;
+    // Nothing on screen (the first photo, or one skipped to before it was
+    // loaded): the photo is asked for every frame and shown the frame it
+    // arrives, the first quarter second included.
+    if (!s.hasCurrent && elapsed <= s.interval && !s.aheadFailed) {
+      if (!s.hasNext) s.aheadFailed = LoadNextSlide(s, windowed, load) == SlideLoad::kFailed;
+      if (s.hasNext) {
+        Switch(s, t, cw, ch, windowed, load);
+        return StepPhotoSlideshow(s, t, int(s.interval), cw, ch, windowed, load);
+      }
+    }
     if (elapsed > s.interval - kFade && elapsed <= s.interval) {
       const int a = std::max(0, 255 - int((elapsed - s.interval + kFade) * 1024));
       if (a < s.alpha) s.alpha = a;
