@@ -23,7 +23,7 @@ command -v vipsthumbnail >/dev/null || { echo "vipsthumbnail missing (tools/setu
 [ -f "$bench" ] || { echo "$bench missing (cmake --build build/win64 --target editor_cache_fill_bench Pagewright)" >&2; exit 1; }
 dir=$(mktemp -d /tmp/cache-fill.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
-winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+winpath() { printf 'Z:%s' "$(echo "$1" | tr / '\\')"; }
 echo "load before: $(cat /proc/loadavg)"
 tools/wine-run.sh "$bench" make "$(winpath "$dir")" "$photos" | tr -d '\r'
 
