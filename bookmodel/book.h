@@ -49,6 +49,9 @@ class CFrame {
   // few dozen thumbnail loads (a whole spread of frames always fits).
   void LoadThumbnail();
   CImg* GetThumbnail();
+  // The last load found no cache file and handed the photo to the thumbnail
+  // maker (thumbnail_cache.h): the thumbnail comes with a later load.
+  bool ThumbnailComing() const { return m_bThumbnailComing; }
   // Frees the thumbnail and deletes both cache files (after the photo changed).
   void DiscardCache();
   // Frees the thumbnail only; the cache files stay.
@@ -69,6 +72,7 @@ class CFrame {
   SIZE m_szImage = {0, 0};
   int m_bSearchHit = 0;
   std::vector<_EXIFINFO*> m_arrExif;
+  bool m_bThumbnailComing = false;
 };
 
 // One spread: a light-grey background and one frame per layout position.

@@ -8,6 +8,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/portable/book_data_file.h"
 #include "bookmodel/recycle_folder.h"
+#include "bookmodel/thumbnail_cache.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
@@ -179,7 +180,9 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
     if (list) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
     // The first photo that gives a thumbnail has its cache files made now,
     // so that the book has a picture to show at once.
-    if (!haveThumbnail) haveThumbnail = book->GetImageThumbnail(book->GetImageCount() - 1) != nullptr;
+    // With a thumbnail maker the photos on show are handed to it instead.
+    if (!haveThumbnail && !GetThumbnailMaker())
+      haveThumbnail = book->GetImageThumbnail(book->GetImageCount() - 1) != nullptr;
     FlushPaintMessages();
   }
   if (list) SendMessageW(list, WM_SETREDRAW, TRUE, 0);

@@ -122,6 +122,13 @@ bool SaveThumbnailCacheFile(const CImg& picture, const std::wstring& target) {
   return jpeg ? WriteFileData(target, bytes.data(), bytes.size(), false) : picture.Save(target);
 }
 
+namespace {
+ThumbnailMaker* g_maker = nullptr;
+}  // namespace
+
+void SetThumbnailMaker(ThumbnailMaker* maker) { g_maker = maker; }
+ThumbnailMaker* GetThumbnailMaker() { return g_maker; }
+
 ThumbnailBudget GetThumbnailBudget() { return ThumbnailMemory::Instance().Budget(); }
 void SetThumbnailBudget(ThumbnailBudget budget) { ThumbnailMemory::Instance().SetBudget(budget); }
 size_t ThumbnailMemoryInUse() { return ThumbnailMemory::Instance().Bytes(); }
@@ -157,6 +164,11 @@ void CFrame::LoadThumbnail() {
       DeleteIfFile(m_strCacheJpg);
       DeleteIfFile(m_strCacheBmp);
     }
+  }
+  m_bThumbnailComing = false;
+  if (!picture && g_maker && GetMediaKind(m_strPhotoPath) == kMediaNone && g_maker->Want(m_strPhotoPath)) {
+    m_bThumbnailComing = true;
+    return;
   }
   if (!picture) {
     std::wstring target;

@@ -318,7 +318,10 @@ void Renderer::DrawFrame(CFrame& frame) {
   const bool sizeOk = target.cx > 0 && target.cy > 0 && int64_t(target.cx) * target.cy <= kMaxDrawPixels;
   if (used && mediaKind == kMediaNone && photoExists && areaW > 0 && areaH > 0 && sizeOk) {
     const bool small = thumbnail && (thumbnail->GetWidth() < target.cx || thumbnail->GetHeight() < target.cy);
-    if (Printing() || !thumbnail || (info->quality && small)) {
+    // A thumbnail on its way is waited for on screen (the spread is drawn
+    // again when it comes), not decoded here.
+    const bool coming = !thumbnail && frame.ThumbnailComing() && !Printing() && !info->finalOutput;
+    if (!coming && (Printing() || !thumbnail || (info->quality && small))) {
       loaded = std::make_unique<CImg>();
       SIZE want = target;
       bool ok = Printing() ? LoadImageFile(path, loaded.get()) : loaded->LoadScaled(path, &want, false, 0, nullptr);

@@ -24,6 +24,22 @@ std::mutex& ThumbnailCacheLock();
 // nothing left behind) when the folder or the file cannot be written.
 bool SaveThumbnailCacheFile(const CImg& picture, const std::wstring& target);
 
+// Makes photos' missing cache files away from the window's thread (the
+// editor's thumbnail workers). While one is set, a frame whose cache file is
+// missing hands its photo over and has no thumbnail until the file is there
+// (a later call loads it), instead of decoding the photo itself; a render
+// for output loads such a photo itself. Set and used on the window's thread.
+class ThumbnailMaker {
+ public:
+  // True when the cache file of `photo` (a full path) will be made.
+  virtual bool Want(const std::wstring& photo) = 0;
+
+ protected:
+  ~ThumbnailMaker() = default;
+};
+void SetThumbnailMaker(ThumbnailMaker* maker);  // null: none
+ThumbnailMaker* GetThumbnailMaker();
+
 // In-memory thumbnails: the most recently used ones are kept up to a budget
 // of bytes; older ones are freed (their frames reload them from the cache on
 // demand). The `keepRecent` most recently used are never freed, so the

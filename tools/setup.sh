@@ -16,6 +16,7 @@ packages=(
   libimage-exiftool-perl
   python3 openssl
   libjpeg-turbo-progs
+  libvips-tools
   gstreamer1.0-plugins-good
   wixl
 )

@@ -7,6 +7,13 @@
 # followed as it grows, so that a program ended by a time-out still shows
 # how far it came.
 source "$(dirname "$0")/env.sh"
+# Under Xvfb there is no window manager, and unless the prefix says windows
+# are not managed Wine waits two seconds for one each time a window is
+# withdrawn (a dialog closed): every modal dialog would stall its program.
+# tools/setup.sh sets it once; a prefix that lost it gets it again here.
+if [ -f "$WINEPREFIX/user.reg" ] && ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg"; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 wine "$@" >"$out" 2>&1 &

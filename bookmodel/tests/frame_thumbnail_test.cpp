@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bookmodel/book.h"
 #include "bookmodel/thumbnail_cache.h"
@@ -234,4 +235,46 @@ TEST(FrameThumbnail, BuildThumbnailCacheMakesEveryCacheFile) {
   EXPECT_EQ(book.GetImageThumbnail(4)->GetWidth(), 512);
   book.DiscardImageCache(4);
   EXPECT_EQ(PathExists(JoinPath(book.m_strBookDir, L"cache\\p4.jpg")), kPathMissing);
+}
+
+// While a thumbnail maker is set, a frame without a cache file hands its
+// photo over and decodes nothing itself; the next load after the maker's file
+// came takes it. A maker that refuses leaves the frame to decode as before.
+TEST(FrameThumbnail, AMakerTakesAMissingCacheFileInsteadOfTheCaller) {
+  struct Maker : ThumbnailMaker {
+    bool accept = true;
+    std::vector<std::wstring> wanted;
+    bool Want(const std::wstring& photo) override {
+      wanted.push_back(photo);
+      return accept;
+    }
+  } maker;
+  struct Unset {
+    ~Unset() { SetThumbnailMaker(nullptr); }
+  } unset;
+  SetThumbnailMaker(&maker);
+  PhotoFrame f(L"photo.jpg");
+  ASSERT_TRUE(WriteSolid(f.Photo(), 800, 600, RGB(20, 160, 40)));
+  EXPECT_EQ(f.frame.GetThumbnail(), nullptr);
+  EXPECT_TRUE(f.frame.ThumbnailComing());
+  EXPECT_EQ(maker.wanted, std::vector<std::wstring>{f.Photo()});
+  EXPECT_EQ(PathExists(f.frame.m_strCacheJpg), kPathMissing);
+  // The maker's file (here written as the workers write it) is taken as it is.
+  CImg made;
+  ASSERT_TRUE(made.Create(512, 384, 24) && FillImage(&made, 512, 384, RGB(1, 2, 250)));
+  ASSERT_TRUE(SaveThumbnailCacheFile(made, f.frame.m_strCacheJpg));
+  CImg* thumb = f.frame.GetThumbnail();
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_FALSE(f.frame.ThumbnailComing());
+  EXPECT_TRUE(Near(CentrePixel(thumb), RGB(1, 2, 250)));
+  EXPECT_EQ(maker.wanted.size(), 1u);
+
+  maker.accept = false;
+  PhotoFrame g(L"other.jpg");
+  ASSERT_TRUE(WriteSolid(g.Photo(), 800, 600, RGB(200, 40, 40)));
+  thumb = g.frame.GetThumbnail();
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_FALSE(g.frame.ThumbnailComing());
+  EXPECT_TRUE(Near(CentrePixel(thumb), RGB(200, 40, 40)));
+  EXPECT_EQ(PathExists(g.frame.m_strCacheJpg), kPathFile);
 }

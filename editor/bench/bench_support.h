@@ -5,7 +5,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
+#include "foundation/paths.h"
+#include "foundation/portable/jpeg_codec.h"
 
 #include "editor/viewers/book_wnd.h"
 #include "framework/window.h"
@@ -42,4 +50,76 @@ inline void Pump() {
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The p-th fraction of the sorted values (1.0: the maximum).
+inline double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = size_t(double(v.size()) * p + 0.999);
+  return v[std::min(v.size(), std::max<size_t>(i, 1)) - 1];
+}
+
+// The machine's load (/proc/loadavg, through Wine's Z: drive).
+inline std::string LoadAverage() {
+  char text[128] = "?";
+  if (FILE* f = _wfopen(L"Z:\\proc\\loadavg", L"r")) {
+    if (!fgets(text, sizeof text, f)) text[0] = 0;
+    fclose(f);
+  }
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// A camera-like picture: smooth areas under grain (a flat or patterned
+// picture decodes unrealistically fast), as JPEG at `quality`. At 6000 x 4000
+// and quality 92 about 10 MB.
+inline std::vector<uint8_t> GrainJpeg(int width, int height, int quality = 92, uint32_t seed = 12345) {
+  std::vector<uint8_t> pixels(size_t(width) * 3 * size_t(height)), jpeg;
+  const int sx = std::max(1, width / 250), sy = std::max(1, height / 250);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = &pixels[size_t(width) * 3 * size_t(y)];
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int n = int(seed >> 27);  // 0..31 of grain
+      row[x * 3] = uint8_t((x / sx + n) & 0xFF);
+      row[x * 3 + 1] = uint8_t((y / sy + n) & 0xFF);
+      row[x * 3 + 2] = uint8_t(((x / sx + y / sy) / 2 + n) & 0xFF);
+    }
+  }
+  if (!EncodeJpeg(BgrPixels{pixels.data(), width * 3, width, height}, quality, jpeg)) jpeg.clear();
+  return jpeg;
+}
+
+// An editable book of `photos` (full paths in its folder), six to a spread,
+// with its data file written.
+inline bool WriteBookDataFile(const std::wstring& folder, const std::vector<std::wstring>& photos) {
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetLayoutChoice(5, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (const std::wstring& photo : photos) book.AddImage(photo);
+  return SaveBookData(folder, &book) != 0;
+}
+
+// Milliseconds on the performance counter.
+inline double NowMs() {
+  LARGE_INTEGER zero = {};
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return Millis(zero, now);
+}
+
+// Starts the editor beside this program on a book folder, as a user starts it.
+inline bool StartEditor(const std::wstring& folder, PROCESS_INFORMATION& pi) {
+  std::wstring program;
+  GetModuleFolder(program);
+  program += L"Pagewright.bin";
+  std::wstring command = L"\"" + program + L"\" \"" + folder + L"\"";
+  STARTUPINFOW si = {sizeof si};
+  pi = {};
+  return CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
 }

@@ -1,30 +1,33 @@
 // Not a test: the thumbnail browser on a book of 2000 photos whose cache is
 // warm (every cache file made, no thumbnail in memory). Scrolls line by line
-// to the end and prints the median time of one scroll step (key to painted
-// grid, steps 40 ms apart as a user scrolls), next to a whole new drawing of
-// the grid with its thumbnails in memory measured in the same run, the
-// photos still drawn as empty cells, and the memory and GDI objects of the
-// process after reaching the end.
+// to the end with scroll input posted from another thread at 30 steps a
+// second and prints the median, p95 and maximum of a step (from its post to
+// the end of its paint, with the scroll bar's redraw and the read-ahead that
+// follow it), next to a whole new drawing of the grid with its thumbnails in
+// memory measured in the same run, the photos still drawn as empty cells, and
+// the memory and GDI objects of the process after reaching the end.
 //
 //   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe [photos]
 //
-// With "cold": 200 photos of 24 megapixels without a cache, the background
+// With "cold": 200 camera-like photos of 24 megapixels, the background
 // workers running (one per processor) when a posted command opens the
 // browser modally over a visible window as the editor's sort command does,
-// right after the sort method's choice. Prints the opening (the choice's OK
-// to the grid painted) and the longest time the
-// window's thread spent between taking two messages from its queue (a
-// message hook notes each one taken; a thread posts a probe every 2 ms so
-// that waiting for a message never counts), in the opening and until every
-// thumbnail is shown.
+// right after the sort method's choice; in turn with the cache emptied
+// (cold) and filled (warm), RUNS times each. Prints the opening (the choice's
+// OK to the first screen with every visible thumbnail drawn, and to the grid
+// painted) and the longest time the window's thread spent between taking two
+// messages from its queue (a message hook notes each one taken; a thread
+// posts a probe every 2 ms so that waiting for a message never counts), in
+// the opening and until every thumbnail is shown; median, p95 and maximum.
 //
-//   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe cold
+//   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe cold [runs]
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,19 +43,26 @@
 
 namespace {
 
-constexpr DWORD kStepGapMs = 40;
+bool WriteGrainPhoto(const std::wstring& path, int w, int h, uint32_t seed) {
+  const std::vector<uint8_t> jpeg = GrainJpeg(w, h, 92, seed);
+  return !jpeg.empty() && WriteFileData(path, jpeg.data(), jpeg.size());
+}
 
-bool Picture(CImg& img, int w, int h, int seed) {
-  if (!img.Create(w, h, 24)) return false;
-  for (int y = 0; y < h; ++y) {
-    auto* row = static_cast<uint8_t*>(img.GetPixelAddress(0, y));
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = uint8_t(x + seed);
-      row[3 * x + 1] = uint8_t(y * 2);
-      row[3 * x + 2] = uint8_t((x ^ y) + seed * 7);
-    }
-  }
-  return true;
+// Wine without a window manager (Xvfb) waits two seconds for one whenever a
+// managed window is withdrawn, unless the prefix turns the hand-off off.
+bool WindowManagerHandOff() {
+  wchar_t value[8] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", L"Managed", RRF_RT_REG_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS)
+    return true;
+  return value[0] != L'N' && value[0] != L'n';
+}
+
+long long FileBytes(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 size_t PrivateBytes() {
@@ -91,6 +101,8 @@ constexpr UINT kProbe = WM_APP + 0x101;
 
 struct QueueWatch {
   static QueueWatch* current;
+  CTnList* list = nullptr;
+  double complete = -1;  // the choice's OK to the first screen with every visible picture drawn
   HWND grid = nullptr;  // its first paint ends the opening
   LARGE_INTEGER last = {}, opened = {};
   UINT lastId = 0;
@@ -123,6 +135,8 @@ struct QueueWatch {
       } else if (gap > 30) {
         w->long_.push_back(noted);
       }
+      if (w->gridPainted && w->complete < 0 && w->list && w->list->PendingThumbnails() == 0)
+        w->complete = Millis(w->opened, now);
       if (w->gridPainting && !w->gridPainted) {
         w->gridPainted = true;
         w->opening = Millis(w->opened, now);
@@ -222,16 +236,16 @@ class ColdHost : public CWindow {
   }
 };
 
-int Cold() {
-  constexpr int kPhotos = 200;
-  std::wstring folder;
-  MakeTempFileName(folder, L".bench");
-  if (!CreateFolderPath(folder)) return 1;
-  CImg photo;
-  const std::wstring first = JoinPath(folder, L"p0.jpg");
-  if (!Picture(photo, 6000, 4000, 5) || !photo.SaveAsJpeg(first)) return 1;
-  CBook book;
-  if (!FillBook(book, folder, L"", kPhotos)) return 1;
+struct Opening {
+  double opening = 0, complete = 0, longestInOpening = 0, longest = 0;
+};
+
+constexpr int kPhotos = 200;
+
+// One opening of the browser on `folder`'s book: with the cache emptied
+// first (cold) or filled (warm).
+int Cold(const std::wstring& folder, CBook& book, bool warm, Opening& result) {
+  DeleteFolder(JoinPath(folder, L"cache"));
   ColdHost host;
   if (!host.Create(nullptr, L"bench", WS_OVERLAPPEDWINDOW, 0, RECT{0, 0, 1100, 800})) return 1;
   ShowWindow(host.hwnd(), SW_SHOW);
@@ -241,6 +255,8 @@ int Cold() {
   GetSystemInfo(&system);
   CTnCreator creator(folder, int(system.dwNumberOfProcessors));
   creator.Resume();
+  if (warm)
+    while (!creator.IsFinished()) Sleep(5);
   CTnDlg dialog(host.hwnd(), book, kTnChooseCopy, -1, nullptr);
   dialog.SetWorkers(&creator);
   host.dialog = &dialog;
@@ -259,6 +275,7 @@ int Cold() {
   Sleep(20);
   Pump();
   watch = QueueWatch{};
+  watch.list = dialog.List();
   host.start = GetTickCount();
   QueryPerformanceCounter(&watch.last);
   watch.posted = watch.last;
@@ -275,10 +292,11 @@ int Cold() {
   UnhookWindowsHookEx(taken);
   UnhookWindowsHookEx(made);
   QueueWatch::current = nullptr;
-  printf("cold cache, %d photos of 24 MP, %d workers: opening %.0f ms (OK to the grid painted, %d messages taken), "
+  result = {watch.opening, watch.complete, watch.openingLongest, watch.longest};
+  printf("%s cache, %d photos of 24 MP, %d workers: first complete screen %.0f ms, grid painted %.0f ms (from the OK, %d messages taken), "
          "longest time between two messages taken %.0f ms in the opening, %.0f ms in all (after 0x%04X; target: at "
          "most 100 ms), all cached after %.1f s\n",
-         kPhotos, creator.WorkerCount(), watch.opening, watch.takenAtOpening, watch.openingLongest, watch.longest,
+         warm ? "warm" : "cold", kPhotos, creator.WorkerCount(), watch.complete, watch.opening, watch.takenAtOpening, watch.openingLongest, watch.longest,
          watch.longestId, (GetTickCount() - host.start) / 1000.0);
   // Which step took the time: the message taken before it.
   auto list = [](const char* what, const std::vector<QueueWatch::Gap>& gaps) {
@@ -292,6 +310,38 @@ int Cold() {
   creator.Stop();
   host.Destroy();
   Pump();
+  return 0;
+}
+
+// The browser's opening, cold and warm, `runs` times each in turn.
+int Openings(int runs) {
+  std::wstring folder;
+  MakeTempFileName(folder, L".bench");
+  if (!CreateFolderPath(folder)) return 1;
+  const std::wstring first = JoinPath(folder, L"p0.jpg");
+  if (!WriteGrainPhoto(first, 6000, 4000, 5)) return 1;
+  CBook book;
+  if (!FillBook(book, folder, L"", kPhotos)) return 1;
+  printf("inputs: %d photos of 6000 x 4000 pixels, %lld bytes each; load %s\n", kPhotos, FileBytes(first),
+         LoadAverage().c_str());
+  if (WindowManagerHandOff())
+    printf("  the Wine prefix hands windows to a window manager: without one (Xvfb) every closed dialog waits 2 s "
+           "(tools/wine-run.sh turns it off)\n");
+  std::vector<double> complete[2], longest[2];
+  for (int i = 0; i < runs; ++i)
+    for (int warm = 0; warm < 2; ++warm) {
+      Opening o;
+      if (Cold(folder, book, warm != 0, o) != 0) return 1;
+      complete[warm].push_back(o.complete);
+      longest[warm].push_back(o.longest);
+    }
+  for (int warm = 0; warm < 2; ++warm)
+    printf("%s: first complete screen median %.0f ms, p95 %.0f, max %.0f (target %s); longest between two messages "
+           "median %.0f ms, p95 %.0f, max %.0f (target 100)\n",
+           warm ? "warm" : "cold", Median(complete[warm]), Percentile(complete[warm], 0.95),
+           Percentile(complete[warm], 1.0), warm ? "100 ms" : "1 s", Median(longest[warm]),
+           Percentile(longest[warm], 0.95), Percentile(longest[warm], 1.0));
+  printf("load after: %s\n", LoadAverage().c_str());
   DeleteFolder(folder);
   return 0;
 }
@@ -301,7 +351,7 @@ int Cold() {
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && wcscmp(argv[1], L"cold") == 0) {
     PrimeImageCodecs();
-    return Cold();
+    return Openings(argc > 2 ? std::max(1, _wtoi(argv[2])) : 3);
   }
   const int photos = argc > 1 ? std::max(10, _wtoi(argv[1])) : 2000;
   PrimeImageCodecs();
@@ -310,11 +360,8 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring cache = JoinPath(folder, L"cache");
   if (!CreateFolderPath(cache)) return 1;
   // One small photo and one 512 x 384 cache picture, copied for every photo.
-  CImg photo, thumb;
   const std::wstring photo0 = JoinPath(folder, L"p0.jpg"), thumb0 = JoinPath(cache, L"p0.jpg");
-  if (!Picture(photo, 64, 48, 1) || !photo.SaveAsJpeg(photo0) || !Picture(thumb, 512, 384, 3) ||
-      !thumb.SaveAsJpeg(thumb0))
-    return 1;
+  if (!WriteGrainPhoto(photo0, 64, 48, 1) || !WriteGrainPhoto(thumb0, 512, 384, 3)) return 1;
   CBook book;
   if (!FillBook(book, folder, cache, photos)) return 1;
   const size_t before = PrivateBytes();
@@ -337,31 +384,107 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceCounter(&b);
     repaints.push_back(Millis(a, b));
   }
-  std::vector<double> steps;
-  int pending = 0;
-  while (list->ScrollPos() < list->ScrollRange()) {
+  // Scroll input from another thread, 30 steps a second, as a wheel or a
+  // held key delivers it: a step is timed from its post to the end of its
+  // paint, and the scroll bar's redraw and the read-ahead that follow it
+  // (the grid's timers) are added to it.
+  struct Poster {
+    HWND grid = nullptr;
+    volatile LONG running = 1;
+    std::vector<LARGE_INTEGER> posted;  // reserved: no reallocation while posting
+    volatile LONG count = 0;
+    static DWORD WINAPI Run(void* p) {
+      auto* self = static_cast<Poster*>(p);
+      LARGE_INTEGER f, start;
+      QueryPerformanceFrequency(&f);
+      QueryPerformanceCounter(&start);
+      for (LONG i = 0; self->running && size_t(i) < self->posted.capacity(); ++i) {
+        const double due = 1000.0 * i / 30.0;
+        for (;;) {
+          LARGE_INTEGER now;
+          QueryPerformanceCounter(&now);
+          const double at = 1000.0 * double(now.QuadPart - start.QuadPart) / double(f.QuadPart);
+          if (at >= due) break;
+          Sleep(at + 2 < due ? 1 : 0);
+        }
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        self->posted.push_back(now);
+        InterlockedExchange(&self->count, i + 1);
+        PostMessageW(self->grid, WM_VSCROLL, SB_LINEDOWN, 0);
+      }
+      return 0;
+    }
+  } poster;
+  poster.grid = grid;
+  poster.posted.reserve(100000);
+  std::vector<double> steps, paints, extras;
+  int pending = 0, current = -1;
+  LARGE_INTEGER stepEnd = {};
+  HANDLE posting = CreateThread(nullptr, 0, Poster::Run, &poster, 0, nullptr);
+  if (!posting) return 1;
+  auto closeStep = [&] {
+    if (current < 0) return;
+    paints.push_back(Millis(poster.posted[size_t(current)], stepEnd));
+    steps.push_back(paints.back() + extras.back());
+  };
+  MSG msg;
+  const DWORD deadline = GetTickCount() + 600000;
+  for (;;) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (list->ScrollPos() >= list->ScrollRange() || GetTickCount() > deadline) break;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      continue;
+    }
+    const bool step = msg.hwnd == grid && msg.message == WM_VSCROLL;
+    const bool paint = msg.hwnd == grid && msg.message == WM_PAINT;
+    const bool timer = msg.hwnd == grid && msg.message == WM_TIMER;
+    if (step) {
+      closeStep();
+      ++current;
+      extras.push_back(0);
+    }
     LARGE_INTEGER a, b;
     QueryPerformanceCounter(&a);
-    SendMessageW(grid, WM_VSCROLL, SB_LINEDOWN, 0);
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
     QueryPerformanceCounter(&b);
-    steps.push_back(Millis(a, b));
-    pending += list->PendingThumbnails();
-    // A user's scroll steps come some 40 ms apart (25 a second).
-    const DWORD until = GetTickCount() + kStepGapMs;
-    while (GetTickCount() < until) {
-      Pump();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
+    if (current >= 0 && (step || paint)) stepEnd = b;
+    if (current >= 0 && timer) extras.back() += Millis(a, b);
+    if (step) pending += list->PendingThumbnails();
   }
+  // The last step's timers.
+  const DWORD settle = GetTickCount() + 300;
+  while (GetTickCount() < settle) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      continue;
+    }
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    QueryPerformanceCounter(&b);
+    if (current >= 0 && msg.hwnd == grid && msg.message == WM_TIMER) extras.back() += Millis(a, b);
+  }
+  closeStep();
+  poster.running = 0;
+  WaitForSingleObject(posting, INFINITE);
+  CloseHandle(posting);
   const size_t after = PrivateBytes();
   const double step = Median(steps), repaint = Median(repaints);
-  printf("photos %d, columns %d, scroll steps %zu\n", photos, list->Columns(), steps.size());
-  printf("scroll step median %.1f ms (target 16 ms: %.2fx), worst %.1f ms; cells left empty on the way %d\n", step,
-         step / 16.0, steps.empty() ? 0.0 : *std::max_element(steps.begin(), steps.end()), pending);
-  printf("whole-grid drawing, thumbnails in memory: %.1f ms; scroll step / drawing %.2f\n", repaint,
-         repaint > 0 ? step / repaint : 0.0);
+  printf("inputs: %d photos (%ld bytes, 64 x 48), cache pictures 512 x 384 (%lld bytes); load %s\n", photos,
+         long(FileBytes(photo0)), FileBytes(thumb0), LoadAverage().c_str());
+  printf("photos %d, columns %d, scroll steps %zu posted at 30 a second\n", photos, list->Columns(), steps.size());
+  printf("scroll step (post to painted, with the scroll bar and read-ahead): median %.1f ms, p95 %.1f ms, max %.1f ms "
+         "(target p95 16 ms); post to painted alone: median %.1f, p95 %.1f, max %.1f; cells left empty on the way %d\n",
+         step, Percentile(steps, 0.95), Percentile(steps, 1.0), Median(paints), Percentile(paints, 0.95),
+         Percentile(paints, 1.0), pending);
+  printf("whole-grid drawing, thumbnails in memory: median %.1f ms, p95 %.1f, max %.1f\n", repaint,
+         Percentile(repaints, 0.95), Percentile(repaints, 1.0));
   printf("private memory: %.0f MB before the browser, %.0f MB at the end (target under 300 MB); GDI objects %lu\n",
          before / 1048576.0, after / 1048576.0, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+  printf("load after: %s\n", LoadAverage().c_str());
   dialog.Destroy();
   DeleteFolder(folder);
   return 0;

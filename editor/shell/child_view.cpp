@@ -282,6 +282,11 @@ void CChildView::OnStartup() {
   const bool own = app->HasOwnFolder();
   const std::wstring folder = BookFolder();
   m_loadStatus = BookLoadStatus::kMissing;
+  // Started before the photos are listed (opening a book is no input of
+  // the user's): the list and the spread hand the photos they show to the
+  // workers instead of decoding them here.
+  app->MakeThumbnailCreator(folder);
+  if (CTnCreator* creator = app->ThumbnailCreator()) creator->Resume();
   LoadBookData(book, folder, List(), FALSE, &m_loadStatus);
   m_bLoaded = true;
   // Only a folder whose book was read is tidied: with a book file that could
@@ -303,9 +308,9 @@ void CChildView::OnStartup() {
   PostMessageW(hwnd(), WM_VIEW_REFIT_BOOK, 0, 0);
   if (own) {
     if (!HasPhotos()) PostMessageW(hwnd(), WM_VIEW_EMPTY_BOOK, 0, 0);
-    if (StartTimer(kThumbTimer, 100)) m_nThumbTimer = kThumbTimer;
     PostMessageW(hwnd(), WM_VIEW_SHOW_STORED, 0, 0);
   }
+  if (app->ThumbnailCreator() && StartTimer(kThumbTimer, 100)) m_nThumbTimer = kThumbTimer;
   RepaintSummary();
   if (book->hwnd()) {
     book->FitToParent();
@@ -625,15 +630,36 @@ void CChildView::OnTimer() {
   CPagewrightApp* app = TheApp();
   // The thumbnail workers pause while the user works; this keeps the clock
   // of the last input running for them.
+  // No input yet (the tick's starting value) holds nothing.
   const DWORD now = GetTickCount();
-  if (app->m_dwLastInputTick == DWORD(-1)) app->m_dwLastInputTick = now;
   CTnCreator* creator = app->ThumbnailCreator();
   if (!creator) return;
+  const bool recentInput =
+      app->m_dwLastInputTick != DWORD(-1) && now - app->m_dwLastInputTick < kQuietBeforeThumbnailsMs;
   // The thumbnail browser shows what the workers make: they go on under it.
-  if (now - app->m_dwLastInputTick < kQuietBeforeThumbnailsMs && !app->m_bThumbnailBrowserOpen)
+  if (recentInput && !app->m_bThumbnailBrowserOpen)
     creator->Pause();
   else
     creator->Resume();
+  ShowMadeThumbnails(*creator);
+}
+
+void CChildView::ShowMadeThumbnails(const CTnCreator& creator) {
+  const long done = creator.WantedDone();
+  if (done == m_nWantedShown) return;
+  m_nWantedShown = done;
+  // The list draws its rows anew: a row whose picture came loads it, the
+  // others draw from memory. The spread only when it waits for a picture.
+  if (HWND list = List()) InvalidateRect(list, nullptr, FALSE);
+  CBookWnd* book = TheBookWnd();
+  if (!book || !book->hwnd() || book->GetSpreadCount() == 0) return;
+  const int spread = book->GetCurrentSpread();
+  if (spread < 0 || spread >= book->GetSpreadCount()) return;
+  for (const auto& frame : book->m_arrSpreadPages[size_t(spread)]->m_arrFrames)
+    if (frame->IsUsed() && frame->ThumbnailComing() && !frame->m_pThumbnail) {
+      book->Refresh(TRUE);
+      return;
+    }
 }
 
 void CChildView::OnMouseMove(POINT client) {

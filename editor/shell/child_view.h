@@ -23,6 +23,8 @@
 #include "framework/controls.h"
 #include "framework/window.h"
 
+class CTnCreator;
+
 class CBookWnd;
 struct PhotoQuery;
 class CCopyTarget;
@@ -183,6 +185,8 @@ class CChildView : public CWindow {
   void OnKeyDown(UINT key);
   void OnMouseWheel(WPARAM wParam);
   void OnTimer();
+  // Draws again what waited for a picture the workers have made since.
+  void ShowMadeThumbnails(const CTnCreator& creator);
   void OnLButtonDown(POINT client);
   void OnMouseMove(POINT client);
   void ResizeLoop(int code);
@@ -220,6 +224,7 @@ class CChildView : public CWindow {
   std::vector<ViewButton> m_buttons;
   std::map<UINT, SpriteStrip> m_strips;
   UINT_PTR m_nThumbTimer = 0;
+  long m_nWantedShown = 0;
   int m_nLevel = 0;
   int m_nEdition = 0;
   bool m_bLoaded = false;  // the book on screen came from its file (or is new)

@@ -124,8 +124,6 @@ bool CPagewrightApp::InitInstance() {
     if (!m_wndSlideshow.CreateFrame()) return false;
     ShowWindow(m_wndSlideshow.hwnd(), SW_SHOWMAXIMIZED);
   }
-  if (!IsViewerMode() && !m_bSlideshow && HasOwnFolder())
-    m_pTnCreator = std::make_unique<CTnCreator>(m_pBook->m_strBookDir, m_nProcessors);
   if (!ShowMainFrame()) return false;
   // The user gave a folder and gets another book: say which, so that photos
   // added now are looked for there.
@@ -253,7 +251,15 @@ bool CPagewrightApp::ShowMainFrame() {
   return true;
 }
 
+void CPagewrightApp::MakeThumbnailCreator(const std::wstring& folder) {
+  // A read-only copy keeps its folder as it came.
+  if (m_pTnCreator || IsViewerMode() || m_bSlideshow || m_bReadOnlyCopy || folder.empty()) return;
+  m_pTnCreator = std::make_unique<CTnCreator>(folder, m_nProcessors);
+  SetThumbnailMaker(m_pTnCreator.get());
+}
+
 void CPagewrightApp::EndThumbnailCreator() {
+  if (GetThumbnailMaker() == m_pTnCreator.get()) SetThumbnailMaker(nullptr);
   if (m_pTnCreator) m_pTnCreator->Stop();
   m_pTnCreator.reset();
 }

@@ -26,9 +26,13 @@ class CPagewrightApp : public CApplication {
   const std::wstring& Title() const { return m_strTitle; }
   bool IsViewerMode() const;
   bool HasOwnFolder() const;
-  // The thumbnail cache workers of the book folder (edit mode with a folder
-  // of its own, not the slideshow); null otherwise or once the view is gone.
+  // The thumbnail cache workers of the book folder (edit mode, not a
+  // read-only copy, not the slideshow); null otherwise or once the view is
+  // gone.
   CTnCreator* ThumbnailCreator() const { return m_pTnCreator.get(); }
+  // Makes the workers for `folder` when this start has any (the main view,
+  // once it knows the book's folder): they also make the photos on show.
+  void MakeThumbnailCreator(const std::wstring& folder);
   // Stops the workers for good (the main view's end).
   void EndThumbnailCreator();
 

@@ -21,18 +21,20 @@ CTnCreator::CTnCreator(const std::wstring& folder, int workerCount)
       m_strCacheFolder(JoinPath(folder, L"cache")),
       m_nWorkers(std::clamp(workerCount, 1, kMaxWorkers)),
       m_hStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      m_finished(new std::atomic<int>[size_t(m_nWorkers)]) {
+      m_finished(new std::atomic<int>[size_t(m_nWorkers)]),
+      m_hWantedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   for (int i = 0; i < m_nWorkers; ++i) m_finished[i] = 0;
 }
 
 CTnCreator::~CTnCreator() {
   Stop();
   if (m_hStopEvent) CloseHandle(m_hStopEvent);
+  if (m_hWantedEvent) CloseHandle(m_hWantedEvent);
 }
 
 bool CTnCreator::Start() {
   if (IsRunning()) return true;
-  if (!m_hStopEvent) return false;
+  if (!m_hStopEvent || !m_hWantedEvent) return false;
   if (PathExists(m_strCacheFolder) != kPathFolder) {
     std::lock_guard<std::mutex> hold(ThumbnailCacheLock());
     if (!CreateDirectoryW(m_strCacheFolder.c_str(), nullptr) && PathExists(m_strCacheFolder) != kPathFolder)
@@ -97,20 +99,69 @@ bool CTnCreator::StopSignalled(DWORD waitMilliseconds) const {
   return WaitForSingleObject(m_hStopEvent, waitMilliseconds) == WAIT_OBJECT_0;
 }
 
+bool CTnCreator::StopOrWanted(DWORD waitMilliseconds) const {
+  const HANDLE events[2] = {m_hStopEvent, m_hWantedEvent};
+  return WaitForMultipleObjects(2, events, FALSE, waitMilliseconds) == WAIT_OBJECT_0;
+}
+
+bool CTnCreator::Want(const std::wstring& photo) {
+  std::wstring folder, name;
+  GetPathFolder(photo, folder);
+  GetPathFileName(photo, name);
+  // Not running (before an import, which stops them): the caller decodes.
+  if (!IsRunning() || name.empty() || _wcsicmp(folder.c_str(), m_strFolder.c_str()) != 0 || !IsPhoto(name))
+    return false;
+  std::wstring lower = name;
+  CharLowerBuffW(lower.data(), DWORD(lower.size()));
+  std::lock_guard<std::mutex> hold(m_wantLock);
+  if (m_wantedFailed.count(lower)) return false;
+  if (std::none_of(m_wanted.begin(), m_wanted.end(),
+                   [&](const std::wstring& queued) { return _wcsicmp(queued.c_str(), name.c_str()) == 0; }))
+    m_wanted.push_back(name);
+  SetEvent(m_hWantedEvent);
+  return true;
+}
+
+bool CTnCreator::TakeWanted(std::wstring& name) {
+  std::lock_guard<std::mutex> hold(m_wantLock);
+  if (m_wanted.empty()) return false;
+  name = std::move(m_wanted.front());
+  m_wanted.pop_front();
+  if (m_wanted.empty()) ResetEvent(m_hWantedEvent);
+  return true;
+}
+
 DWORD CTnCreator::Work(int index) {
   // Below the window's thread: with a worker on every core, the user's
   // input and paints still come first.
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   if (StopSignalled(0)) return 0;
   for (;;) {
-    if (m_bPaused || m_bHeld) {
+    if (m_bHeld) {
       if (StopSignalled(kPausedStepMs)) return 0;
+      continue;
+    }
+    // A photo on show first, also while input pauses the walk: the window's
+    // thread would decode it otherwise.
+    std::wstring wanted;
+    if (TakeWanted(wanted)) {
+      if (!CachePhoto(wanted)) {
+        CharLowerBuffW(wanted.data(), DWORD(wanted.size()));
+        std::lock_guard<std::mutex> hold(m_wantLock);
+        m_wantedFailed.insert(wanted);
+      }
+      ++m_nWantedDone;
+      if (StopSignalled(0)) return 0;
+      continue;
+    }
+    if (m_bPaused || m_finished[index]) {
+      if (StopOrWanted(m_finished[index] ? INFINITE : kPausedStepMs)) return 0;
       continue;
     }
     Entry entry;
     if (!NextEntry(entry)) {
       m_finished[index] = 1;
-      return 0;
+      continue;
     }
     if (!entry.folder && IsPhoto(entry.name)) CachePhoto(entry.name);
     if (StopSignalled(kYieldMs)) return 0;
@@ -140,14 +191,14 @@ bool CTnCreator::IsPhoto(const std::wstring& name) const {
                      [&](const std::wstring& known) { return _wcsicmp(known.c_str(), ext.c_str()) == 0; });
 }
 
-void CTnCreator::CachePhoto(const std::wstring& name) {
+bool CTnCreator::CachePhoto(const std::wstring& name) {
   std::wstring cacheName = name;
   ReplacePathExt(L".jpg", cacheName);
   // The blank placeholder shows as a plain white square and never has a
   // cache file (the frames' loader would take one for the photo).
-  if (_wcsicmp(cacheName.c_str(), L"null.jpg") == 0) return;
+  if (_wcsicmp(cacheName.c_str(), L"null.jpg") == 0) return false;
   const std::wstring cacheFile = JoinPath(m_strCacheFolder, cacheName);
-  if (PathExists(cacheFile) != kPathMissing) return;
+  if (PathExists(cacheFile) != kPathMissing) return true;
   const std::wstring photo = JoinPath(m_strFolder, name);
   if (m_decodeHook) m_decodeHook(photo);
   CImg picture;
@@ -161,7 +212,9 @@ void CTnCreator::CachePhoto(const std::wstring& name) {
   const bool loaded = picture.LoadScaled(photo, &want, true, 0, nullptr);
   // A photo that does not load is left to the frames' loader, which shows
   // a white square for it.
-  if (loaded && picture.GetWidth() > 0 && picture.GetHeight() > 0) SaveThumbnailCacheFile(picture, cacheFile);
+  const bool saved =
+      loaded && picture.GetWidth() > 0 && picture.GetHeight() > 0 && SaveThumbnailCacheFile(picture, cacheFile);
   // Counted once its file is in place: whoever sees the count finds the file.
   ++m_nDecoded;
+  return saved;
 }

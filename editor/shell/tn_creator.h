@@ -8,20 +8,30 @@
 // as "cache\<name>.jpg" (whole or not at all). The main view's timer drives
 // the creator: Resume starts the workers or lets them go on, Pause holds them
 // between photos, Stop ends them (before an import, at the end).
+//
+// Photos on show come first: the window's thread hands a photo whose cache
+// file is missing to the workers (Want) instead of decoding it itself, and
+// the next free worker makes it before going on with the walk, also while
+// input pauses the walk. Workers that have walked the whole folder stay for
+// such photos until Stop.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bookmodel/thumbnail_cache.h"
+
 class CThread;
 
-class CTnCreator {
+class CTnCreator : public ThumbnailMaker {
  public:
   // A wait on several handles takes at most this many.
   static constexpr int kMaxWorkers = MAXIMUM_WAIT_OBJECTS;
@@ -47,6 +57,13 @@ class CTnCreator {
   // Ends the workers (each finishes the photo in hand) and waits for them;
   // the next Resume walks the folder again from its first entry.
   void Stop();
+  // Takes a photo of the folder (by its full path) to be made before the
+  // walk goes on. False when the workers cannot make it: not running, not a
+  // photo of the folder, or tried before without a cache file coming of it.
+  bool Want(const std::wstring& photo) override;
+  // Photos taken by Want and done since construction (made, found made or
+  // failed): a change says the pictures on show may have come.
+  long WantedDone() const { return m_nWantedDone.load(); }
 
   // Running from Start until Stop, also after the walk has ended.
   bool IsRunning() const { return !m_handles.empty(); }
@@ -73,8 +90,12 @@ class CTnCreator {
   bool NextEntry(Entry& entry);
   void CloseWalk();
   bool IsPhoto(const std::wstring& name) const;
-  void CachePhoto(const std::wstring& name);
+  // True when the cache file is in place afterwards.
+  bool CachePhoto(const std::wstring& name);
   bool StopSignalled(DWORD waitMilliseconds) const;
+  // Waits for the stop event or a wanted photo; true on stop.
+  bool StopOrWanted(DWORD waitMilliseconds) const;
+  bool TakeWanted(std::wstring& name);
 
   std::wstring m_strFolder;
   std::wstring m_strCacheFolder;
@@ -88,6 +109,12 @@ class CTnCreator {
   std::atomic<long> m_nDecoded{0};
   std::vector<std::wstring> m_extensions;  // read once per start, before the workers run
   std::function<void(const std::wstring&)> m_decodeHook;
+
+  std::mutex m_wantLock;
+  HANDLE m_hWantedEvent;  // manual reset: set while m_wanted holds a photo
+  std::deque<std::wstring> m_wanted;  // file names in the folder
+  std::set<std::wstring> m_wantedFailed;  // lower case: no cache file came of them
+  std::atomic<long> m_nWantedDone{0};
 
   std::mutex m_walkLock;
   HANDLE m_hFind = INVALID_HANDLE_VALUE;

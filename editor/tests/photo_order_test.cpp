@@ -311,6 +311,43 @@ TEST_F(EditorInProcess, TheWorkersFillTheCacheOnceInputRestsAndStopAtAnImport) {
   ASSERT_TRUE(bwtest::PumpUntil([&] { return PathExists(JoinPath(folder, L"cache\\added.jpg")) == kPathFile; }, 15000));
 }
 
+// The workers fill the cache of the book being edited, wherever it lies, and
+// never write into a read-only copy (a distributed copy, known by its marker
+// folder beside the program).
+TEST_F(EditorInProcess, WorkersComeForTheEditedBookAndNotForAReadOnlyCopy) {
+  std::wstring programFolder;
+  GetPathFolder(bwtest::BinFile(L"Pagewright.bin"), programFolder);
+  const std::wstring defaultBook = JoinPath(programFolder, L"data"), marker = JoinPath(programFolder, L"rampartdata");
+  ASSERT_NE(PathExists(defaultBook), kPathFolder) << "left from another run";
+  struct Tidy {
+    std::wstring a, b;
+    ~Tidy() {
+      DeleteFolder(a);
+      DeleteFolder(b);
+    }
+  } tidy{defaultBook, marker};
+  {
+    // Started without a book: the default book beside the program.
+    ResetSettings();
+    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin")});
+    ASSERT_TRUE(app->Start());
+    frame = static_cast<CMainFrame*>(app->MainWindow());
+    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    CTnCreator* creator = TheApp()->ThumbnailCreator();
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(_wcsicmp(creator->Folder().c_str(), defaultBook.c_str()), 0) << creator->Folder();
+    app->End();
+    app.reset();
+    DeleteFolder(defaultBook);
+  }
+  ASSERT_TRUE(CreateFolderPath(marker));
+  const std::wstring folder = MakeDatedBook(dir / L"00000003", 3);
+  Open(folder);
+  EXPECT_EQ(TheApp()->ThumbnailCreator(), nullptr);
+  app->End();
+  app.reset();
+}
+
 // From outside, through the driver.
 
 std::wstring Shot(const std::wstring& name) {

@@ -224,3 +224,32 @@ TEST_F(ThumbnailWorkers, CacheFolderThatCannotBeMadeStartsNothing) {
 }
 
 }  // namespace
+
+// A photo on show comes first: a wanted photo is made while input pauses the
+// walk, and after the walk has ended (its cache file deleted meanwhile, as a
+// turn of the photo does); what the workers cannot make is refused, so that
+// the caller makes it itself.
+TEST_F(ThumbnailWorkers, WantedPhotosAreMadeWhilePausedAndAfterTheWalk) {
+  CTnCreator creator(book_.path(), 2);
+  DecodeLog log;
+  log.Hook(creator);
+  const std::wstring last = book_.path() + L"\\" + PhotoName(kJpegPhotos - 1);
+  EXPECT_FALSE(creator.Want(last));  // not running
+  ASSERT_TRUE(creator.Start());
+  creator.Pause();
+  ASSERT_TRUE(creator.Want(last));
+  ASSERT_TRUE(WaitFor([&] { return creator.WantedDone() == 1; }));
+  EXPECT_EQ(PathExists(book_.Cache(PhotoName(kJpegPhotos - 1))), kPathFile);
+  Sleep(300);
+  EXPECT_LE(log.Count(), 3u);  // the wanted one, and at most one of the walk's per worker before the pause
+  EXPECT_FALSE(creator.Want(book_.path() + L"\\notes.txt"));
+  EXPECT_FALSE(creator.Want(L"C:\\elsewhere\\" + PhotoName(0)));
+
+  creator.Resume();
+  ASSERT_TRUE(WaitFor([&] { return creator.IsFinished(); }));
+  ASSERT_TRUE(DeleteFileW(book_.Cache(PhotoName(0)).c_str()));
+  ASSERT_TRUE(creator.Want(book_.path() + L"\\" + PhotoName(0)));
+  ASSERT_TRUE(WaitFor([&] { return creator.WantedDone() == 2; }));
+  EXPECT_EQ(PathExists(book_.Cache(PhotoName(0))), kPathFile);
+  creator.Stop();
+}
