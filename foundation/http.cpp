@@ -165,7 +165,9 @@ std::wstring FormInternetErrorText(const CInternetException& e) {
   return FormatText(LoadResourceString(IDS_HTTP_FORM_NETWORK_JA).c_str(), int(e.error()), e.text().c_str());
 }
 
-FormAttempt SendFormRequest(const std::wstring& url, int timeoutSeconds, const HttpProgress& progress, ReplyBuffer& reply) {
+// quiet: a server that asks for a password is refused without asking the user.
+FormAttempt SendFormRequest(const std::wstring& url, int timeoutSeconds, const HttpProgress& progress, ReplyBuffer& reply,
+                            bool quiet = false) {
   FormAttempt attempt;
   try {
     CMyHttpSession session(kAgent, kContext, INTERNET_FLAG_NO_CACHE_WRITE);
@@ -177,7 +179,7 @@ FormAttempt SendFormRequest(const std::wstring& url, int timeoutSeconds, const H
     CHttpFile request = OpenPost(connection, parts, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE);
     DWORD status = SendForm(request);
     if (status == HTTP_STATUS_DENIED) {
-      if (AskForPassword(request.handle()) != ERROR_INTERNET_FORCE_RETRY) return attempt.Fail(kFormAuthRefused);
+      if (quiet || AskForPassword(request.handle()) != ERROR_INTERNET_FORCE_RETRY) return attempt.Fail(kFormAuthRefused);
       status = SendForm(request);
     }
     if (IsRedirect(status)) {
@@ -312,6 +314,16 @@ int PostFormRequest(const std::wstring& url, unsigned char*& data, size_t& size,
   ReplyBuffer reply;
   FormAttempt attempt = SendFormRequest(url, timeoutSeconds, progress, reply);
   return FinishForm(attempt, reply, data, size, finalStatus);
+}
+
+int PostFormRequestQuiet(const std::wstring& url, unsigned char*& data, size_t& size, int timeoutSeconds) {
+  data = nullptr;
+  size = 0;
+  ReplyBuffer reply;
+  FormAttempt attempt = SendFormRequest(url, timeoutSeconds, nullptr, reply, true);
+  if (!attempt.ok) return 0;
+  reply.HandOver(data, size);
+  return 1;
 }
 
 int PostFormRequestRetry(const std::wstring& url, unsigned char*& data, size_t& size, int timeoutSeconds,

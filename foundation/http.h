@@ -49,7 +49,10 @@ int HttpGetToMemory(const std::wstring& url, unsigned char*& data, size_t& size)
 // the HTTP status of the reply read (0 when none was).
 int PostFormRequest(const std::wstring& url, unsigned char*& data, size_t& size, int timeoutSeconds,
                     const HttpProgress& progress = nullptr, DWORD* finalStatus = nullptr);
-// The same; an "https" request that could not reach the server is sent once
+// The same without a word to the user, for threads that have no window: 0
+// on any failure, and a server that asks for a password is refused.
+int PostFormRequestQuiet(const std::wstring& url, unsigned char*& data, size_t& size, int timeoutSeconds);
+// PostFormRequest; an "https" request that could not reach the server is sent once
 // more over "http" (never after a certificate error).
 int PostFormRequestRetry(const std::wstring& url, unsigned char*& data, size_t& size, int timeoutSeconds,
                          const HttpProgress& progress = nullptr, DWORD* finalStatus = nullptr);

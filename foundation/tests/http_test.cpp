@@ -211,6 +211,25 @@ TEST_F(HttpTest, AuthenticationIsAskedForAndTheRequestSentAgain) {
   EXPECT_THAT(server.Log(), ElementsAre("POST /private", "POST /private", "POST /private"));
 }
 
+// The quiet form tells the user nothing and never asks for a password: it
+// runs on threads without a window.
+TEST_F(HttpTest, AQuietFormSaysNothingAndAsksNothing) {
+  server.Handle("/private", [](const LocalHttpServer::Request&) {
+    return Reply(401, "who are you", "WWW-Authenticate: Basic realm=\"t\"\r\n");
+  });
+  server.Handle("/open", [](const LocalHttpServer::Request&) { return Reply(200, "OK"); });
+  SetHttpAuthPromptForTesting([](HINTERNET) { return ++g_prompts, DWORD(ERROR_INTERNET_FORCE_RETRY); });
+  g_prompts = 0;
+  const std::pair<std::wstring, int> cases[] = {{server.Url("/private"), 0}, {L"no url", 0}, {server.Url("/open"), 1}};
+  for (const auto& [url, result] : cases) {
+    ReplyBlock r;
+    EXPECT_EQ(PostFormRequestQuiet(url, r.data, r.size, 5), result) << Narrow(url);
+    EXPECT_EQ(r.text(), result ? "OK" : "");
+  }
+  EXPECT_EQ(g_prompts, 0);
+  EXPECT_TRUE(messages.messages().empty());
+}
+
 TEST_F(HttpTest, FormTimeOutEndsTheWaitAndShowsTheError) {
   server.Handle("/slow", [](const LocalHttpServer::Request&) {
     Response r = Reply(200, "late");

@@ -16,9 +16,12 @@
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shelfwright_app.h"
 #include "manager/shell/shell_art.h"
+#include "manager/storage/app_link.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/bookshelf_file.h"
+#include "resources/manager_ids.h"
+#include "resources/manager_notices_ids.h"
 #include "resources/manager_shell_ids.h"
 
 namespace {
@@ -257,7 +260,12 @@ bool CChildView::OnMessage(Msg& m) {
       return true;
     case WM_TIMER:
       if (m.wParam != kPreviewTimerId) return false;
+      // Clients that stopped ticking leave the link's list.
+      if (CAppSvr* server = TheAppServer()) server->ExpireClients();
       OnPreviewTimer();
+      return true;
+    case WM_APP_LINK_LOST:
+      OnLinkLost();
       return true;
     case WM_BOOK_DRAG:
       m.result = OnBookDragMessage(m.wParam, m.lParam);
@@ -280,8 +288,20 @@ bool CChildView::OnCreate() {
   MoveWindow(hwnd(), 0, 0, client.right, client.bottom, FALSE);
   DragAcceptFiles(hwnd(), TRUE);
   CreateControls();
+  if (TheApp()->m_nMode == 1 || TheAppServer()) {
+    m_pClientWatch = std::make_unique<CClientWatch>();
+    if (!m_pClientWatch->Start()) m_pClientWatch.reset();
+  }
   PostMessageW(hwnd(), WM_VIEW_STARTUP, 0, 0);
   return true;
+}
+
+void CChildView::OnLinkLost() {
+  // Shown here, on the window's thread, so that nothing else waits for the
+  // user to close it; once, however often the link reports it.
+  if (m_bLinkLostShown) return;
+  m_bLinkLostShown = true;
+  ShowMessageBox(hwnd(), LoadResourceString(IDS_LINK_LOST), MB_ICONINFORMATION);
 }
 
 HWND CChildView::MakeButton(int id) {
@@ -664,6 +684,8 @@ void CChildView::RefreshBookList() {
 // Files.
 
 bool CChildView::IsBookshelfFile(const std::wstring& path) const {
+  // A file the link's server holds is not opened here.
+  if (IsAppServerPath(path)) return false;
   if (!HasBookshelfFileExtension(path, TheApp()->m_nEdition)) return false;
   InputFile in(path);
   uint8_t magic[kBookshelfMagicSize];
@@ -672,10 +694,21 @@ bool CChildView::IsBookshelfFile(const std::wstring& path) const {
 
 bool CChildView::ImportIfBookFile(const std::wstring& path) {
   std::vector<uint8_t> header(65536, 0);
-  if (!IdentifyBookFile(path, TheApp()->m_nEdition, header.data())) return false;
-  // A book needs a shelf to go into: without one nothing is made.
-  if (m_store->CurrentShelf() < 0) return true;
+  if (IsAppServerPath(path) || !IdentifyBookFile(path, TheApp()->m_nEdition, header.data())) return false;
   DetachLists();
+  // A book needs a shelf to go into: without one, one is made, named after
+  // the file; when that fails the user is told why nothing came in.
+  if (m_store->CurrentShelf() < 0) {
+    std::wstring name, title;
+    GetPathFileName(path, name);
+    GetPathWithoutExt(name, title);
+    if (!m_store->AddShelf(title.substr(0, 99))) {
+      RefreshShelfList();
+      RefreshBookList();
+      ShowMessageBox(hwnd(), LoadStringPair(IDS_FOLDER_CREATE_FAILED_JA, IDS_FOLDER_CREATE_FAILED_EN), MB_ICONSTOP);
+      return true;
+    }
+  }
   m_store->ImportBookFile(header.data(), path);
   RefreshShelfList();
   RefreshBookList();
@@ -962,6 +995,8 @@ void CChildView::ResizeLoop(int code) {
 }
 
 void CChildView::OnDestroy() {
+  if (m_pClientWatch) m_pClientWatch->Stop();
+  m_pClientWatch.reset();
   StopHoverPreview();
   DetachLists();
   m_store->ClearBooks();

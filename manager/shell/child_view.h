@@ -20,6 +20,7 @@
 #include "manager/storage/shelf_store.h"
 
 class CChildView;
+class CClientWatch;
 
 constexpr UINT WM_VIEW_STARTUP = WM_USER + 600;
 constexpr UINT kManagerViewId = 0xE900;  // the frame's first pane
@@ -56,8 +57,8 @@ class CChildView : public CWindow, public EditorFrame {
 
   // Files.
   bool IsBookshelfFile(const std::wstring& path) const;
-  // Imports the file into the current shelf when it is a book file of the
-  // edition; true when it was one.
+  // Imports the file into the current shelf (into a new shelf when there is
+  // none) when it is a book file of the edition; true when it was one.
   bool ImportIfBookFile(const std::wstring& path);
   void ImportShelfFile(const std::wstring& path);
 
@@ -97,6 +98,9 @@ class CChildView : public CWindow, public EditorFrame {
   CHelpWnd m_wndPreview;
   UINT_PTR m_nPreviewTimer = 0;
   int m_nCombineFirst = -1;
+  // The server mode's watcher: runs while this process serves the local link.
+  std::unique_ptr<CClientWatch> m_pClientWatch;
+  bool m_bLinkLostShown = false;
   int m_bPickingPartner = 0;
 
  protected:
@@ -126,6 +130,7 @@ class CChildView : public CWindow, public EditorFrame {
   void MoveListSelection(HWND list, int step);
   void OnLButtonDown(POINT pt);
   void OnMouseMove(POINT pt);
+  void OnLinkLost();
   // Hover preview.
   void StartHoverPreview();
   void StopHoverPreview();

@@ -287,7 +287,9 @@ int CShelfwrightApp::ExitInstance() {
   m_pBannerImage = nullptr;
   DestroyMainFrame();
   if (!m_bDataBeside && m_bSettingsLoaded) SaveSettings(*this);
-  StopAppServer();  // nothing starts it yet
+  // The link's client says goodbye before the server goes.
+  StopAppClient();
+  StopAppServer();
   delete m_pRecycle;
   m_pRecycle = nullptr;
   if (m_hMutex) {

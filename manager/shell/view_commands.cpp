@@ -350,8 +350,9 @@ void CChildView::OnStartup() {
   LayoutControls();
   UpdateControls();
 
-  // A book file given on the command line goes into the current shelf; a
-  // bookshelf file is imported only when handed over by a second start.
+  // A book file given on the command line goes into the current shelf (a new
+  // one on a first start); a bookshelf file is imported only when handed over
+  // by a second start.
   if (!app->m_strStartFile.empty()) ImportIfBookFile(app->m_strStartFile);
 
   if (app->m_bDataBeside && m_store->CurrentShelf() >= 0) {

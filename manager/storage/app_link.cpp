@@ -1,16 +1,21 @@
+// WinSock before the windows.h that the header brings.
+#include <winsock2.h>
+
 #include "manager/storage/app_link.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "foundation/http.h"
-#include "foundation/messages.h"
-#include "resources/manager_notices_ids.h"
+
+static_assert(std::is_same_v<LinkSocket, SOCKET>);
 
 namespace {
 
 std::unique_ptr<CAppSvr> g_server;
+std::unique_ptr<CAppCli> g_client;
 
 std::wstring FromAnsi(const std::string& text) {
   if (text.empty()) return {};
@@ -20,16 +25,28 @@ std::wstring FromAnsi(const std::string& text) {
   return out;
 }
 
+// One recv that waits at most `silentMs` and never past `deadline`
+// (GetTickCount64); 0 when the peer closed, the wait ran out or it failed.
+int ReceiveBefore(SOCKET s, char* buffer, int size, ULONGLONG deadline, DWORD silentMs) {
+  const ULONGLONG now = GetTickCount64();
+  if (now >= deadline) return 0;
+  // A time-out of 0 would mean no time-out at all.
+  DWORD wait = DWORD(std::max<ULONGLONG>(1, std::min<ULONGLONG>(silentMs, deadline - now)));
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+  const int n = recv(s, buffer, size, 0);
+  return n > 0 ? n : 0;
+}
+
 // Reads up to kLinkReceiveLimit bytes: until the request's header ends, the
-// peer stops sending, the limit is reached or the connection stays silent
-// longer than the socket's time-out.
-std::string Receive(SOCKET s) {
+// peer stops sending, the limit is reached, the connection stays silent too
+// long or its time is up.
+std::string Receive(SOCKET s, ULONGLONG deadline, DWORD silentMs) {
   std::string data;
   char piece[4096];
   while (data.size() < kLinkReceiveLimit) {
     int want = int(std::min(sizeof piece, kLinkReceiveLimit - data.size()));
-    int n = recv(s, piece, want, 0);
-    if (n <= 0) break;
+    int n = ReceiveBefore(s, piece, want, deadline, silentMs);
+    if (n == 0) break;
     data.append(piece, size_t(n));
     if (data.find("\r\n\r\n") != std::string::npos || data.find("\n\n") != std::string::npos) break;
   }
@@ -38,7 +55,10 @@ std::string Receive(SOCKET s) {
 
 }  // namespace
 
-CAppSvr::CAppSvr(int port, Clock clock) : m_nPort(port), m_clock(clock ? std::move(clock) : Clock(GetTickCount)) {}
+CAppSvr::CAppSvr(int port, Clock clock)
+    : m_spawn([](std::function<void()> f) { std::thread(std::move(f)).detach(); }),
+      m_nPort(port),
+      m_clock(clock ? std::move(clock) : Clock(GetTickCount)) {}
 
 CAppSvr::~CAppSvr() { Stop(); }
 
@@ -66,48 +86,73 @@ int CAppSvr::Start() {
   if (m_nPort == 0 && getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
     m_nPort = ntohs(address.sin_port);
   m_bStopping = false;
-  m_accept = std::thread([this] { AcceptLoop(); });
+  try {
+    m_accept = std::thread([this] {
+      try {
+        AcceptLoop();
+      } catch (...) {
+        // The server stops taking connections; Stop still ends the rest.
+      }
+    });
+  } catch (...) {
+    Stop();
+    return -4;
+  }
   return 0;
 }
 
 void CAppSvr::AcceptLoop() {
   for (;;) {
     SOCKET s = accept(m_listen, nullptr, nullptr);
-    if (s == INVALID_SOCKET) return;  // the listening socket was closed
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_bStopping || m_nActive >= kMaxConnections) {
-      closesocket(s);
+    if (s == INVALID_SOCKET) {
+      if (m_bStopping) return;  // the listening socket was closed
+      Sleep(50);                // out of sockets or memory for a moment
       continue;
     }
-    ++m_nActive;
-    m_open.insert(s);
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (m_bStopping || m_nActive >= kMaxConnections) {
+        closesocket(s);
+        continue;
+      }
+      ++m_nActive;
+      m_open.insert(s);
+    }
     // Each connection's thread gets its own socket; Stop waits for the count.
-    std::thread([this, s] { Serve(s); }).detach();
+    // A thread that cannot be made refuses its connection.
+    try {
+      m_spawn([this, s] { Serve(s); });
+    } catch (...) {
+      EndConnection(s);
+    }
   }
 }
 
+void CAppSvr::EndConnection(SOCKET s) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_open.erase(s)) closesocket(s);
+  if (--m_nActive == 0) m_idle.notify_all();
+}
+
 void CAppSvr::Serve(SOCKET s) {
-  DWORD timeout = m_dwReceiveTimeoutMs;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+  const ULONGLONG deadline = GetTickCount64() + m_dwConnectionLimitMs;
   try {
-    const std::string data = Receive(s);
+    const std::string data = Receive(s, deadline, m_dwReceiveTimeoutMs);
     const LinkRequest request = ParseLinkRequest(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    if (request.action != LinkAction::kRefused && request.action != LinkAction::kGet) {
+    if (request.action != LinkAction::kRefused && request.action != LinkAction::kGet && GetTickCount64() < deadline) {
       const std::string reply = LinkReply(Answer(request));
       send(s, reply.data(), int(reply.size()), 0);
       // Bytes past the limit are read and dropped, so that closing does not
       // reset the connection before the reply is read.
       shutdown(s, SD_SEND);
       char rest[4096];
-      while (recv(s, rest, sizeof rest, 0) > 0) {
+      while (ReceiveBefore(s, rest, sizeof rest, deadline, m_dwReceiveTimeoutMs) > 0) {
       }
     }
   } catch (...) {
     // A request that cannot be answered ends without a reply.
   }
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (m_open.erase(s)) closesocket(s);
-  if (--m_nActive == 0) m_idle.notify_all();
+  EndConnection(s);
 }
 
 bool CAppSvr::Answer(const LinkRequest& request) {
@@ -116,6 +161,9 @@ bool CAppSvr::Answer(const LinkRequest& request) {
   auto client = std::find_if(m_clients.begin(), m_clients.end(), [&](const LinkClient& c) { return c.id == id; });
   switch (request.action) {
     case LinkAction::kHello:
+      // A client saying hello again keeps its one record.
+      if (client != m_clients.end()) return true;
+      if (m_clients.size() >= kMaxClients) return false;
       m_clients.push_back({id, 0, 0});
       return true;
     case LinkAction::kBye:
@@ -168,9 +216,10 @@ int CAppSvr::ActiveConnections() const {
 
 CAppSvr* TheAppServer() { return g_server.get(); }
 
-int StartAppServer() {
+int StartAppServer(int port, uint32_t bindAddress, CAppSvr::Clock clock) {
   if (g_server) return 0;
-  auto server = std::make_unique<CAppSvr>();
+  auto server = std::make_unique<CAppSvr>(port, std::move(clock));
+  server->m_bindAddress = bindAddress;
   int result = server->Start();
   if (result == 0) g_server = std::move(server);
   return result;
@@ -180,63 +229,106 @@ void StopAppServer() { g_server.reset(); }
 
 // ---------------------------------------------------------------------------
 
-CAppCli::CAppCli(const std::wstring& id, const std::wstring& host, int port)
-    : m_strId(id), m_strHost(host), m_nPort(port), m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  m_onLost = [] {
-    ShowMessageBox(nullptr, LoadResourceString(IDS_LINK_LOST), MB_ICONINFORMATION);
-  };
+CAppCli::Shared::~Shared() {
+  for (HANDLE h : {stop, done})
+    if (h) CloseHandle(h);
 }
 
-CAppCli::~CAppCli() {
-  StopTicking();
-  if (m_hStop) CloseHandle(m_hStop);
-}
-
-bool CAppCli::Post(const wchar_t* what) {
-  const std::wstring url =
-      L"http://" + m_strHost + L":" + std::to_wstring(m_nPort) + L"/" + what + L"=" + m_strId;
+bool CAppCli::Shared::Post(const wchar_t* what) const {
+  const std::wstring url = L"http://" + host + L":" + std::to_wstring(port) + L"/" + what + L"=" + id;
   unsigned char* data = nullptr;
   size_t size = 0;
-  const bool ok = PostFormRequest(url, data, size, 5) && data && size == 2 && data[0] == 'O' && data[1] == 'K';
+  // Quiet: a failed tick is told once, by the client's window.
+  const bool ok = PostFormRequestQuiet(url, data, size, 5) && data && size == 2 && data[0] == 'O' && data[1] == 'K';
   free(data);
   return ok;
 }
 
-bool CAppCli::Hello() { return Post(L"hello"); }
+CAppCli::CAppCli(const std::wstring& id, const std::wstring& host, int port, HWND notify)
+    : m_shared(std::make_shared<Shared>()) {
+  m_shared->id = id;
+  m_shared->host = host;
+  m_shared->port = port;
+  m_shared->notify = notify;
+  m_shared->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_shared->done = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+}
+
+CAppCli::~CAppCli() { StopTicking(); }
+
+bool CAppCli::Hello() { return m_shared->Post(L"hello"); }
 
 void CAppCli::StartTicking(int64_t value) {
   m_nValue = value;
-  if (m_tick.joinable() || !m_hStop) return;
-  ResetEvent(m_hStop);
-  m_tick = std::thread([this] {
-    while (WaitForSingleObject(m_hStop, 0) != WAIT_OBJECT_0) {
-      m_state = kTicking;
-      if (!Post(L"tick")) {
-        m_state = kLost;
-        if (m_onLost) m_onLost();
-        return;
+  // Ticking starts once in a client's life: a tick that outlived a stop
+  // must not see its stop event reset.
+  if (m_bTicking || !m_shared->stop || !m_shared->done || GetState() != kNew) return;
+  ResetEvent(m_shared->done);
+  std::shared_ptr<Shared> shared = m_shared;
+  try {
+    std::thread([shared] {
+      try {
+        while (WaitForSingleObject(shared->stop, 0) != WAIT_OBJECT_0) {
+          shared->state = kTicking;
+          if (!shared->Post(L"tick")) {
+            shared->state = kLost;
+            // Told once, and not while the client is being stopped. The
+            // window shows the notice: this thread never waits for a user.
+            if (WaitForSingleObject(shared->stop, 0) != WAIT_OBJECT_0) {
+              if (shared->onLost) shared->onLost();
+              else if (shared->notify) PostMessageW(shared->notify, WM_APP_LINK_LOST, 0, 0);
+            }
+            break;
+          }
+          shared->state = kAnswered;
+          if (WaitForSingleObject(shared->stop, 1000) == WAIT_OBJECT_0) break;
+        }
+      } catch (...) {
       }
-      m_state = kAnswered;
-      if (WaitForSingleObject(m_hStop, 1000) == WAIT_OBJECT_0) return;
-    }
-  });
+      SetEvent(shared->done);
+    }).detach();
+    m_bTicking = true;
+  } catch (...) {
+    SetEvent(m_shared->done);  // no thread: the client does not tick
+  }
 }
 
 void CAppCli::StopTicking() {
-  if (m_hStop) SetEvent(m_hStop);
-  if (m_tick.joinable()) m_tick.join();
-  if (m_hStop) ResetEvent(m_hStop);
+  if (!m_bTicking) return;
+  SetEvent(m_shared->stop);
+  // A tick under way ends with its request's time-out, on its own.
+  WaitForSingleObject(m_shared->done, kStopWaitMs);
+  m_bTicking = false;
 }
 
 bool CAppCli::SendBye() {
   StopTicking();
-  return m_state != kLost && Post(L"bye");
+  return GetState() != kLost && m_shared->Post(L"bye");
 }
 
 bool CAppCli::IsServerUrl(const std::wstring& path) const {
-  const std::wstring prefix = L"http://" + m_strHost + L":" + std::to_wstring(m_nPort) + L"/";
+  const std::wstring prefix = L"http://" + m_shared->host + L":" + std::to_wstring(m_shared->port) + L"/";
   return path.compare(0, prefix.size(), prefix) == 0;
 }
+
+CAppCli* TheAppClient() { return g_client.get(); }
+
+bool StartAppClient(const std::wstring& id, const std::wstring& host, int port, HWND notify) {
+  if (g_client) return true;
+  auto client = std::make_unique<CAppCli>(id, host, port, notify);
+  if (!client->Hello()) return false;
+  client->StartTicking(0);
+  g_client = std::move(client);
+  return true;
+}
+
+void StopAppClient() {
+  if (!g_client) return;
+  g_client->SendBye();
+  g_client.reset();
+}
+
+bool IsAppServerPath(const std::wstring& path) { return g_client && g_client->IsServerUrl(path); }
 
 // ---------------------------------------------------------------------------
 

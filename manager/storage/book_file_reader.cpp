@@ -10,6 +10,7 @@
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "manager/storage/app_link.h"
 #include "manager/storage/book_entry.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/book_file.h"
@@ -98,6 +99,8 @@ int IdentifyBookFile(const std::wstring& path, int edition, uint8_t* header) {
 }
 
 int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition) {
+  // A client of the local link keeps its books on the server's side.
+  if (TheAppClient()) return 0;
   if (PathExists(folder) != kPathFolder || !HasBookFileExtension(path, edition)) return 0;
   InputFile file(path);
   if (!file.IsOpen()) return 0;

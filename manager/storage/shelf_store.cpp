@@ -12,6 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "manager/storage/app_link.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/book_split.h"
 #include "manager/storage/data_root.h"
@@ -424,6 +425,12 @@ int CShelfStore::RunEditorForBook(bool edit) {
   command += L" bookroot=" + std::wstring(shortRoot);
   if (m_settings.recycle) command += L" recycle";
   command += FormatText(L" mngchwnd=%X", unsigned(uintptr_t(frame ? frame->ViewHandle() : nullptr)));
+  // The local link's objects, when they exist: the editor keeps the numbers
+  // only as a sign of the link and never reads through them.
+  if (const CAppSvr* server = TheAppServer())
+    command += L" pAppSvr=" + std::to_wstring(int64_t(uintptr_t(server)));
+  if (const CAppCli* client = TheAppClient())
+    command += L" pAppCli=" + std::to_wstring(int64_t(uintptr_t(client)));
 
   if (frame) frame->Hide();
   const int code = ExecuteAndWait(command);
@@ -490,6 +497,7 @@ int ExportFailed(const std::wstring& bookFolder) {
 }  // namespace
 
 int CShelfStore::ExportShelfFile(const std::wstring& path) {
+  if (TheAppClient()) return 0;  // a link's client leaves shelf files to the server
   if (m_nCurShelf < 0 || !m_writer) return 0;
   for (size_t i = 0; i < m_arrBooks.size(); ++i)
     if (!m_arrBooks[i]->IsReadable()) return ExportFailed(BookFolder(int(i)));
@@ -539,6 +547,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
 }
 
 int CShelfStore::ImportShelfFile(const std::wstring& path) {
+  if (TheAppClient()) return 0;  // a link's client leaves shelf files to the server
   if (!HasBookshelfFileExtension(path, m_settings.edition)) return 0;
   InputFile in(path);
   BookshelfHeader header;

@@ -5,7 +5,11 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "manager/storage/app_link.h"
 
@@ -21,18 +25,19 @@ class AppLink : public ::testing::Test {
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
     server.m_bindAddress = INADDR_LOOPBACK;
     server.m_dwReceiveTimeoutMs = 400;
+    server.m_dwConnectionLimitMs = 3000;
     ASSERT_EQ(server.Start(), 0);
   }
   void TearDown() override {
     server.Stop();
     WSACleanup();
   }
-  SOCKET Connect() {
+  SOCKET Connect(int port = 0) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(u_short(server.Port()));
+    a.sin_port = htons(u_short(port ? port : server.Port()));
     EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     DWORD timeout = 10000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
@@ -45,8 +50,8 @@ class AppLink : public ::testing::Test {
     for (int n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) out.append(buffer, size_t(n));
     return out;
   }
-  std::string Ask(const std::string& request) {
-    SOCKET s = Connect();
+  std::string Ask(const std::string& request, int port = 0) {
+    SOCKET s = Connect(port);
     size_t sent = 0;
     while (sent < request.size()) {
       int n = send(s, request.data() + sent, int(request.size() - sent), 0);
@@ -121,7 +126,7 @@ TEST_F(AppLink, ClientsThatStopTickingExpire) {
 TEST_F(AppLink, TheClientSaysHelloTicksAndSaysGoodbye) {
   CAppCli client(L"client7", L"127.0.0.1", server.Port());
   std::atomic<bool> lost{false};
-  client.m_onLost = [&] { lost = true; };
+  client.OnLost([&] { lost = true; });
   EXPECT_TRUE(client.IsServerUrl(L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/book"));
   EXPECT_FALSE(client.IsServerUrl(L"http://127.0.0.2:" + std::to_wstring(server.Port()) + L"/book"));
   ASSERT_TRUE(client.Hello());
@@ -132,6 +137,125 @@ TEST_F(AppLink, TheClientSaysHelloTicksAndSaysGoodbye) {
   EXPECT_TRUE(client.SendBye());
   EXPECT_TRUE(server.Clients().empty());
   EXPECT_FALSE(lost);
+}
+
+// A peer that keeps sending a byte now and then, never silent for long
+// enough to time out, is cut off when the connection's time is up, and its
+// request is not answered.
+TEST_F(AppLink, ASlowSenderIsCutAtTheConnectionsTimeLimit) {
+  SOCKET s = Connect();
+  const std::string request = "POST /hello=slow" + std::string(100, 'w');
+  size_t sent = 0;
+  bool closed = false;
+  while (sent < request.size() && !closed) {
+    if (send(s, request.data() + sent, 1, 0) != 1) break;
+    ++sent;
+    // The server's close shows as a readable socket with nothing to read.
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval wait = {0, 200 * 1000};  // well inside the 400 ms of silence allowed
+    if (select(0, &readable, nullptr, nullptr, &wait) == 1) {
+      char byte;
+      closed = recv(s, &byte, 1, 0) <= 0;
+    }
+  }
+  closesocket(s);
+  EXPECT_TRUE(closed) << sent << " bytes sent and the connection still open";
+  EXPECT_LT(sent, request.size());
+  EXPECT_TRUE(server.Clients().empty());
+  for (int i = 0; i < 200 && server.ActiveConnections() > 0; ++i) Sleep(10);
+  EXPECT_EQ(server.ActiveConnections(), 0);
+}
+
+// Every hello adds a record until the list is full; beyond it the reply is
+// "NG" and nothing grows. A client saying hello again keeps its one record.
+TEST_F(AppLink, TenThousandHellosKeepTheListAtItsCap) {
+  constexpr int kHellos = 10000, kSenders = 4;
+  // Served on the accept thread: ten thousand threads would only slow the test.
+  server.m_spawn = [](std::function<void()> serve) { serve(); };
+  std::atomic<int> ok{0}, ng{0}, other{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = t; i < kHellos; i += kSenders) {
+        const std::string reply = Ask("POST /hello=host" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+        (reply == kOk ? ok : reply == kNg ? ng : other) += 1;
+      }
+    });
+  }
+  for (std::thread& t : senders) t.join();
+  EXPECT_EQ(ok, int(CAppSvr::kMaxClients));
+  EXPECT_EQ(ng, kHellos - int(CAppSvr::kMaxClients));
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(server.Clients().size(), CAppSvr::kMaxClients);
+  EXPECT_EQ(Ask("POST /hello=host0 HTTP/1.1\r\n\r\n"), kOk);  // known: still one record
+  EXPECT_EQ(server.Clients().size(), CAppSvr::kMaxClients);
+  // A client that leaves makes room for one more.
+  EXPECT_EQ(Ask("POST /bye=host0 HTTP/1.1\r\n\r\n"), kOk);
+  EXPECT_EQ(Ask("POST /hello=newcomer HTTP/1.1\r\n\r\n"), kOk);
+  EXPECT_EQ(Ask("POST /hello=one-too-many HTTP/1.1\r\n\r\n"), kNg);
+}
+
+// A connection whose thread cannot be made is closed without a reply, the
+// count stays right and the server goes on serving.
+TEST_F(AppLink, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
+  CAppSvr other(0);
+  other.m_bindAddress = INADDR_LOOPBACK;
+  std::atomic<int> spawns{0};
+  other.m_spawn = [&](std::function<void()> f) {
+    if (spawns++ == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    std::thread(std::move(f)).detach();
+  };
+  ASSERT_EQ(other.Start(), 0);
+  EXPECT_EQ(Ask("POST /hello=first HTTP/1.1\r\n\r\n", other.Port()), "");
+  EXPECT_EQ(other.ActiveConnections(), 0);
+  EXPECT_EQ(Ask("POST /hello=second HTTP/1.1\r\n\r\n", other.Port()), kOk);
+  ASSERT_EQ(other.Clients().size(), 1u);
+  EXPECT_EQ(other.Clients()[0].id, L"second");
+  other.Stop();
+}
+
+// The server goes away: the next tick fails, the state becomes 2 and the
+// window hears of it once; goodbye then sends nothing.
+TEST_F(AppLink, ALostLinkIsToldToTheWindowOnce) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  auto client = std::make_unique<CAppCli>(L"leaving", L"127.0.0.1", server.Port(), window);
+  ASSERT_TRUE(client->Hello());
+  client->StartTicking(0);
+  for (int i = 0; i < 500 && (server.Clients().empty() || server.Clients()[0].ticks < 1); ++i) Sleep(10);
+  server.Stop();
+  for (int i = 0; i < 1500 && client->GetState() != CAppCli::kLost; ++i) Sleep(10);
+  EXPECT_EQ(client->GetState(), CAppCli::kLost);
+  Sleep(1500);  // time for more ticks, were the thread still ticking
+  int notices = 0;
+  for (MSG msg; PeekMessageW(&msg, window, WM_APP_LINK_LOST, WM_APP_LINK_LOST, PM_REMOVE);) ++notices;
+  EXPECT_EQ(notices, 1);
+  EXPECT_FALSE(client->SendBye());
+  client.reset();
+  DestroyWindow(window);
+}
+
+// A tick that waits on a server that never answers holds a stop for at most
+// two seconds (the request's own time-out is five).
+TEST_F(AppLink, StoppingWaitsAtMostTwoSecondsForATickUnderWay) {
+  SOCKET mute = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(mute, 4), 0);  // connections wait in the backlog, unanswered
+  int length = sizeof a;
+  getsockname(mute, reinterpret_cast<sockaddr*>(&a), &length);
+  auto client = std::make_unique<CAppCli>(L"waiting", L"127.0.0.1", ntohs(a.sin_port));
+  client->StartTicking(0);
+  for (int i = 0; i < 300 && client->GetState() != CAppCli::kTicking; ++i) Sleep(10);
+  Sleep(200);  // the tick's request is on its way
+  const ULONGLONG start = GetTickCount64();
+  client.reset();
+  EXPECT_LT(GetTickCount64() - start, 4000u);
+  closesocket(mute);
 }
 
 TEST(ClientWatch, WakesUntilStopped) {

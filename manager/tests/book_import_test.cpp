@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bookmodel/book_data.h"
 #include "bookmodel/book_file.h"
 #include "foundation/messages.h"
@@ -248,6 +250,37 @@ TEST_F(BookImport, NoShelfNoImportAndAnExistingFolderIsNeverTaken) {
   MakeBook(Numbered(Shelf(0), 1), "appeared");
   EXPECT_EQ(Import(*store, File(EStream("2.0", u"Other").bytes())), 0);
   EXPECT_EQ(mtest::TagOf(Numbered(Shelf(0), 1)), "appeared");
+}
+
+// A client of the local link leaves book and shelf files to its server:
+// nothing is read or written while it exists, and all works again after it.
+TEST_F(BookImport, AClientOfTheLinkLeavesBookAndShelfFilesAlone) {
+  MakeBook(Numbered(Shelf(0), 0), "kept");
+  auto store = Open();
+  bwtest::MessageRecorder messages;
+  const std::wstring shelfFile = dir.path() + L"\\kept.q7bks";
+  ASSERT_EQ(store->ExportShelfFile(shelfFile), 1);
+  const std::wstring bookFile = File(EStream("2.0", u"Linked").bytes());
+  const std::wstring otherFile = dir.path() + L"\\other.q7bks";
+  {
+    mtest::LocalLink link(true);
+    ASSERT_TRUE(link.ok);
+    auto everything = [this] {
+      std::vector<std::wstring> all;
+      ListFolder(Root(), all, true, true);
+      std::sort(all.begin(), all.end());
+      return all;
+    };
+    const std::vector<std::wstring> before = everything();
+    EXPECT_EQ(Import(*store, bookFile), 0);
+    EXPECT_EQ(store->ImportShelfFile(shelfFile), 0);
+    EXPECT_EQ(store->ExportShelfFile(otherFile), 0);
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(PathExists(otherFile), kPathMissing);
+  }
+  EXPECT_EQ(Import(*store, bookFile), 1);
+  EXPECT_EQ(store->ImportShelfFile(shelfFile), 1);
+  EXPECT_EQ(store->ExportShelfFile(otherFile), 1);
 }
 
 TEST_F(BookImport, AThreeBookShelfSurvivesExportAndImport) {

@@ -114,6 +114,30 @@ TEST_F(EditorLaunch, CommandLines) {
   }
 }
 
+// The editor learns of the local link's objects from its command line, after
+// everything else; without a link nothing is added.
+TEST_F(EditorLaunch, TheLinkFollowsTheCommandLineWhenItExists) {
+  auto store = Open(3, nullptr, false);
+  for (bool client : {false, true}) {
+    SCOPED_TRACE(client ? "server and client" : "server");
+    mtest::LocalLink link(client);
+    ASSERT_TRUE(link.ok);
+    std::wstring expected = L" mngchwnd=BEEF pAppSvr=" + std::to_wstring(int64_t(uintptr_t(TheAppServer())));
+    if (client) expected += L" pAppCli=" + std::to_wstring(int64_t(uintptr_t(TheAppClient())));
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(store->RunEditorForBook(false), 0);
+    const std::wstring command = Recorded().first;
+    ASSERT_GE(command.size(), expected.size());
+    EXPECT_EQ(command.substr(command.size() - expected.size()), expected) << command;
+  }
+  ASSERT_FALSE(TheAppServer());
+  ASSERT_FALSE(TheAppClient());
+  DeleteFileW(log.c_str());
+  store->RunEditorForBook(false);
+  const std::wstring command = Recorded().first;
+  EXPECT_EQ(command.find(L"pApp"), std::wstring::npos) << command;
+}
+
 TEST_F(EditorLaunch, TheFrameMovesOnlyForACodeAndARectangle) {
   struct Case {
     const wchar_t* code;

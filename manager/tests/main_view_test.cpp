@@ -3,6 +3,8 @@
 // commands against a real data root (with the test editor beside it).
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "bookmodel/book_data.h"
 #include "bookmodel/book_file.h"
 #include "foundation/messages.h"
@@ -332,7 +334,7 @@ TEST_F(MainView, BookAndBookshelfFilesGoOutAndComeBack) {
             IsJapaneseSystem() ? L"ブックが１冊もありません。" : L"There is no Book.");
 }
 
-TEST_F(MainView, AStartFileNeedsAShelf) {
+TEST_F(MainView, AStartFileGoesIntoTheCurrentShelfOrANewOne) {
   CreateFolderPath(dir.path() + L"\\src");
   MakeBook(dir.path() + L"\\src\\b", "start", 1, 1, 3);
   CBook book;
@@ -341,19 +343,57 @@ TEST_F(MainView, AStartFileNeedsAShelf) {
   book.m_bOwnFolder = 1;
   const std::wstring file = dir.path() + L"\\start.q7folio";
   ASSERT_EQ(WriteBookFile(nullptr, file, {&book, kBookFileEditable}), 1);
-  // Without a shelf the start file makes nothing.
+  // Without a shelf the start file gets one, named after the file; with one
+  // it goes into the current shelf.
   startFile = file;
-  Open(3);
-  std::vector<std::wstring> everything;
-  ListFolder(Root(), everything, true, true);
-  EXPECT_TRUE(everything.empty());
-  app->DestroyMainFrame();
-  app.reset();
-  // With one it is imported into the current shelf.
+  for (bool shelfBefore : {false, true}) {
+    SCOPED_TRACE(shelfBefore ? "a shelf" : "no shelf");
+    DeleteFolder(Root());
+    CreateFolderPath(shelfBefore ? Shelf(0) : Root());
+    Open(3);
+    ASSERT_EQ(view->Store().shelves().size(), 1u);
+    EXPECT_EQ(TitleOfShelf(0), shelfBefore ? L"" : L"start");
+    EXPECT_EQ(PathExists(Numbered(Shelf(0), 0) + L"\\data"), kPathFile);
+    EXPECT_EQ(view->Store().books().size(), 1u);
+    app->DestroyMainFrame();
+    app.reset();
+  }
+}
+
+// The view serves the local link: with a server it runs the watcher and its
+// timer drops the clients that stopped ticking; a lost link is told once,
+// on the view's own thread.
+TEST_F(MainView, TheViewKeepsTheLocalLink) {
   CreateFolderPath(Shelf(0));
+  std::atomic<DWORD> now{100000};
+  ASSERT_EQ(StartAppServer(0, kLinkLoopback, [&] { return DWORD(now); }), 0);
+  const int port = TheAppServer()->Port();
   Open(3);
-  EXPECT_EQ(PathExists(Numbered(Shelf(0), 0) + L"\\data"), kPathFile);
-  EXPECT_EQ(view->Store().books().size(), 1u);
+  ASSERT_TRUE(view->m_pClientWatch);
+  EXPECT_TRUE(view->m_pClientWatch->IsRunning());
+  {
+    CAppCli gone(L"gone", L"127.0.0.1", port);
+    ASSERT_TRUE(gone.Hello());
+    gone.StartTicking(0);
+    ASSERT_TRUE(bwtest::PumpUntil([&] {
+      auto clients = TheAppServer()->Clients();
+      return clients.size() == 1 && clients[0].ticks > 0;
+    }));
+  }  // ends without a goodbye
+  now += CAppSvr::kExpiryMs + 1;
+  EXPECT_TRUE(bwtest::PumpUntil([&] { return TheAppServer()->Clients().empty(); }));
+
+  bwtest::MessageRecorder notices;
+  ASSERT_TRUE(StartAppClient(L"me", L"127.0.0.1", port, view->hwnd()));
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return !TheAppServer()->Clients().empty(); }));
+  StopAppServer();
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return !notices.messages().empty(); }, 15000));
+  PostMessageW(view->hwnd(), WM_APP_LINK_LOST, 0, 0);
+  bwtest::PumpMessagesFor(1500);
+  ASSERT_EQ(notices.messages().size(), 1u);
+  EXPECT_EQ(notices.messages()[0].text, L"サーバーとの接続が切れました。\nプログラムを終了します。");
+  EXPECT_EQ(TheAppClient()->GetState(), CAppCli::kLost);
+  StopAppClient();
 }
 
 TEST_F(MainView, TheSampleDataIsOfferedOnce) {

@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/testing/test_support.h"
 #include "manager/shell/shelfwright_app.h"
+#include "manager/storage/shelf.h"
 #include "manager/tests/storage_fixture.h"
 
 namespace {
@@ -198,13 +199,25 @@ TEST_F(ShelfwrightRun, ATooLongPathIsNotHandedOverAndNothingBreaks) {
   EXPECT_EQ(PathExists(Numbered(Shelf(0), 0)), kPathMissing);
 }
 
-TEST_F(ShelfwrightRun, AStartFileWithoutAShelfMakesNothing) {
-  const std::wstring file = BookFile(L"start.q7folio");
-  DriverRun run = RunDriver(Start(Arg(file)) + Frame() + L" sleep 800" + kClose + L" expect-exit 0 10000");
+// A book file given on the first start, before there is any shelf, comes in
+// on a shelf made for it and named after the file.
+TEST_F(ShelfwrightRun, AStartFileWithoutAShelfGoesOntoANewShelf) {
+  const std::wstring file = BookFile(L"Holiday 2024.q7folio");
+  wchar_t full[MAX_PATH] = {};
+  GetFullPathNameW(bwtest::ScreenshotDir().c_str(), MAX_PATH, full, nullptr);
+  CreateFolderPath(full);
+  const std::wstring shot = JoinPath(full, IsJapaneseSystem() ? L"start_file_new_shelf_ja.png" : L"start_file_new_shelf_en.png");
+  // The book list holds the book once the import is through.
+  DriverRun run = RunDriver(Start(Arg(file)) + Frame() + L" item 59648 item 1040 wait-result 395 0 0 1 15000" +
+                            Frame() + L" screenshot \"" + shot + L"\"" + kClose + L" expect-exit 0 10000");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  std::vector<std::wstring> everything;
-  ListFolder(Root(), everything, true, true);
-  EXPECT_TRUE(everything.empty()) << run.output;
+  EXPECT_EQ(PathExists(Numbered(Shelf(0), 0) + L"\\data"), kPathFile) << run.output;
+  EXPECT_EQ(PathExists(Shelf(1)), kPathMissing);
+  CBks shelf;
+  shelf.Load(Shelf(0));
+  std::wstring title;
+  shelf.GetTitle(title);
+  EXPECT_EQ(title, L"Holiday 2024");
 }
 
 }  // namespace

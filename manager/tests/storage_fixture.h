@@ -17,6 +17,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/testing/test_support.h"
+#include "manager/storage/app_link.h"
 #include "manager/storage/storage_env.h"
 
 namespace mtest {
@@ -147,5 +148,19 @@ inline std::vector<std::string> FolderSnapshot(const std::wstring& folder) {
   for (const std::wstring& f : files) out.push_back(std::string(f.begin(), f.end()) + "=" + bwtest::ReadBytes(f));
   return out;
 }
+
+// The process's local link on the loopback for one test: the server, and
+// its client when asked for; both gone at the end.
+struct LocalLink {
+  explicit LocalLink(bool client) {
+    ok = StartAppServer(0, kLinkLoopback) == 0 &&
+         (!client || StartAppClient(L"tester", L"127.0.0.1", TheAppServer()->Port()));
+  }
+  ~LocalLink() {
+    StopAppClient();
+    StopAppServer();
+  }
+  bool ok = false;
+};
 
 }  // namespace mtest

@@ -152,6 +152,15 @@ TEST(SwitchRules, SwitchTable) {
          s.recycle = true;
          s.managerWindow = 0x10A;
        })},
+      {"the manager's launch with a link", {u"Pagewright.bin", u"C:\\r\\00000001\\00000003", u"bookroot=C:\\r",
+                                            u"mngchwnd=10a", u"pAppSvr=140737488355328", u"pAppCli=4096"},
+       with([](StartSwitches& s) {
+         s.bookRootGiven = true;
+         s.bookRoot = u"C:\\r";
+         s.managerWindow = 0x10A;
+         s.linkServer = 140737488355328;
+         s.linkClient = 4096;
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
