@@ -2,10 +2,14 @@
 # Installs what is missing, builds every tree and runs every test: the Wine
 # suite (64-bit programs, with a virtual display when none is set) and the
 # host suite (sanitizers, fuzz targets). The 32-bit build is compiled only.
+# Before all that, the includes are checked against the layers
+# (tools/check-includes.py, docs/architecture.md).
 #   tools/test.sh                    everything
 #   BW_FUZZ_SECONDS=300 tools/test.sh   longer fuzz runs
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+# The layers first: a wrong-way include fails the run before anything builds.
+"$BW_ROOT/tools/check-includes.py" "$BW_ROOT"
 "$BW_ROOT/tools/setup.sh"
 "$BW_ROOT/tools/build.sh" win64 win32 host
 
