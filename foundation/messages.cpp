@@ -8,8 +8,6 @@ std::wstring g_caption;
 MessageBoxHook g_hook;
 }  // namespace
 
-bool IsJapaneseSystem() { return GetSystemDefaultLangID() == 1041; }
-
 std::wstring LoadResourceString(UINT id) {
   const wchar_t* text = nullptr;
   // With a zero buffer size LoadString hands out a pointer into the resource.

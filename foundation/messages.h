@@ -7,8 +7,7 @@
 #include <functional>
 #include <string>
 
-// True when the system default language is Japanese (1041).
-bool IsJapaneseSystem();
+#include "framework/system.h"  // IsJapaneseSystem
 
 // The Japanese or the English string of a pair from this program's string table.
 std::wstring LoadStringPair(UINT japaneseId, UINT englishId);

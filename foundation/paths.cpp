@@ -527,11 +527,6 @@ void ShowCopyError(const std::wstring& source, const std::wstring& destination) 
   ShowMessageBox(nullptr, FormatText(format.c_str(), source.c_str(), destination.c_str()), MB_ICONEXCLAMATION);
 }
 
-void FlushPaintMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) SendMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-}
-
 void* MallocZero(size_t size) {
   void* p = malloc(size ? size : 1);
   if (p) memset(p, 0, size ? size : 1);

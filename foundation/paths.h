@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/system.h"  // FlushPaintMessages
+
 // Path kinds returned by PathExists.
 enum PathKind : int { kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
 
@@ -68,10 +70,6 @@ void MakeTempFileName(std::wstring& out, const std::wstring& ext);
 
 // The message shown after a failed copy.
 void ShowCopyError(const std::wstring& source, const std::wstring& destination);
-
-// Sends every WM_PAINT waiting in this thread's queue to its window, and
-// nothing else: keeps windows painted while the user-interface thread works.
-void FlushPaintMessages();
 
 // Heap buffers from the C run-time heap; the caller frees them with free().
 void* MallocZero(size_t size);

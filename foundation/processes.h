@@ -44,8 +44,6 @@ bool GetAssociatedProgram(const std::wstring& ext, std::wstring& out);
 bool ViewFile(const std::wstring& path, bool openMedia);
 void ReadUrlShortcut(const std::wstring& pathOrUrl, std::wstring& url);
 
-// The CF_HDROP block of the listed files (movable global memory).
-HGLOBAL BuildFileDropBlock(const std::vector<std::wstring>& paths, POINT cursor);
 // A data object that serves the files as CF_HDROP; the caller releases it.
 IDataObject* CreateFileDropDataObject(const std::vector<std::wstring>& paths);
 // Drags the files out of the program (copy only).

@@ -2,7 +2,7 @@
 // the program:
 //
 //   int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-//     CPagewrightApp app;
+//     CMyApp app;  // a CApplication of the program
 //     return app.Run();
 //   }
 //

@@ -1,5 +1,7 @@
 #include "framework/clipboard.h"
 
+#include <shlobj.h>
+
 #include <cstring>
 
 CClipboard::CClipboard(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
@@ -48,4 +50,23 @@ std::vector<std::wstring> TakeDroppedFiles(HDROP drop, size_t maxChars) {
   }
   DragFinish(drop);
   return paths;
+}
+
+HGLOBAL BuildFileDropBlock(const std::vector<std::wstring>& paths, POINT cursor) {
+  size_t chars = 1;  // the empty string that ends the list
+  for (const auto& p : paths) chars += p.size() + 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+  if (!block) return nullptr;
+  auto* header = static_cast<DROPFILES*>(GlobalLock(block));
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = cursor;
+  header->fNC = TRUE;
+  header->fWide = TRUE;
+  auto* out = reinterpret_cast<wchar_t*>(header + 1);
+  for (const auto& p : paths) {
+    memcpy(out, p.c_str(), (p.size() + 1) * sizeof(wchar_t));
+    out += p.size() + 1;
+  }
+  GlobalUnlock(block);
+  return block;
 }

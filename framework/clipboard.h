@@ -32,3 +32,6 @@ class CClipboard {
 // The paths of a drop, in order, then releases the drop. Paths longer than
 // `maxChars` are left out (a shortened path would name some other file).
 std::vector<std::wstring> TakeDroppedFiles(HDROP drop, size_t maxChars);
+
+// The CF_HDROP block of the listed files (movable global memory).
+HGLOBAL BuildFileDropBlock(const std::vector<std::wstring>& paths, POINT cursor);

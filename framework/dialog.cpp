@@ -7,8 +7,8 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "foundation/messages.h"
 #include "framework/application.h"
+#include "framework/system.h"
 
 namespace {
 

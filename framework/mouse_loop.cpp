@@ -1,6 +1,6 @@
 #include "framework/mouse_loop.h"
 
-#include "foundation/paths.h"
+#include "framework/system.h"
 
 namespace {
 

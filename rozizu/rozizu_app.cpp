@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "editor/shell/portable/startup_rules.h"
+#include "foundation/portable/edition_titles.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
-#include "manager/storage/data_root.h"
-#include "manager/ui/progress_window.h"
+#include "foundation/storage_env.h"
+#include "foundation/ui/progress_window.h"
 #include "rozizu/cabinet.h"
 
 const wchar_t kProductCodeJapanese[] = L"{5B0E6C1A-3F7D-4E28-9A41-7C2D8E9F0A31}";

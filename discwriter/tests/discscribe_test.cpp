@@ -20,7 +20,7 @@
 #include "discwriter/disc_interfaces.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "editor/dialogs/coord_dlg.h"
 
+#include "editor/viewers/book_dialogs.h"
 #include "foundation/messages.h"
 #include "resources/book_objects_ids.h"
 
@@ -32,3 +33,5 @@ void CCoordDlg::OnOK() {
   *m_pRect = r;
   EndDialog(IDOK);
 }
+
+INT_PTR RunCoordinatesDialog(HWND owner, RECT* rect) { return CCoordDlg(rect).DoModal(owner); }

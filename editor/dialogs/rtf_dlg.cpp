@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/viewers/book_dialogs.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -482,4 +483,8 @@ void CMyRtfDlg::UpdateToolBarChecks() {
       SendMessageW(m_wndToolBar, TB_CHECKBUTTON, check.id, (format.dwEffects & check.effect) ? TRUE : FALSE);
     }
   }
+}
+
+INT_PTR RunRichTextEditor(HWND owner, const std::wstring& path, bool frameText) {
+  return CMyRtfDlg(owner, path, frameText ? CMyRtfDlg::kModeFrameText : CMyRtfDlg::kModeObject).DoModal(owner);
 }

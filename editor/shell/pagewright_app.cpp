@@ -99,6 +99,7 @@ bool CPagewrightApp::InitInstance() {
   m_bOleStarted = true;
 
   m_pBook = std::make_unique<CBookWnd>();
+  m_pBook->m_isReadOnlyCopy = [this] { return m_bReadOnlyCopy != 0; };
   SetTheBookWnd(m_pBook.get());
   InstallRichTextMeasure();
   m_pBook->m_nEdition = m_nEdition;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "editor/viewers/image_slideshow.h"  // RunImageSlideshow
 #include "framework/dialog.h"
 
 // Photos picked in the thumbnail browser: `mode` 2 to copy, 4 to save,
@@ -31,9 +32,6 @@ class CSlideshowSelDlg : public CDialog {
   int* m_pnKind;
 };
 
-// The photo slideshow in this process from book-order index `start`; 1 after
-// its window closed, 0 when it cannot run here (no Direct3D 9).
-int RunImageSlideshow(int start);
 
 // The second editor of the book slideshow, its program path quoted.
 std::wstring BookSlideshowCommandLine(const std::wstring& programFolder, const std::wstring& bookFolder,

@@ -8,7 +8,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 
 namespace booktest {
 

@@ -22,7 +22,7 @@
 #include "editor/viewers/page_wnd.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "resources/book_objects_ids.h"
 #include "resources/rich_text_editor_ids.h"

@@ -29,7 +29,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "resources/book_shape_ids.h"
 

@@ -15,7 +15,7 @@
 #include "editor/viewers/page_wnd.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 
 using booktest::ViewerBook;

@@ -14,7 +14,7 @@
 #include "editor/viewers/page_wnd.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "framework/callback_guard.h"
 

@@ -13,7 +13,7 @@
 #include "editor/viewers/book_wnd.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 
 namespace {

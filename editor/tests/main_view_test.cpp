@@ -28,7 +28,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 #include "framework/clipboard.h"

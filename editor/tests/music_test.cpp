@@ -7,7 +7,7 @@
 
 #include "editor/tests/book_fixture.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 
 namespace {

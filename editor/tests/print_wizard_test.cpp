@@ -18,7 +18,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_printer.h"
 #include "foundation/testing/test_support.h"
 #include "resources/print_wizard_ids.h"

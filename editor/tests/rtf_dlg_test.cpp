@@ -12,7 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/rich_text.h"
 #include "foundation/settings.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "resources/rich_text_editor_ids.h"
 

@@ -9,10 +9,7 @@
 #include <new>
 
 #include "bookmodel/book_data.h"
-#include "editor/dialogs/coord_dlg.h"
-#include "editor/dialogs/print_wizard.h"
-#include "editor/dialogs/rtf_dlg.h"
-#include "editor/shell/pagewright_app.h"
+#include "editor/viewers/book_dialogs.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
 #include "editor/viewers/portable/link_address.h"
@@ -395,7 +392,7 @@ void CBookWnd::EditTextFile(const std::wstring& path) {
     if (!CopyFileW(path.c_str(), backup.c_str(), FALSE)) backup.clear();
   }
   m_bModalOpen = 1;
-  INT_PTR result = CMyRtfDlg(hwnd(), path, CMyRtfDlg::kModeFrameText).DoModal(hwnd());
+  INT_PTR result = RunRichTextEditor(hwnd(), path, true);
   if (!backup.empty()) {
     if (result != IDOK) CopyFileW(backup.c_str(), path.c_str(), FALSE);
     DeleteFileForce(backup);
@@ -424,8 +421,7 @@ bool CBookWnd::OnRButtonDown(POINT client) {
     if (m_nEdition == 2 || m_nEdition == 3 || m_nEdition == 7 || m_nEdition == 9)
       items.push_back({ID_OBJ_PRINT, IDS_OBJ_PRINT_JA, IDS_OBJ_PRINT_EN, false});
   } else {
-    auto* app = dynamic_cast<CPagewrightApp*>(CurrentApplication());
-    if (app && app->m_bReadOnlyCopy) return false;
+    if (m_isReadOnlyCopy && m_isReadOnlyCopy()) return false;
     kind = HitTestObject(&index, nullptr);
     Refresh(TRUE);
     bool paste = HasClipObject();
@@ -529,7 +525,7 @@ void CBookWnd::EditCoordinates(bool link, int index) {
   RECT r = W(stored);
   if (rtl) r = {10000 - stored.right, stored.top, 10000 - stored.left, stored.bottom};
   m_bModalOpen = 1;
-  INT_PTR result = CCoordDlg(&r).DoModal(hwnd());
+  INT_PTR result = RunCoordinatesDialog(hwnd(), &r);
   m_bModalOpen = 0;
   if (result != IDOK) return;
   stored = rtl ? SpreadRect{10000 - r.right, r.top, 10000 - r.left, r.bottom} : SpreadRect{r.left, r.top, r.right, r.bottom};
@@ -540,7 +536,7 @@ void CBookWnd::EditCoordinates(bool link, int index) {
 void CBookWnd::EditAttachedText(int index) {
   std::wstring path = Wide(m_arrAddFiles[size_t(index)]->path);
   m_bModalOpen = 1;
-  INT_PTR result = CMyRtfDlg(hwnd(), path, CMyRtfDlg::kModeObject).DoModal(hwnd());
+  INT_PTR result = RunRichTextEditor(hwnd(), path, false);
   m_bModalOpen = 0;
   _SPADD* file = At(m_arrAddFiles, index);
   if (result != IDOK || !file || PathExists(path) != kPathFile) return;

@@ -112,6 +112,9 @@ class CBookWnd : public CWindow, public CBook {
   HRGN Region() const { return m_hRgn; }
   int m_nTurnState = bookview::kTurnIdle;
   int m_bModalOpen = 0;
+  // Told by the program: a distributed read-only copy, whose objects have no
+  // context menu. Unset: an ordinary book.
+  std::function<bool()> m_isReadOnlyCopy;
   UINT m_cfObjects = 0;  // "Q7CBDATA", the objects' clipboard format
   // The object the context menu was opened on, for its commands.
   int m_nMenuKind = 0;

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/shell/photo_out.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/image_slideshow.h"
 #include "editor/viewers/portable/photo_slideshow_step.h"

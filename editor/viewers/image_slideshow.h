@@ -1,10 +1,14 @@
-// What the photo slideshow shows after each frame, for the window tests.
+// The photo slideshow, and what it shows after each frame for the window tests.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+
+// The photo slideshow in this process from book-order index `start`; 1 after
+// its window closed, 0 when it cannot run here (no Direct3D 9).
+int RunImageSlideshow(int start);
 
 struct SlideshowFrameInfo {
   HWND window = nullptr;

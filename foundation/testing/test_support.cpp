@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/paths.h"
 
 namespace bwtest {

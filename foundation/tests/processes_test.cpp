@@ -6,6 +6,7 @@
 #include "foundation/paths.h"
 #include "foundation/random_id.h"
 #include "foundation/testing/test_support.h"
+#include "framework/clipboard.h"
 
 namespace {
 std::wstring Child() {

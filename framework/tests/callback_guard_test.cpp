@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "framework/callback_guard.h"
 #include "framework/dialog.h"
 #include "framework/mouse_loop.h"

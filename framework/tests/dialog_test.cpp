@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
 #include "framework/application.h"
 #include "framework/dialog.h"
+#include "framework/system.h"
+#include "framework/testing/gui_support.h"
 #include "framework/tests/test_ids.h"
 
 namespace {

@@ -3,8 +3,7 @@
 
 #include <thread>
 
-#include "foundation/processes.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "framework/clipboard.h"
 #include "framework/controls.h"
 #include "framework/tests/test_ids.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "framework/mouse_loop.h"
 #include "framework/window.h"
 

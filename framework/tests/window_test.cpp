@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "framework/window.h"
 
 namespace {

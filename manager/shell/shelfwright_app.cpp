@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bookmodel/recycle_folder.h"
-#include "editor/shell/portable/startup_rules.h"
+#include "foundation/portable/edition_titles.h"
 #include "foundation/drawing.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
@@ -22,7 +22,7 @@
 #include "manager/storage/app_link.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/recycle_ops.h"
-#include "manager/ui/progress_window.h"
+#include "foundation/ui/progress_window.h"
 #include "resources/manager_shell_ids.h"
 
 namespace {

@@ -203,53 +203,6 @@ bool IsFolderTreeEmpty(const std::wstring& path) {
   return empty;
 }
 
-int CopyFolderWithProgress(const std::wstring& src, const std::wstring& dst, bool keepAttributes,
-                           StorageProgress* progress, uint64_t& total, uint64_t& done, bool ignoreErrors) {
-  int kind = PathExists(src);
-  if (kind != kPathFolder) return 0;
-  if (total == 0 && !CountFolderFiles(src, total, nullptr, true)) return 0;
-  if (!EnsureFolder(dst)) return 0;
-
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW(JoinPath(src, L"*.*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return 1;
-  int result = 1;
-  do {
-    std::wstring from = JoinPath(src, fd.cFileName), to = JoinPath(dst, fd.cFileName);
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-      int r = CopyFolderWithProgress(from, to, keepAttributes, progress, total, done, ignoreErrors);
-      if (r != 1 && !ignoreErrors) {
-        result = r;
-        break;
-      }
-      continue;
-    }
-    if (!Env().CopyOneFile(from, to)) {
-      if (!ignoreErrors) {
-        result = 0;
-        break;
-      }
-    } else if (!keepAttributes) {
-      SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    const uint64_t length = (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-    if (total > 0) {
-      const uint64_t before = done * 100 / total;
-      done += length;
-      const uint64_t after = done * 100 / total;
-      if (after > before && progress && !progress->SetPos(int(std::min<uint64_t>(after, 100)))) {
-        result = -1;
-        break;
-      }
-    }
-    FlushPaintMessages();
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
-  return result;
-}
-
 RenameOutcome RunRenames(const std::vector<RenameStep>& steps, bool clearBlockingFiles) {
   size_t made = 0;
   for (; made < steps.size(); ++made) {

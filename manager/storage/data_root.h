@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-class StorageProgress;
+#include "foundation/storage_env.h"  // CopyFolderWithProgress
 
 struct DataRootOptions {
   int edition = 4;
@@ -52,12 +52,6 @@ int CompactShelfFolders(const std::wstring& parent);
 int CompactRootFolders(const std::wstring& root, std::vector<std::wstring>& shelves);
 
 bool IsFolderTreeEmpty(const std::wstring& path);
-
-// Copies a folder tree, advancing `progress` by bytes; 1 done, 0 failed,
-// -1 cancelled. A zero total is counted first; a tree of zero bytes gives no
-// progress steps. Callers delete the destination after 0 or -1.
-int CopyFolderWithProgress(const std::wstring& src, const std::wstring& dst, bool keepAttributes,
-                           StorageProgress* progress, uint64_t& total, uint64_t& done, bool ignoreErrors);
 
 enum class RenameOutcome {
   kDone,

@@ -1,52 +1,7 @@
-// What the manager's storage asks of the system, behind seams so that it runs
-// windowless and tests can make any single rename or copy fail: folder
-// renames, file copies, the clock, the known folders, the random numbers of
-// temporary names, and the progress window.
+// The manager's storage on the programs' storage seams, and its own message.
 #pragma once
 
-#include <windows.h>
-
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-
-class StorageEnv {
- public:
-  virtual ~StorageEnv() = default;
-  // MoveFileEx with MOVEFILE_WRITE_THROUGH: never copies across volumes.
-  virtual bool MoveFolder(const std::wstring& from, const std::wstring& to);
-  // CopyFile, overwriting.
-  virtual bool CopyOneFile(const std::wstring& from, const std::wstring& to);
-  virtual void LocalTime(SYSTEMTIME& out);
-  // SHGetFolderPath of a CSIDL_* folder.
-  virtual bool KnownFolder(int csidl, std::wstring& out);
-  virtual int Random();
-};
-
-StorageEnv& Env();
-void SetStorageEnvForTesting(StorageEnv* env);  // null restores the system's
-
-// The progress of one long operation (the progress window, or nothing).
-class StorageProgress {
- public:
-  virtual ~StorageProgress() = default;
-  // false when the user cancelled (cancellable progress only).
-  virtual bool SetPos(int done) = 0;
-};
-// Makes the progress of an operation of `total` steps; without a factory
-// operations run without one.
-using ProgressFactory = std::function<std::unique_ptr<StorageProgress>(int total, bool cancellable)>;
-void SetProgressFactory(ProgressFactory factory);
-std::unique_ptr<StorageProgress> OpenProgress(int total, bool cancellable);
-
-// Section "app" strings through the program's back-end; a null value deletes.
-bool WriteProfileStringEx(const wchar_t* section, const wchar_t* key, const wchar_t* value, bool useRegIni);
-std::wstring GetProfileStringEx(const wchar_t* section, const wchar_t* key, bool useRegIni);
+#include "foundation/storage_env.h"
 
 // "Error in creating a folder." with the information icon.
 void ShowFolderCreateError();
-
-// Deletes a file that stands where a folder must go (once more after
-// clearing its attributes). True when nothing is left there but a folder.
-bool ClearFileAt(const std::wstring& path);

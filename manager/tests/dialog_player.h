@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 
 namespace mtest {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "manager/shell/image_cycler.h"
 #include "manager/storage/book_entry.h"

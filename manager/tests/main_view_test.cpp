@@ -8,7 +8,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "manager/shell/child_view.h"
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shelfwright_app.h"

@@ -1,14 +1,14 @@
 // The storage's copies with the program's progress window, under Xvfb: the
 // window shows while a copy runs, and a click cancels a cancellable copy
 // without touching the sources or leaving a new folder.
-#include "manager/ui/progress_window.h"
+#include "foundation/ui/progress_window.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "manager/storage/shelf_store.h"
 #include "manager/tests/storage_fixture.h"
 

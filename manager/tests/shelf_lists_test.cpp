@@ -13,7 +13,7 @@
 
 #include "foundation/img.h"
 #include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "manager/shell/shelf_lists.h"
 #include "manager/storage/book_entry.h"

@@ -10,7 +10,7 @@
 #include "foundation/img.h"
 #include "foundation/internet.h"
 #include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "manager/dialogs/small_dialogs.h"
 #include "resources/manager_dialogs_ids.h"

@@ -8,11 +8,11 @@
 #include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/local_http_server.h"
 #include "foundation/testing/test_support.h"
 #include "manager/storage/portable/update_rules.h"
-#include "manager/ui/progress_window.h"
+#include "foundation/ui/progress_window.h"
 #include "resources/update_ids.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "manager/dialogs/book_operations.h"
 #include "manager/dialogs/settings_dialog.h"
 #include "manager/storage/storage_env.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "manager/shell/child_view.h"
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shelfwright_app.h"

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
-#include "editor/shell/portable/startup_rules.h"
+#include "foundation/portable/edition_titles.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
-#include "manager/storage/storage_env.h"
+#include "foundation/storage_env.h"
 #include "rozizu/cabinet.h"
 #include "rozizu/rozizu_app.h"
 #include "rozizu/tests/cabinet_writer.h"

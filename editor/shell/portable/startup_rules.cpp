@@ -82,21 +82,6 @@ int EditionCodeFromQ7Data(const uint8_t* bytes, size_t size) {
   return bytes && size >= 257 ? bytes[256] : -1;
 }
 
-std::u16string EditionTitle(int edition, bool japanese) {
-  switch (edition) {
-    case 1: return japanese ? u"ルーメン フォトブック" : u"Lumen Photo Book";
-    case 2: return u"ランパート 工事写真台帳";
-    case 9: return u"ランパートLE 工事写真台帳";
-    case 7: return u"オズク 写真帳";
-    case 3: return japanese ? u"スチュワード 本棚" : u"Steward Bookshelf";
-    default: return japanese ? u"トームパイル 本棚" : u"Tomepile Bookshelf";
-  }
-}
-
-std::u16string ManagerTitle(int q7dataCode, bool japanese) {
-  return EditionTitle(IsOneOf(q7dataCode, {1, 2, 3, 7, 9}) ? q7dataCode : 4, japanese);
-}
-
 EditionChoice DecideEdition(const EditionFacts& facts) {
   const bool ja = facts.japanese;
   EditionChoice c;

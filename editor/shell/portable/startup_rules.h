@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/portable/edition_titles.h"
+
 // ---- Editions -------------------------------------------------------------
 
 // What lies beside the program.
@@ -37,11 +39,6 @@ struct EditionChoice {
 // Byte 256 of the file's first bytes, or -1 when fewer than 257 are there.
 int EditionCodeFromQ7Data(const uint8_t* bytes, size_t size);
 EditionChoice DecideEdition(const EditionFacts& facts);
-// Each edition's product title; the manager keys its settings on the same
-// titles, so both programs meet in one registry key.
-std::u16string EditionTitle(int edition, bool japanese);
-// The manager's title as the manager itself would choose it from "q7data".
-std::u16string ManagerTitle(int q7dataCode, bool japanese);
 
 // ---- Command-line switches ------------------------------------------------
 

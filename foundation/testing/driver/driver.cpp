@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 
 namespace {
 

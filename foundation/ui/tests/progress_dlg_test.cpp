@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/messages.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/ui/progress_dlg.h"
 #include "framework/window.h"

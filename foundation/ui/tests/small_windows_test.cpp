@@ -14,12 +14,13 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/ui/help_wnd.h"
 #include "foundation/ui/logo_wnd.h"
 #include "foundation/ui/mov_wnd.h"
 #include "foundation/ui/tests/ui_test_ids.h"
+#include "framework/clipboard.h"
 #include "framework/window.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 
 #include <gdiplus.h>
 

@@ -1,4 +1,4 @@
-#include "manager/ui/progress_window.h"
+#include "foundation/ui/progress_window.h"
 
 void UseProgressWindows(HWND owner) {
   SetProgressFactory([owner](int total, bool cancellable) -> std::unique_ptr<StorageProgress> {

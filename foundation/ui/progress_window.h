@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "foundation/storage_env.h"
 #include "foundation/ui/progress_dlg.h"
-#include "manager/storage/storage_env.h"
 
 class WindowProgress : public StorageProgress {
  public:

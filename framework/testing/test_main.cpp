@@ -13,9 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "foundation/messages.h"
-#include "foundation/paths.h"
-#include "foundation/testing/gui_support.h"
+#include "framework/testing/gui_support.h"
 
 namespace {
 
@@ -125,6 +123,28 @@ std::wstring MakeOwnTempFolder() {
   return own;
 }
 
+// Empties and removes the folder; links inside are removed, never followed.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring item = folder + L"\\" + name;
+      SetFileAttributesW(item.c_str(), found.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        DeleteFileW(item.c_str());
+      else if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        RemoveDirectoryW(item.c_str());
+      else
+        RemoveTree(item);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +162,6 @@ int main(int argc, char** argv) {
   int result = RUN_ALL_TESTS();
   if (watchdog) delete listeners.Release(watchdog);
   OleUninitialize();
-  if (!temp.empty()) DeleteFolder(temp);
+  if (!temp.empty()) RemoveTree(temp);
   return result;
 }
