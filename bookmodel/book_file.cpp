@@ -88,7 +88,7 @@ class ReplacingFileSink : public ByteSink {
     const auto* in = static_cast<const uint8_t*>(data);
     while (!Failed() && size > 0) {
       DWORD piece = DWORD(std::min<size_t>(size, 1u << 30)), written = 0;
-      if (!WriteFile(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
+      if (!FileWriteFunction()(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
       in += piece;
       size -= piece;
     }

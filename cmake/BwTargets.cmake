@@ -8,7 +8,7 @@
 #                        fuzz/corpus/<name>/, past crashes in fuzz/crashes/<name>/
 
 set(BW_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (Debian package googletest)")
-set(BW_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the test suite")
+set(BW_FUZZ_SECONDS 60 CACHE STRING "Seconds each fuzz target runs in the test suite")
 
 macro(bw_common_flags)
   add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)

@@ -144,6 +144,8 @@ int PathExists(const std::wstring& path) {
 
 void SetWriteFileFunctionForTesting(WriteFileFunction fn) { g_writeFile = fn; }
 
+WriteFileFunction FileWriteFunction() { return g_writeFile ? g_writeFile : WriteFile; }
+
 bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush) {
   if (path.empty() || (size && !data)) return false;
   std::wstring target = FullPathWithBackslash(path);
@@ -160,7 +162,7 @@ bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool
     DeleteFileW(temp.c_str());
     return false;
   }
-  WriteFileFunction write = g_writeFile ? g_writeFile : WriteFile;
+  WriteFileFunction write = FileWriteFunction();
   const auto* bytes = static_cast<const unsigned char*>(data);
   size_t left = size;
   bool ok = true;

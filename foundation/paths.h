@@ -79,6 +79,9 @@ void* ResizeBuffer(size_t size, size_t blockSize, void* buf);
 // Test seam: the write call used by WriteFileData.
 using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 void SetWriteFileFunctionForTesting(WriteFileFunction fn);  // nullptr restores WriteFile
+// The write call for every file the programs write forward (book files,
+// extracted books), so that a test reaches each write through the one seam.
+WriteFileFunction FileWriteFunction();
 // Test seam: answers BrowseForFolder in place of the folder dialog (an empty
 // hook restores the dialog).
 using BrowseForFolderHook = std::function<bool(std::wstring& out, const std::wstring& title)>;

@@ -45,7 +45,7 @@ class FolderTarget : public ExtractTarget {
   }
   bool WriteData(const uint8_t* data, size_t size) override {
     DWORD written = 0;
-    return WriteFile(file_, data, DWORD(size), &written, nullptr) && written == size;
+    return FileWriteFunction()(file_, data, DWORD(size), &written, nullptr) && written == size;
   }
   bool EndFile() override {
     if (file_ == INVALID_HANDLE_VALUE) return true;
@@ -98,7 +98,8 @@ int IdentifyBookFile(const std::wstring& path, int edition, uint8_t* header) {
   }
 }
 
-int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition) {
+int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition,
+                    const std::wstring& bookFolder) {
   // A client of the local link keeps its books on the server's side.
   if (TheAppClient()) return 0;
   if (PathExists(folder) != kPathFolder || !HasBookFileExtension(path, edition)) return 0;
@@ -115,7 +116,7 @@ int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int ed
 
   // The reader finds attached files by name in "add"; a full path that the
   // record cannot hold whole is stored bare.
-  const std::wstring addFolder = JoinPath(folder, L"add");
+  const std::wstring addFolder = JoinPath(bookFolder.empty() ? folder : bookFolder, L"add");
   for (_SPADD& add : book.addFiles) {
     std::wstring full = JoinPath(addFolder, std::wstring(add.path.begin(), add.path.end()));
     if (full.size() < kSpaddPathUnits) add.path.assign(full.begin(), full.end());

@@ -13,8 +13,11 @@ int IdentifyBookFile(const std::wstring& path, int edition, uint8_t* header);
 
 // Writes the editable stream of the file into an existing book folder and
 // then its data file; 1 only when the whole stream was read. On 0 the folder
-// may hold part of the book: the caller removes it.
-int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition);
+// may hold part of the book: the caller removes it. `bookFolder` is where the
+// folder will be once complete (empty: `folder` itself), for the paths the
+// data file stores.
+int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition,
+                    const std::wstring& bookFolder = {});
 
 // The file's extension against the edition's book or bookshelf extension.
 bool HasBookFileExtension(const std::wstring& path, int edition);

@@ -34,7 +34,20 @@ int ContiguousCount(const std::wstring& parent) {
   return n;
 }
 
+// Staging folders left by a program that ended half-way hold copies only:
+// the sources of an import, copy, separation or combination are untouched.
+void DropStagingFolders(std::vector<std::wstring>& folders) {
+  folders.erase(std::remove_if(folders.begin(), folders.end(),
+                               [](const std::wstring& f) {
+                                 if (!IsStagingFolder(f)) return false;
+                                 DeleteFolder(f);
+                                 return true;
+                               }),
+                folders.end());
+}
+
 int CompactFolders(const std::wstring& parent, std::vector<std::wstring> folders) {
+  DropStagingFolders(folders);
   std::sort(folders.begin(), folders.end());
   const int n = int(folders.size());
   bool compact = true;
@@ -134,6 +147,14 @@ bool ApplyDataFolderOverride(std::wstring& root, bool portable) {
 
 std::wstring NumberedPath(const std::wstring& parent, int number) {
   return parent + L"\\" + FormatText(L"%08d", number);
+}
+
+std::wstring StagingPathFor(const std::wstring& numbered) { return numbered + L".partial"; }
+
+bool IsStagingFolder(const std::wstring& path) {
+  static constexpr wchar_t kSuffix[] = L".partial";
+  constexpr size_t n = sizeof kSuffix / sizeof kSuffix[0] - 1;
+  return path.size() > n && _wcsicmp(path.c_str() + path.size() - n, kSuffix) == 0;
 }
 
 int FirstFreeNumber(const std::wstring& parent) {

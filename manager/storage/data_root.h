@@ -36,8 +36,15 @@ std::wstring NumberedPath(const std::wstring& parent, int number);
 // The smallest number whose name does not exist in `parent`.
 int FirstFreeNumber(const std::wstring& parent);
 
+// A new book or shelf is gathered beside its numbered place, in a folder that
+// no compaction counts, and then renamed into place whole: a program that
+// dies half-way leaves no half book behind, and the next compaction deletes
+// what it left.
+std::wstring StagingPathFor(const std::wstring& numbered);  // "<numbered>.partial"
+bool IsStagingFolder(const std::wstring& path);
+
 // Renumbers the subfolders of `parent` to 0..n-1 in ordinal order of their
-// names; returns n. When a rename fails the renames are undone and the
+// names (staging folders are deleted, never counted); returns n. When a rename fails the renames are undone and the
 // result is the number of folders "%08d" that exist from 0 without a gap.
 int CompactShelfFolders(const std::wstring& parent);
 // The same over the data root, leaving out "mdoc" and "recycle" in any case;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/paths.h"
+
 HANDLE OpenFileForWriting(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -40,7 +42,7 @@ void OutputFile::Write(const void* data, size_t size) {
   const auto* in = static_cast<const uint8_t*>(data);
   while (!failed_ && IsOpen() && size > 0) {
     DWORD piece = DWORD(std::min<size_t>(size, 1u << 30)), written = 0;
-    if (!WriteFile(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
+    if (!FileWriteFunction()(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
     in += piece;
     size -= piece;
   }

@@ -69,19 +69,32 @@ bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uin
   return true;
 }
 
-// Copies a shelf or book folder into its new numbered folder with a
-// cancellable progress window; on failure or cancel the new folder goes.
-bool CopyIntoNewFolder(const std::wstring& source, const std::wstring& target) {
-  uint64_t total = 0, done = 0;
-  int result;
-  {
-    std::unique_ptr<StorageProgress> progress = OpenProgress(100, true);
-    result = CopyFolderWithProgress(source, target, false, progress.get(), total, done, false);
-  }
-  if (result == 1) return true;
-  if (result == 0) ShowCopyError(source, target);
-  DeleteFolder(target);
+// Makes a new numbered folder whole or not at all: `fill` writes it under a
+// staging name, which is then renamed into place. A file in its place goes;
+// an existing folder is never taken (it may be a book the lists do not show).
+bool FillNewNumberedFolder(const std::wstring& path, const std::function<bool(const std::wstring&)>& fill) {
+  if (!ClearFileAt(path) || PathExists(path) != kPathMissing) return false;
+  const std::wstring staging = StagingPathFor(path);
+  if (PathExists(staging) != kPathMissing) DeleteFolder(staging);
+  if (!ClearFileAt(staging) || !CreateDirectoryW(staging.c_str(), nullptr)) return false;
+  if (fill(staging) && Env().MoveFolder(staging, path)) return true;
+  DeleteFolder(staging);
   return false;
+}
+
+// Copies a shelf or book folder into its new numbered folder with a
+// cancellable progress window; on failure or cancel nothing is left.
+bool CopyIntoNewFolder(const std::wstring& source, const std::wstring& target) {
+  return FillNewNumberedFolder(target, [&](const std::wstring& staging) {
+    uint64_t total = 0, done = 0;
+    int result;
+    {
+      std::unique_ptr<StorageProgress> progress = OpenProgress(100, true);
+      result = CopyFolderWithProgress(source, staging, false, progress.get(), total, done, false);
+    }
+    if (result == 0) ShowCopyError(source, target);
+    return result == 1;
+  });
 }
 
 }  // namespace
@@ -301,15 +314,14 @@ void CShelfStore::RemoveBookEntry(int book) {
 int CShelfStore::AddBook() {
   if (m_nCurShelf < 0) return 0;
   const std::wstring folder = BookFolder(int(m_arrBooks.size()));
-  if (!MakeNewNumberedFolder(folder)) return 0;
-  const std::wstring master = m_settings.programFolder + L"mlayout";
-  if (PathExists(master) == kPathFile) Env().CopyOneFile(master, JoinPath(folder, kUserLayoutFileName));
   auto entry = std::make_unique<CBok>(m_settings.edition, m_settings.useRegIni);
-  ApplyProtoSettings(*entry->m_pBook, m_settings.useRegIni);
-  if (!SaveBookData(JoinPath(folder, kBookDataFileName), entry->m_pBook.get(), TRUE)) {
-    DeleteFolder(folder);
+  if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
+        const std::wstring master = m_settings.programFolder + L"mlayout";
+        if (PathExists(master) == kPathFile) Env().CopyOneFile(master, JoinPath(staging, kUserLayoutFileName));
+        ApplyProtoSettings(*entry->m_pBook, m_settings.useRegIni);
+        return SaveBookData(JoinPath(staging, kBookDataFileName), entry->m_pBook.get(), TRUE) == 1;
+      }))
     return 0;
-  }
   entry->LoadFromFolder(m_settings.dataRoot, folder);
   AppendBook(std::move(entry));
   EditSelectedBook();
@@ -473,11 +485,11 @@ int CShelfStore::ImportBookFile(const uint8_t* header, const std::wstring& path)
   }
   if (!HasBookFileExtension(path, m_settings.edition)) return 0;
   const std::wstring folder = BookFolder(int(m_arrBooks.size()));
-  if (!CreateDirectoryW(folder.c_str(), nullptr)) return 0;
-  if (!ExtractBookFile(path, folder, m_settings.edition)) {
-    DeleteFolder(folder);
+  if (PathExists(folder) != kPathMissing) return 0;
+  if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
+        return ExtractBookFile(path, staging, m_settings.edition, folder) == 1;
+      }))
     return 0;
-  }
   ReadEntry(int(m_arrBooks.size()));
   return 1;
 }
@@ -632,18 +644,34 @@ int CShelfStore::SeparateBook(int book, int split) {
   if (split <= 0 || split >= source.GetSpreadCount()) return 0;
   const int n = int(m_arrBooks.size());
   const std::wstring folder1 = BookFolder(n), folder2 = BookFolder(n + 1);
-  if (!MakeNewNumberedFolder(folder1)) {
+  // Both books are made under staging names and renamed into place at the
+  // end: a program that dies between the two renames leaves the first book
+  // whole and the second one's staging folder, which the next start deletes.
+  const std::wstring staging1 = StagingPathFor(folder1), staging2 = StagingPathFor(folder2);
+  for (const std::wstring& staging : {staging1, staging2})
+    if (PathExists(staging) != kPathMissing) DeleteFolder(staging);
+  auto dropStaging = [&] {
+    DeleteFolder(staging2);
+    DeleteFolder(staging1);
+  };
+  if (!ClearFileAt(folder1) || !ClearFileAt(folder2) || PathExists(folder1) != kPathMissing ||
+      PathExists(folder2) != kPathMissing || !CreateDirectoryW(staging1.c_str(), nullptr) ||
+      !CreateDirectoryW(staging2.c_str(), nullptr)) {
+    dropStaging();
     ShowFolderCreateError();
     return 0;
   }
-  if (!MakeNewNumberedFolder(folder2)) {
-    DeleteFolder(folder1);
-    ShowFolderCreateError();
+  if (!SeparateBookData(source, split, staging1, staging2) || !Env().MoveFolder(staging1, folder1)) {
+    dropStaging();
     return 0;
   }
-  if (!SeparateBookData(source, split, folder1, folder2)) {
-    DeleteFolder(folder2);
-    DeleteFolder(folder1);
+  if (!Env().MoveFolder(staging2, folder2)) {
+    if (!Env().MoveFolder(folder1, staging1)) {
+      DeleteFolder(staging2);
+      MakeCurrent(m_nCurShelf);  // the first book stays, as a book of its own
+      return 0;
+    }
+    dropStaging();
     return 0;
   }
   ReadEntry(n);
@@ -659,12 +687,17 @@ int CShelfStore::CombineBooks(int first, int second) {
       !m_arrBooks[size_t(first)]->IsReadable() || !m_arrBooks[size_t(second)]->IsReadable())
     return 0;
   const std::wstring folder = BookFolder(n);
-  if (!MakeNewNumberedFolder(folder)) {
+  if (!ClearFileAt(folder) || PathExists(folder) != kPathMissing) {
     ShowFolderCreateError();
     return 0;
   }
-  if (!CombineBookData(*m_arrBooks[size_t(first)]->m_pBook, *m_arrBooks[size_t(second)]->m_pBook, folder)) {
-    DeleteFolder(folder);
+  bool made = false;
+  if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
+        made = true;
+        return CombineBookData(*m_arrBooks[size_t(first)]->m_pBook, *m_arrBooks[size_t(second)]->m_pBook,
+                               staging) == 1;
+      })) {
+    if (!made) ShowFolderCreateError();
     return 0;
   }
   ReadEntry(n);

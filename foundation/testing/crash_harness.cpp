@@ -1,0 +1,157 @@
+#include "foundation/testing/crash_harness.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include "foundation/paths.h"
+#include "foundation/testing/fake_program.h"
+#include "foundation/testing/test_support.h"
+
+namespace bwtest {
+
+namespace {
+
+constexpr UINT kDiedAtPoint = 86;
+constexpr UINT kKilled = 87;
+
+std::atomic<int> g_points{0};
+int g_dieAt = -1;
+DWORD g_started = 0;
+
+BOOL WINAPI PointWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  CrashPoint();
+  BOOL ok = WriteFile(file, data, size, written, overlapped);
+  CrashPoint();
+  return ok;
+}
+
+std::wstring ReadText(const std::wstring& path) {
+  std::string bytes = ReadBytes(path);
+  if (bytes.size() > 4000) bytes = bytes.substr(bytes.size() - 4000);
+  return std::wstring(bytes.begin(), bytes.end());
+}
+
+// This program's environment less GoogleTest's own settings (the child runs
+// exactly its filter, unsharded), with the plan added.
+std::wstring ChildEnvironment(const std::vector<std::pair<std::wstring, std::wstring>>& add) {
+  std::wstring block;
+  wchar_t* env = GetEnvironmentStringsW();
+  for (const wchar_t* p = env; *p; p += wcslen(p) + 1) {
+    if (_wcsnicmp(p, L"GTEST_", 6) == 0 || _wcsnicmp(p, L"BW_CRASH_", 9) == 0) continue;
+    block += p;
+    block += L'\0';
+  }
+  FreeEnvironmentStringsW(env);
+  for (const auto& [name, value] : add) block += name + L"=" + value + L'\0';
+  block += L'\0';
+  return block;
+}
+
+}  // namespace
+
+std::wstring CrashChildOperation() { return EnvText(L"BW_CRASH_OP"); }
+std::wstring CrashChildFolder() { return EnvText(L"BW_CRASH_DIR"); }
+
+void CrashPoint() {
+  if (g_dieAt < 0) return;
+  if (++g_points == g_dieAt) TerminateProcess(GetCurrentProcess(), kDiedAtPoint);
+}
+
+void CrashChildStarted() {
+  g_dieAt = _wtoi(EnvText(L"BW_CRASH_DIE_AT").c_str());
+  g_started = GetTickCount();
+  SetWriteFileFunctionForTesting(PointWrite);
+  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, EnvText(L"BW_CRASH_EVENT").c_str());
+  if (event) {
+    SetEvent(event);
+    CloseHandle(event);
+  }
+}
+
+void CrashChildFinished() {
+  SetWriteFileFunctionForTesting(nullptr);
+  WriteBytes(EnvText(L"BW_CRASH_REPORT"),
+             std::to_string(g_points.load()) + " " + std::to_string(GetTickCount() - g_started));
+}
+
+CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD timeoutMs) {
+  static int runs = 0;
+  CrashRun run;
+  TempDir scratch;
+  const std::wstring eventName =
+      L"bw-crash-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++runs);
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+  const std::wstring report = scratch / L"report.txt", log = scratch / L"output.txt";
+  std::wstring env = ChildEnvironment({{L"BW_CRASH_OP", plan.operation},
+                                       {L"BW_CRASH_DIR", plan.folder},
+                                       {L"BW_CRASH_DIE_AT", std::to_wstring(plan.dieAtPoint)},
+                                       {L"BW_CRASH_EVENT", eventName},
+                                       {L"BW_CRASH_REPORT", report}});
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring command = Quoted(exe) + L" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
+
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOW si = {sizeof si};
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out;
+  si.hStdError = out;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, env.data(),
+                      nullptr, &si, &pi)) {
+    CloseHandle(out);
+    CloseHandle(started);
+    run.output = L"the child could not be started";
+    return run;
+  }
+  CloseHandle(out);
+  HANDLE waits[] = {started, pi.hProcess};
+  const DWORD first = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
+  run.started = WaitForSingleObject(started, 0) == WAIT_OBJECT_0;
+  const DWORD begin = GetTickCount();
+  if (run.started && plan.killAfterMs >= 0) {
+    if (WaitForSingleObject(pi.hProcess, DWORD(plan.killAfterMs)) == WAIT_TIMEOUT)
+      TerminateProcess(pi.hProcess, kKilled);
+  }
+  if (first == WAIT_TIMEOUT || WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT)
+    TerminateProcess(pi.hProcess, kKilled);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  run.millis = GetTickCount() - begin;
+  GetExitCodeProcess(pi.hProcess, &run.exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(started);
+  // A finished run's length is the operation's own, without the program's
+  // start and end.
+  const std::string finished = ReadBytes(report);
+  run.finished = !finished.empty();
+  if (run.finished) {
+    char* rest = nullptr;
+    run.points = int(strtol(finished.c_str(), &rest, 10));
+    run.millis = DWORD(strtoul(rest, nullptr, 10));
+  }
+  run.output = ReadText(log);
+  return run;
+}
+
+std::vector<int> SpreadPoints(int count, int wanted) {
+  std::vector<int> points;
+  if (count <= 0 || wanted <= 0) return points;
+  if (wanted >= count) {
+    for (int i = 1; i <= count; ++i) points.push_back(i);
+    return points;
+  }
+  for (int k = 0; k < wanted; ++k) {
+    const int p = 1 + int((int64_t(count - 1) * k) / (wanted - 1 > 0 ? wanted - 1 : 1));
+    if (points.empty() || points.back() != p) points.push_back(p);
+  }
+  return points;
+}
+
+}  // namespace bwtest

@@ -1,0 +1,57 @@
+// Ending a program in the middle of its work, for the tests that prove that
+// nothing is lost when a program dies.
+//
+// The test program starts itself again as a child that runs one operation
+// (a disabled test that only runs in the child). The parent ends the child
+// either after a delay counted from the moment the operation starts, or at a
+// chosen point: the child counts every write and rename that passes the
+// foundation's write seam and the storage seams, and dies at the point the
+// parent names. A first run to completion measures the operation's length
+// and counts its points, so that the moments can be spread over it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bwtest {
+
+// Child side.
+// The operation this program was started for, or empty in a normal run.
+std::wstring CrashChildOperation();
+// The folder the parent prepared for the operation.
+std::wstring CrashChildFolder();
+// One write or rename about to happen (or just done): the child dies here
+// when this is the point the parent chose. Installs itself into the
+// foundation's write seam at the first call of CrashChildStarted.
+void CrashPoint();
+// The operation starts now: routes WriteFile through CrashPoint (before and
+// after each write) and tells the parent.
+void CrashChildStarted();
+// The operation ended by itself: leaves the count of points for the parent.
+void CrashChildFinished();
+
+// Parent side.
+struct CrashRun {
+  bool started = false;   // the child reached CrashChildStarted
+  bool finished = false;  // the child reached CrashChildFinished
+  int points = 0;         // points passed (finished runs only)
+  DWORD millis = 0;       // the operation's length (finished runs), else to the child's end
+  DWORD exitCode = 0;
+  std::wstring output;    // what the child printed (for failure messages)
+};
+struct CrashPlan {
+  std::wstring operation;
+  std::wstring folder;
+  int dieAtPoint = 0;  // 1-based; 0: no point kills
+  int killAfterMs = -1;  // TerminateProcess this long after the start; -1: never
+};
+// Runs this test program again with `filter` (a disabled test) as the child.
+CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD timeoutMs = 120000);
+
+// `wanted` moments spread evenly over 1..count (all of them when fewer).
+std::vector<int> SpreadPoints(int count, int wanted);
+
+}  // namespace bwtest
