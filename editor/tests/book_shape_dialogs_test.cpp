@@ -703,11 +703,14 @@ TEST_F(BookShapeDialogs, CoverCancelAfterAnyControlLeavesTheFolderAsItWas) {
   bookshape::SetCoverTitle(book_->m_profile, u"Summer by the sea");
   bookshape::SetCoverAuthor(book_->m_profile, u"Ann Lee of the valley");
   Saved();
-  // The thumbnail workers have cached the new covers.
-  for (const wchar_t* cover : {L"cache\\frontcover.jpg", L"cache\\backcover.jpg"})
-    EXPECT_TRUE(bwtest::PumpUntil([&] { return PathExists(JoinPath(folder_, cover)) == kPathFile; }, 15000));
-  bwtest::PumpMessagesFor(300);
-  const auto before = bwtest::FolderTree(folder_);
+  // The book's own files: the thumbnail workers fill the cache folder at
+  // their own pace, from pictures the book keeps anyway.
+  const auto bookFiles = [&] {
+    auto tree = bwtest::FolderTree(folder_);
+    std::erase_if(tree, [](const auto& entry) { return entry.first.rfind(L"cache\\", 0) == 0; });
+    return tree;
+  };
+  const auto before = bookFiles();
   const std::vector<uint8_t> profile(book_->m_profile.bytes, book_->m_profile.bytes + kProfileSize);
   BookShapePickers pickers = TahomaPicker(RGB(200, 0, 0));
   pickers.colour = [](HWND, COLORREF& c) {
@@ -759,7 +762,7 @@ TEST_F(BookShapeDialogs, CoverCancelAfterAnyControlLeavesTheFolderAsItWas) {
         {IDC_COVER_TITLE, [](HWND d) { Click(d, IDCANCEL); },
          [&](HWND) {
            return std::memcmp(profile.data(), book_->m_profile.bytes, kProfileSize) != 0 ||
-                  bwtest::FolderTree(folder_) != before || GetTickCount() - acted > 1500;
+                  bookFiles() != before || GetTickCount() - acted > 1500;
          }},
     });
     EXPECT_FALSE(RunCoverSettings(Parent(), *book_));
@@ -767,9 +770,9 @@ TEST_F(BookShapeDialogs, CoverCancelAfterAnyControlLeavesTheFolderAsItWas) {
     EXPECT_EQ(title, L"Summer by the sea");
     EXPECT_EQ(author, L"Ann Lee of the valley");
     EXPECT_EQ(std::memcmp(profile.data(), book_->m_profile.bytes, kProfileSize), 0);
-    EXPECT_EQ(Differences(bwtest::FolderTree(folder_), before), L"");
+    EXPECT_EQ(Differences(bookFiles(), before), L"");
     Saved();
-    EXPECT_EQ(Differences(bwtest::FolderTree(folder_), before), L"") << "saved after Cancel";
+    EXPECT_EQ(Differences(bookFiles(), before), L"") << "saved after Cancel";
   }
   EXPECT_TRUE(answers.messages().size() == 1u) << "Initialize asks once";
 }

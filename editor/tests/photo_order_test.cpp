@@ -318,7 +318,9 @@ TEST_F(EditorInProcess, WorkersComeForTheEditedBookAndNotForAReadOnlyCopy) {
   std::wstring programFolder;
   GetPathFolder(bwtest::BinFile(L"Pagewright.bin"), programFolder);
   const std::wstring defaultBook = JoinPath(programFolder, L"data"), marker = JoinPath(programFolder, L"rampartdata");
-  ASSERT_NE(PathExists(defaultBook), kPathFolder) << "left from another run";
+  // Other tests of this program may have left a default book beside it.
+  DeleteFolder(defaultBook);
+  ASSERT_NE(PathExists(defaultBook), kPathFolder);
   struct Tidy {
     std::wstring a, b;
     ~Tidy() {
