@@ -72,6 +72,7 @@ class CFrame {
   SIZE m_szImage = {0, 0};
   int m_bSearchHit = 0;
   std::vector<_EXIFINFO*> m_arrExif;
+  bool m_bExifRead = false;  // m_arrExif holds what the file has, maybe nothing
   bool m_bThumbnailComing = false;
 };
 

@@ -298,7 +298,19 @@ TEST_F(EditorInProcess, TheWorkersFillTheCacheOnceInputRestsAndStopAtAnImport) {
   ASSERT_TRUE(bwtest::PumpUntil([&] { return creator->IsRunning() && creator->IsFinished(); }, 15000));
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(PathExists(JoinPath(folder, FormatText(L"cache\\p%02d.jpg", i))), kPathFile) << i;
-  // A key counts as input and pauses them again.
+  // A move message with the pointer at rest (a window shown under it) is no
+  // input; a move of the pointer and a key are, and pause them again.
+  POINT pointer;
+  GetCursorPos(&pointer);
+  MSG rest = {view().List(), WM_MOUSEMOVE, 0, 0, GetTickCount(), pointer};
+  frame->PreTranslateMessage(rest);  // the pointer's place is known from here on
+  creator->Resume();
+  frame->PreTranslateMessage(rest);
+  EXPECT_FALSE(creator->IsPaused());
+  MSG moved = {view().List(), WM_MOUSEMOVE, 0, 0, GetTickCount(), POINT{pointer.x + 5, pointer.y}};
+  frame->PreTranslateMessage(moved);
+  EXPECT_TRUE(creator->IsPaused());
+  creator->Resume();
   MSG key = {view().List(), WM_KEYDOWN, VK_SHIFT, 0};
   frame->PreTranslateMessage(key);
   EXPECT_TRUE(creator->IsPaused());
