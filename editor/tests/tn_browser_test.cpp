@@ -166,6 +166,41 @@ TEST_F(TnBrowser, CellsWaitForTheWorkersWhoAreHeldOnlyUntilTheFirstPaint) {
   workers.Stop();
 }
 
+// While the workers fill the cache, the photos in view are made before the
+// rest of the folder: opened at the end of the book, the grid is complete
+// while most photos still wait for their turn.
+TEST_F(TnBrowser, TheWorkersMakeThePhotosInViewFirst) {
+  constexpr int kPhotos = 60;
+  CBook book;
+  FillBook(book, dir.path(), kPhotos, false);
+  CTnCreator workers(dir.path(), 1);
+  workers.SetDecodeHook([](const std::wstring&) { Sleep(40); });  // a camera photo's decode takes long
+  workers.Resume();
+  dialog = std::make_unique<CTnDlg>(nullptr, book, kTnChooseCopy, kPhotos - 1, nullptr);
+  dialog->SetWorkers(&workers);
+  ASSERT_TRUE(dialog->CreateModeless(nullptr));
+  ShowWindow(dialog->hwnd(), SW_SHOW);
+  UpdateWindow(dialog->hwnd());
+  CTnList* list = dialog->List();
+  std::vector<int> inView;
+  auto complete = [&] {
+    RECT client;
+    GetClientRect(list->hwnd(), &client);
+    inView.clear();
+    for (int i = 0; i < kPhotos; ++i) {
+      const RECT cell = list->CellRect(i);
+      if (cell.top < client.bottom && cell.top + list->Grid().cellHeight > 0) inView.push_back(i);
+    }
+    for (int i : inView)
+      if (PathExists(JoinPath(dir.path(), FormatText(L"cache\\p%03d.jpg", i))) != kPathFile) return false;
+    return IsWindowVisible(list->hwnd()) && !inView.empty() && list->PendingThumbnails() == 0;
+  };
+  ASSERT_TRUE(bwtest::PumpUntil(complete, 30000));
+  EXPECT_GT(list->ScrollPos(), 0);
+  EXPECT_LT(workers.PhotosDecoded(), long(inView.size()) + 10) << inView.size() << " in view";
+  workers.Stop();
+}
+
 // The information choice exists only in the editions that offer it, right
 // of its label on the bottom row and next to it in the tab order, whatever
 // the stored size of the dialog.
