@@ -830,6 +830,35 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsEveryKindOfPhotoTheEditorImports) {
     EXPECT_TRUE(NearColour(shown[i], kinds[i].colour, 255)) << kinds[i].name << " " << std::hex << shown[i];
 }
 
+// While a photo shows, the one after the next is decoded too: Next finds
+// the following photo decoded on the very frame it switches in, so that
+// an impatient viewer waits only for its upload.
+TEST_F(PhotoOutTest, AtASwitchTheFollowingPhotoIsAlreadyDecoded) {
+  Open({L"a.jpg", L"b.jpg", L"c.jpg"});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(booktest::SaveJpeg(Photo(i), 4000, 3000, RGB(60 * i, 100, 200)));
+  DWORD readySince = 0;
+  int clickedAt = -1;  // the switch count when Next was clicked
+  std::vector<bool> decodedAtSwitch;
+  EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
+    if (clickedAt >= 0) {
+      if (info.switches == clickedAt) return;
+      decodedAtSwitch.push_back(info.nextDecoded);
+      clickedAt = -1;
+      readySince = 0;
+      if (decodedAtSwitch.size() == 3) PostMessageW(info.window, WM_CLOSE, 0, 0);
+      return;
+    }
+    // A patient viewer: the next photo loaded and a second passed.
+    if (!info.hasPhoto || info.alpha != 255 || !info.loadedAhead) return;
+    if (!readySince) readySince = GetTickCount();
+    if (GetTickCount() - readySince < 1000) return;
+    clickedAt = info.switches;
+    PostClick(info.window, info.nextButton);
+  })) << decodedAtSwitch.size();
+  ASSERT_EQ(decodedAtSwitch.size(), 3u);
+  for (size_t i = 0; i < decodedAtSwitch.size(); ++i) EXPECT_TRUE(decodedAtSwitch[i]) << i;
+}
+
 // Escape, Close and Alt+F4 from full screen: the device is back in windowed
 // mode before it goes.
 TEST_F(PhotoOutTest, EveryWayOutOfTheFullScreenSlideshowReturnsToWindowedModeFirst) {
