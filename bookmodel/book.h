@@ -111,6 +111,8 @@ class CBook {
 
   // Fills width x height at the DC's origin with the book's background paper.
   void DrawPaper(HDC dc, int width, int height);
+  // DrawPaper draws every pixel opaque (tiles, not a gradient).
+  bool PaperCoversAll() const;
   bool HasSearchHits() const;
   void ClearSearchHits();
   bool GetSearchHit(int index) const;
