@@ -10,7 +10,6 @@
 #include "editor/viewers/page_wnd.h"
 #include "foundation/drawing.h"
 #include "foundation/paths.h"
-#include "foundation/portable/parallel_bands.h"
 #include "framework/mouse_loop.h"
 
 using namespace flipturn;
@@ -385,21 +384,13 @@ void CFlipAnimation::DrawFrame() {
   if (m_hFrameRgn) DeleteObject(m_hFrameRgn);
   m_hFrameRgn = CreateRectRgnIndirect(&base);
   if (!m_hFrameRgn) return;
+  if (!m_pristine.empty() && !m_captureClean) {
+    BgrPixels rows = m_capture.Pixels();
+    std::memcpy(m_capture.GetPixelAddress(0, rows.pitch < 0 ? rows.height - 1 : 0), m_pristine.data(),
+                m_pristine.size());
+  }
   LARGE_INTEGER step;
   QueryPerformanceCounter(&step);
-  if (!m_pristine.empty() && !m_captureClean) {
-    // Megabytes at every frame: in bands at once.
-    BgrPixels rows = m_capture.Pixels();
-    auto* to = static_cast<uint8_t*>(m_capture.GetPixelAddress(0, rows.pitch < 0 ? rows.height - 1 : 0));
-    const uint8_t* from = m_pristine.data();
-    const size_t bytes = m_pristine.size();
-    const int32_t bands = int32_t(std::clamp<size_t>(bytes >> 20, 1, size_t(BandThreads())));
-    RunBands(bands, [=](int32_t band) {
-      const size_t first = bytes / size_t(bands) * size_t(band);
-      const size_t end = band + 1 == bands ? bytes : first + bytes / size_t(bands);
-      std::memcpy(to + first, from + first, end - first);
-    });
-  }
   DrawPages();
   m_captureClean = false;
   m_stats.drawMs = MillisecondsSince(step);

@@ -62,9 +62,8 @@ class CFlipAnimation {
     int passes = 0;   // passes of the last Run
     bool animated = false;
     double firstFrameMs = 0;  // from Run to the first frame on screen
-    // Where the last frame's time went: the pages drawn into the picture
-    // (the capture restored first), the window shapes, the copy onto the
-    // window, the paints flushed after.
+    // Where the last frame's time went: the pages drawn into the picture,
+    // the window shapes, the copy onto the window, the paints flushed after.
     double drawMs = 0, shapeMs = 0, copyMs = 0, flushMs = 0;
     double beginMs = 0;       // Run to the start of the first frame: captures and pages rendered
     int pagesRendered = 0;    // pages the turn rendered itself (none rendered ahead)

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/portable/parallel_bands.h"
-
 namespace flipcurl {
 
 namespace {
@@ -34,27 +32,21 @@ void DrawHalf(const Scene& s, const BgrPixels& capture, int left, int from, int 
   if (has)
     for (int x = from; x < to; ++x)
       sourceOffset[size_t(x - from)] = 3 * std::clamp(int(int64_t(x) * image->width / s.w), 0, image->width - 1);
-  // In bands of rows at once: a large page is most of a frame's time.
-  const int rows = std::min(s.h, capture.height);
-  const int bands = int(std::clamp<int64_t>(int64_t(rows) * (to - from) / 131072, 1, BandThreads()));
-  RunBands(bands, [&](int32_t band) {
-    for (int y = int(int64_t(rows) * band / bands); y < int(int64_t(rows) * (band + 1) / bands); ++y) {
-      uint8_t* out = capture.Row(y) + 3 * (left + from);
-      if (!has) {
-        std::fill(out, out + 3 * size_t(to - from), uint8_t{255});
-        continue;
-      }
-      const uint8_t* in =
-          image->Row(std::clamp(int(int64_t(s.h - 1 - y) * image->height / s.h), 0, image->height - 1));
-      for (int offset : sourceOffset) {
-        const uint8_t* p = in + offset;
-        out[0] = p[0];
-        out[1] = p[1];
-        out[2] = p[2];
-        out += 3;
-      }
+  for (int y = 0; y < s.h && y < capture.height; ++y) {
+    uint8_t* out = capture.Row(y) + 3 * (left + from);
+    if (!has) {
+      std::fill(out, out + 3 * size_t(to - from), uint8_t{255});
+      continue;
     }
-  });
+    const uint8_t* in = image->Row(std::clamp(int(int64_t(s.h - 1 - y) * image->height / s.h), 0, image->height - 1));
+    for (int offset : sourceOffset) {
+      const uint8_t* p = in + offset;
+      out[0] = p[0];
+      out[1] = p[1];
+      out[2] = p[2];
+      out += 3;
+    }
+  }
 }
 
 // How a column of a curled page is lit: a value added on the right half, a
