@@ -202,6 +202,8 @@ TEST_F(TnBrowser, TheWorkersMakeThePhotosInViewFirst) {
   EXPECT_GT(list->ScrollPos(), 0);
   EXPECT_LT(workers.PhotosDecoded(), long(inView.size()) + 10) << inView.size() << " in view";
   workers.Stop();
+}
+
 // The tool of the tool tip under a point of the grid (-1: none).
 INT_PTR TipToolAt(HWND tip, HWND grid, POINT p) {
   TTHITTESTINFOW hit = {};
