@@ -378,7 +378,9 @@ TEST_F(RtfEditor, AFolderThatCannotBeWrittenGivesTheReadOnlyForm) {
     });
     EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
     EXPECT_EQ(PathExists(c.path), kPathFile);
-    if (c.showOnly) EXPECT_EQ(bwtest::ReadBytes(c.path), before);
+    if (c.showOnly) {
+      EXPECT_EQ(bwtest::ReadBytes(c.path), before);
+    }
   }
 }
 

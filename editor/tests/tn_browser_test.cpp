@@ -260,8 +260,9 @@ TEST_F(TnBrowser, EachThumbnailHasItsOwnToolTipThatFollowsTheScroll) {
   }
   // Right of the last column there is no thumbnail and no tool.
   const int columns = list->Columns();
-  if (columns * list->Grid().cellWidth < client.right - 2)
+  if (columns * list->Grid().cellWidth < client.right - 2) {
     EXPECT_EQ(TipToolAt(tip, grid, POINT{client.right - 1, 10}), -1);
+  }
 
   TipRequests requests(grid);
   const int rest = 2 * list->Columns() + 1;  // the second thumbnail of the first whole row
