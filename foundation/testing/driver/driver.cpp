@@ -25,6 +25,7 @@ struct Driver {
   PROCESS_INFORMATION process = {};
   HWND window = nullptr;   // the current window of the started program
   HWND messageBox = nullptr;
+  HWND answered = nullptr;  // the message box a press went to, closing
 };
 
 void Print(const std::wstring& line) {
@@ -281,7 +282,7 @@ int wmain(int argc, wchar_t** argv) {
       DWORD timeout = optionalNumber(5000);
       bool found = WaitFor(timeout, [&] {
         for (HWND h : ProcessWindows(d.process.dwProcessId))
-          if (IsMessageBox(h)) return (d.messageBox = h) != nullptr;
+          if (IsMessageBox(h) && h != d.answered) return (d.messageBox = h) != nullptr;
         return false;
       });
       if (!found) return Fail(step, L"no message box");
@@ -304,12 +305,15 @@ int wmain(int argc, wchar_t** argv) {
       if (!button) return Fail(step, L"no button " + label);
       PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
+      d.answered = d.messageBox;
     } else if (step == L"press-id") {
       // A button of the message box by its id (IDYES...), whatever its language.
       HWND button = GetDlgItem(d.messageBox, int(Number(next())));
       if (!button) return Fail(step, L"no such button");
       PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
+      // The next "msgbox" waits for another box, not this one while it closes.
+      d.answered = d.messageBox;
     } else if (step == L"screenshot") {
       std::wstring file = next();
       RECT r;
