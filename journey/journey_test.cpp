@@ -542,7 +542,8 @@ TEST_F(Journey, ABookFromStartToFinish) {
   CheckBookFolder(book, L"clip_art");
   // The rectangle copied, and pasted on the next spread.
   ASSERT_TRUE(Step(L"copy_paste", Editor() + L" item class:BwPageWnd right-click-at 25% 45% menu-pick 1"
-                                  L" attach class:BwNavigationBar click 3684 item 3683 wait-enabled 1 15000 sleep 1500" +
+                                  L" attach class:BwNavigationBar item 3687 note 0x400 0 0 attach class:BwNavigationBar"
+                                  L" click 3684 wait-changed 30000 sleep 500" +
                                   Editor() +
                                   L" item class:BwPageWnd right-click-at 50% 85% menu-pick 1" + Editor() +
                                   L" sleep 1000"));
@@ -597,9 +598,11 @@ TEST_F(Journey, ABookFromStartToFinish) {
   EXPECT_TRUE(IsWindowVisible(FindWindowW(L"ShelfwrightFrame", nullptr)));
 
   // Opened again for editing: all of it is there.
-  ASSERT_TRUE(Step(L"reopen", Manager() + L" command 220 " + Editor() + L" sleep 2000"));
+  // It opens where it was left and turns there: on the spread with the pasted
+  // rectangle, whose outline shows in red once the turn is over.
+  ASSERT_TRUE(Step(L"reopen", Manager() + L" command 220 " + Editor() +
+                                  L" item class:BwPageWnd wait-pixel 25% 45% FF0000 40 30000 sleep 500"));
   CheckBookFolder(book, L"reopen");
-  // It opens where it was left: the spread with the pasted rectangle's red outline.
   EXPECT_GE(CountNear(picture_, RGB(255, 0, 0), 20), 300) << shot_;
   ASSERT_TRUE(Step(L"close_again", Editor() + L" post 16 0 0 wait-exit 60000 " + Manager() + L" sleep 500"));
   CheckBookFolder(book, L"close_again");

@@ -26,6 +26,12 @@ struct Driver {
   HWND window = nullptr;   // the current window of the started program
   HWND messageBox = nullptr;
   HWND answered = nullptr;  // the message box a press went to, closing
+  // "note": a query message, its window and its answer then.
+  HWND notedWindow = nullptr;
+  UINT notedMsg = 0;
+  WPARAM notedW = 0;
+  LPARAM notedL = 0;
+  DWORD_PTR notedAnswer = 0;
 };
 
 void Print(const std::wstring& line) {
@@ -460,6 +466,28 @@ int wmain(int argc, wchar_t** argv) {
       std::wstring from = next(), to = next();
       if (!CopyFolder(from, to)) return Fail(step, L"cannot copy " + from);
       Print(L"copied " + from);
+    } else if (step == L"note") {
+      // note MSG WPARAM LPARAM: the current window's answer now, for a later
+      // "wait-changed" (a position before a step that moves it).
+      d.notedWindow = d.window;
+      d.notedMsg = UINT(Number(next()));
+      d.notedW = WPARAM(Number(next()));
+      d.notedL = LPARAM(Number(next()));
+      if (!SendMessageTimeoutW(d.notedWindow, d.notedMsg, d.notedW, d.notedL, SMTO_ABORTIFHUNG, 5000, &d.notedAnswer))
+        return Fail(step, L"no answer");
+      Print(L"noted " + std::to_wstring(static_cast<long long>(d.notedAnswer)));
+    } else if (step == L"wait-changed") {
+      // wait-changed [ms]: until the noted window answers the noted message
+      // otherwise than it did.
+      DWORD timeout = optionalNumber(5000);
+      DWORD_PTR result = d.notedAnswer;
+      if (!WaitFor(timeout, [&] {
+            return SendMessageTimeoutW(d.notedWindow, d.notedMsg, d.notedW, d.notedL, SMTO_ABORTIFHUNG, 1000,
+                                       &result) &&
+                   result != d.notedAnswer;
+          }))
+        return Fail(step, L"still " + std::to_wstring(static_cast<long long>(d.notedAnswer)));
+      Print(L"changed to " + std::to_wstring(static_cast<long long>(result)));
     } else if (step == L"fail-shot") {
       // fail-shot FILE.png: the whole screen is saved there when a later step fails.
       g_failShot = next();
@@ -486,6 +514,8 @@ int wmain(int argc, wchar_t** argv) {
       d.process.hProcess = process;
       d.process.dwProcessId = pid;
       d.window = found;
+      // Its window may be on screen before the program takes input.
+      WaitForInputIdle(process, 10000);
       Print(L"attached " + std::to_wstring(pid) + L" window " + Hex(found) + L" \"" + TextOf(found) + L"\"");
     } else if (step == L"click-at" || step == L"right-click-at" || step == L"drag") {
       // click-at X Y, right-click-at X Y, drag X1 Y1 X2 Y2: real input at
@@ -560,7 +590,6 @@ int wmain(int argc, wchar_t** argv) {
       // client area; wait-pixel X Y RRGGBB TOLERANCE [ms] waits until every
       // channel there is within TOLERANCE of the colour.
       const std::wstring x = next(), y = next();
-      POINT at = ClientPoint(d.window, x, y);
       COLORREF want = 0;
       int tolerance = 0;
       DWORD timeout = 0;
@@ -570,9 +599,12 @@ int wmain(int argc, wchar_t** argv) {
         tolerance = int(Number(next()));
         timeout = optionalNumber(5000);
       }
-      if (!ClientToScreen(d.window, &at)) return Fail(step, L"no current window");
+      if (!IsWindow(d.window)) return Fail(step, L"no current window");
       COLORREF seen = CLR_INVALID;
       auto matches = [&] {
+        // The window may still be moving into place: its point is taken anew.
+        POINT at = ClientPoint(d.window, x, y);
+        ClientToScreen(d.window, &at);
         HDC screen = GetDC(nullptr);
         seen = GetPixel(screen, at.x, at.y);
         ReleaseDC(nullptr, screen);
