@@ -234,6 +234,7 @@ void CTnList::Layout() {
   si.nPage = UINT(std::max<LONG>(client.bottom, 0));
   si.nPos = m_nScroll;
   SetScrollInfo(hwnd(), SB_VERT, &si, TRUE);
+  SyncToolTips();
   Redraw();
 }
 
@@ -253,6 +254,7 @@ void CTnList::ScrollTo(int pos) {
   SetScrollPos(hwnd(), SB_VERT, pos, FALSE);
   m_bScrolling = true;
   m_dialog.HoldWorkers(true);
+  SyncToolTips();
   InvalidateRect(hwnd(), nullptr, FALSE);
   UpdateWindow(hwnd());
   StartTimer(kScrollBarTimer, kScrollBarTimerMs);
@@ -323,7 +325,37 @@ bool CTnList::OnMessage(Msg& m) {
 void CTnList::EnableToolTips() {
   if (m_tip.hwnd() || !hwnd() || !m_tip.Create(hwnd())) return;
   SendMessageW(m_tip.hwnd(), TTM_SETMAXTIPWIDTH, 0, 1024);
-  m_tip.AddTool(hwnd(), L"");
+  SyncToolTips();
+}
+
+void CTnList::SyncToolTips() {
+  if (!m_tip.hwnd()) return;
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int columns = GridColumns(client.right, m_grid), count = Count();
+  int first = 0, end = 0;
+  if (client.bottom > 0 && count > 0) {
+    first = std::min(count, m_nScroll / m_grid.cellHeight * columns);
+    end = std::min(count, int((m_nScroll + client.bottom - 1) / m_grid.cellHeight + 1) * columns);
+  }
+  std::vector<int> kept;
+  for (int index : m_tipTools) {
+    if (index >= first && index < end) kept.push_back(index);
+    else m_tip.RemoveTool(UINT(index));
+  }
+  // Only the tools that stay are moved; the others are new.
+  size_t k = 0;
+  for (int index = first; index < end; ++index) {
+    const RECT cell = GridCell(index, columns, m_nScroll, m_grid);
+    if (k < kept.size() && kept[k] == index) {
+      m_tip.SetToolRect(UINT(index), cell);
+      ++k;
+    } else {
+      m_tip.AddTool(UINT(index), cell, L"");
+    }
+  }
+  m_tipTools.clear();
+  for (int index = first; index < end; ++index) m_tipTools.push_back(index);
 }
 
 bool CTnList::OnNotify(NMHDR& header, LRESULT& result) {

@@ -60,7 +60,8 @@ class CTnList : public CWindow {
   // Scroll steps follow each other (the scroll bar is drawn once they pause).
   bool IsScrolling() const { return m_bScrolling; }
   // The thumbnails' tool tips of the editions with an information choice:
-  // asked for, they answer an empty text, so that none shows.
+  // one tool per visible thumbnail, its id the photo's position; asked for,
+  // each answers an empty text, so that none shows.
   void EnableToolTips();
   HWND ToolTip() const { return m_tip.hwnd(); }
 
@@ -86,6 +87,9 @@ class CTnList : public CWindow {
   void OnWheel(int delta);
   void OnVScroll(int code);
   void SyncCount();
+  // Gives each visible thumbnail its tool over its cell; the tools of
+  // thumbnails out of view go.
+  void SyncToolTips();
   // The photo's picture at the grid's size, kept by the grid (least recently
   // used go first past a memory budget); null when it is not ready and may
   // not be made now (then `waiting` says whether to ask again).
@@ -133,6 +137,7 @@ class CTnList : public CWindow {
   std::unordered_map<std::wstring, std::list<Cell>::iterator> m_cellIndex;
   size_t m_nCellBytes = 0;
   CToolTip m_tip;
+  std::vector<int> m_tipTools;  // photo positions with a tool, ascending
 };
 
 class CTnDlg : public CDialog {

@@ -344,6 +344,64 @@ TEST_F(EditorInProcess, WorkersComeForTheEditedBookAndNotForAReadOnlyCopy) {
   app.reset();
 }
 
+// Photos added to the default book are copied into its folder beside the
+// program; each way of deleting them removes those copies and leaves the
+// user's photos where they lie.
+TEST_F(EditorInProcess, DeletingFromTheDefaultBookRemovesItsCopiesAndNeverTheUsersPhotos) {
+  std::wstring programFolder;
+  GetPathFolder(bwtest::BinFile(L"Pagewright.bin"), programFolder);
+  const std::wstring defaultBook = JoinPath(programFolder, L"data");
+  DeleteFolder(defaultBook);  // other tests of this program may have left one
+  ASSERT_NE(PathExists(defaultBook), kPathFolder);
+  struct Tidy {
+    std::wstring folder;
+    ~Tidy() { DeleteFolder(folder); }
+  } tidy{defaultBook};
+  ResetSettings();
+  app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin")});
+  ASSERT_TRUE(app->Start());
+  frame = static_cast<CMainFrame*>(app->MainWindow());
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+  const std::wstring mine = dir / L"mine";
+  ASSERT_TRUE(CreateFolderPath(mine));
+  FileList photos;
+  for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"}) {
+    photos.push_back(JoinPath(mine, name));
+    ASSERT_TRUE(SavePhoto(photos.back(), 64, 48, RGB(90, 120, 150)));
+  }
+  view().ImportFiles(photos, -1);
+  CBookWnd* book = TheBookWnd();
+  ASSERT_EQ(book->GetImageCount(), 4);
+  for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"})
+    ASSERT_EQ(PathExists(JoinPath(defaultBook, name)), kPathFile) << name;
+
+  auto copyAt = [&](int index) {
+    std::wstring path;
+    EXPECT_TRUE(book->GetImageInfo(index, &path, nullptr, nullptr));
+    EXPECT_EQ(_wcsicmp(path.substr(0, defaultBook.size()).c_str(), defaultBook.c_str()), 0) << path;
+    return path;
+  };
+  bwtest::MessageRecorder yes(IDYES);
+  // The selected photo, after the question.
+  std::wstring copy = copyAt(1);
+  SendMessageW(view().List(), LB_SETCURSEL, 1, 0);
+  view().DeleteSelectedPhoto();
+  EXPECT_EQ(PathExists(copy), kPathMissing) << copy;
+  // Those chosen in the browser.
+  copy = copyAt(0);
+  view().DeletePhotos({0});
+  EXPECT_EQ(PathExists(copy), kPathMissing) << copy;
+  // All of them.
+  view().DeleteAllPhotos();
+  EXPECT_EQ(book->GetImageCount(), 0);
+  for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"})
+    EXPECT_EQ(PathExists(JoinPath(defaultBook, name)), kPathMissing) << name;
+  EXPECT_EQ(yes.messages().size(), 2u);
+  for (const std::wstring& photo : photos) EXPECT_EQ(PathExists(photo), kPathFile) << photo;
+  app->End();
+  app.reset();
+}
+
 // From outside, through the driver.
 
 std::wstring Shot(const std::wstring& name) {
