@@ -17,6 +17,7 @@ packages=(
   python3 openssl
   libjpeg-turbo-progs
   libvips-tools
+  ghostscript
   gstreamer1.0-plugins-good
   wixl
 )

@@ -10,6 +10,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
 #include "bookmodel/photo_order.h"
+#include "bookmodel/tests/photo_names.h"
 #include "foundation/paths.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_test_builder.h"
@@ -25,16 +26,7 @@ void UseLayout(CBook& book, int perSpread) {
 }
 
 // The photo names (without folder) in book order.
-std::vector<std::wstring> Names(const CBook& book) {
-  std::vector<std::wstring> names;
-  for (int i = 0; i < book.GetImageCount(); ++i) {
-    std::wstring path, name;
-    book.GetImageInfo(i, &path, nullptr, nullptr);
-    GetPathFileName(path, name);
-    names.push_back(name);
-  }
-  return names;
-}
+std::vector<std::wstring> Names(const CBook& book) { return booktest::PhotoFileNames(book); }
 
 // A JPEG header with an EXIF date of capture (none when empty): enough for
 // the EXIF reader, which is all the date sort reads.

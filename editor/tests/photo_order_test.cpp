@@ -14,6 +14,7 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "bookmodel/tests/photo_names.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
@@ -210,15 +211,8 @@ std::wstring MakeDatedBook(const std::wstring& folder, int count) {
 
 std::vector<std::wstring> NamesInDataFile(const std::wstring& folder) {
   CBook book;
-  std::vector<std::wstring> names;
-  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return names;
-  for (int i = 0; i < book.GetImageCount(); ++i) {
-    std::wstring path, name;
-    book.GetImageInfo(i, &path, nullptr, nullptr);
-    GetPathFileName(path, name);
-    names.push_back(name);
-  }
-  return names;
+  if (LoadBookData(&book, folder, nullptr, FALSE) != 1) return {};
+  return booktest::PhotoFileNames(book);
 }
 
 using booktest::TestApp;

@@ -13,6 +13,10 @@ PrintKind InitialPrintKind(int printsel, bool cdAllowed) {
 }
 
 int ApplyPrintKind(_PRINTJOB& job, PrintKind kind) {
+  // One spread starts where the caller stood: the spread on show in the book
+  // window (first = last) or the one chosen in an earlier one-spread print.
+  const bool oneSpreadBefore = job.firstSpread == job.lastSpread || job.firstSpread == -1;
+  const int16_t startSpread = oneSpreadBefore && job.lastSpread > 0 ? job.lastSpread : 0;
   job.cover = 0;
   job.contactSheet = 0;
   job.firstSpread = -1;
@@ -24,7 +28,7 @@ int ApplyPrintKind(_PRINTJOB& job, PrintKind kind) {
       job.cdImage = 0;
       break;
     case PrintKind::kOneSpread:
-      job.lastSpread = 0;
+      job.lastSpread = startSpread;
       job.cdImage = 0;
       break;
     case PrintKind::kCover:
@@ -117,7 +121,7 @@ PrintPage NextPrintPage(PrintPage page, int result, const _PRINTJOB& job, bool p
       if (back) return PrintPage::kKind;
       if (job.cdImage || job.cover || job.contactSheet) return PrintPage::kPrinter;
       if (job.firstSpread == 0 && job.lastSpread == 0) return PrintPage::kRange;
-      if (job.firstSpread == -1 && job.lastSpread == 0) return PrintPage::kOneSpread;
+      if (job.firstSpread == -1 && job.lastSpread >= 0) return PrintPage::kOneSpread;
       return PrintPage::kPrinter;
     case PrintPage::kOneSpread: return back ? PrintPage::kKind : PrintPage::kOneSpreadStyle;
     case PrintPage::kOneSpreadStyle: return back ? PrintPage::kOneSpread : PrintPage::kPrinter;

@@ -39,7 +39,8 @@ TEST(PrintKindPage, RecordBytesAndStoredChoicePerRadio) {
     Head head;
   } cases[] = {
       {PrintKind::kRange, 0, {1, 0, 0x00, 0x00, 0x00, 0x00, 3, 0, 1, 1, 0, 0, 1, 0}},
-      {PrintKind::kOneSpread, 1, {1, 0, 0xFF, 0xFF, 0x00, 0x00, 3, 0, 1, 1, 0, 0, 1, 0}},
+      // One spread starts on the spread on show.
+      {PrintKind::kOneSpread, 1, {1, 0, 0xFF, 0xFF, 0x03, 0x00, 3, 0, 1, 1, 0, 0, 1, 0}},
       {PrintKind::kCover, 2, {1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 1, 1, 1, 0, 1, 0}},
       {PrintKind::kContactSheet, 3, {1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 1, 1, 0, 1, 1, 0}},
       {PrintKind::kCdImage, 4, {1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 1, 1, 0, 0, 1, 1}},
@@ -48,6 +49,30 @@ TEST(PrintKindPage, RecordBytesAndStoredChoicePerRadio) {
     _PRINTJOB job = Before();
     EXPECT_EQ(ApplyPrintKind(job, c.kind), c.printsel);
     EXPECT_EQ(HeadOf(job), c.head) << c.printsel;
+  }
+}
+
+// Where the one-spread page starts after the kind page: the spread the
+// caller had on show, the one chosen in an earlier one-spread print, else the
+// first; and the flow goes on to that page in each case.
+TEST(PrintKindPage, OneSpreadStartsWhereTheCallerStood) {
+  struct Case {
+    int16_t first, last;
+    int16_t start;
+  } cases[] = {
+      {5, 5, 5},    // the book window's record: spread 5 on show
+      {-1, 4, 4},   // an earlier one-spread print of spread 4
+      {0, 0, 0},    // a fresh record
+      {1, 6, 0},    // an earlier range
+      {-1, -1, 0},  // an earlier cover or contact sheet
+  };
+  for (const Case& c : cases) {
+    _PRINTJOB job;
+    job.firstSpread = c.first, job.lastSpread = c.last;
+    ApplyPrintKind(job, PrintKind::kOneSpread);
+    EXPECT_EQ(job.firstSpread, -1) << c.first << "," << c.last;
+    EXPECT_EQ(job.lastSpread, c.start) << c.first << "," << c.last;
+    EXPECT_EQ(NextPrintPage(PrintPage::kKind, kPrintNext, job, false), PrintPage::kOneSpread) << c.first << "," << c.last;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ struct Driver {
   PROCESS_INFORMATION process = {};
   HWND window = nullptr;   // the current window of the started program
   HWND messageBox = nullptr;
+  HWND answered = nullptr;  // the message box a press went to, closing
+  // "note": a query message, its window and its answer then.
+  HWND notedWindow = nullptr;
+  UINT notedMsg = 0;
+  WPARAM notedW = 0;
+  LPARAM notedL = 0;
+  DWORD_PTR notedAnswer = 0;
 };
 
 void Print(const std::wstring& line) {
@@ -126,13 +134,47 @@ bool CopyFolder(const std::wstring& from, const std::wstring& to) {
   return ok;
 }
 
+// The first window below `parent`, at any depth, with that control id.
+HWND FindDescendant(HWND parent, int id) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(c) == id) return c;
+    if (HWND deeper = FindDescendant(c, id)) return deeper;
+  }
+  return nullptr;
+}
+
+HWND FindDescendantOfClass(HWND parent, const std::wstring& name) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (ClassOf(c) == name) return c;
+    if (HWND deeper = FindDescendantOfClass(c, name)) return deeper;
+  }
+  return nullptr;
+}
+
+// A point of the window's client area from two coordinates, each in pixels
+// or in hundredths of the client's width or height followed by pixels
+// ("50%", "50%+62", "100%-15").
+POINT ClientPoint(HWND hwnd, const std::wstring& x, const std::wstring& y) {
+  RECT client = {};
+  GetClientRect(hwnd, &client);
+  auto coordinate = [](const std::wstring& v, LONG size) {
+    const size_t percent = v.find(L'%');
+    if (percent == std::wstring::npos) return LONG(Number(v));
+    return LONG(wcstod(v.c_str(), nullptr) * size / 100) + LONG(wcstol(v.c_str() + percent + 1, nullptr, 10));
+  };
+  return {coordinate(x, client.right), coordinate(y, client.bottom)};
+}
+
 Driver* g_driver = nullptr;
+std::wstring g_failShot;  // the screen is saved here when a step fails
 
 // A failed step also ends the program it started: left running, it would
 // keep the caller waiting on the output it inherited.
 int Fail(const std::wstring& step, const std::wstring& why) {
   fwprintf(stderr, L"bwdriver: %ls: %ls\n", step.c_str(), why.c_str());
   fflush(stderr);
+  if (!g_failShot.empty())
+    bwtest::SaveScreenPng({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, g_failShot);
   if (g_driver && g_driver->process.hProcess &&
       WaitForSingleObject(g_driver->process.hProcess, 0) == WAIT_TIMEOUT)
     TerminateProcess(g_driver->process.hProcess, 99);
@@ -209,8 +251,18 @@ int wmain(int argc, wchar_t** argv) {
     } else if (step == L"command") {
       if (!PostMessageW(d.window, WM_COMMAND, WPARAM(Number(next())), 0)) return Fail(step, L"no current window");
     } else if (step == L"item") {
-      // The child with that control id becomes the current window.
-      HWND item = GetDlgItem(d.window, int(Number(next())));
+      // The child with that control id becomes the current window; a
+      // frame's controls may lie deeper, inside its view.
+      // "class:NAME" takes the first descendant of that class.
+      const std::wstring which = next();
+      HWND item = nullptr;
+      if (which.rfind(L"class:", 0) == 0) {
+        item = FindDescendantOfClass(d.window, which.substr(6));
+      } else {
+        const int id = int(Number(which));
+        item = GetDlgItem(d.window, id);
+        if (!item) item = FindDescendant(d.window, id);
+      }
       if (!item) return Fail(step, L"no such item");
       d.window = item;
       Print(L"item " + Hex(item) + L" " + ClassOf(item));
@@ -236,7 +288,7 @@ int wmain(int argc, wchar_t** argv) {
       DWORD timeout = optionalNumber(5000);
       bool found = WaitFor(timeout, [&] {
         for (HWND h : ProcessWindows(d.process.dwProcessId))
-          if (IsMessageBox(h)) return (d.messageBox = h) != nullptr;
+          if (IsMessageBox(h) && h != d.answered) return (d.messageBox = h) != nullptr;
         return false;
       });
       if (!found) return Fail(step, L"no message box");
@@ -259,12 +311,15 @@ int wmain(int argc, wchar_t** argv) {
       if (!button) return Fail(step, L"no button " + label);
       PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
+      d.answered = d.messageBox;
     } else if (step == L"press-id") {
       // A button of the message box by its id (IDYES...), whatever its language.
       HWND button = GetDlgItem(d.messageBox, int(Number(next())));
       if (!button) return Fail(step, L"no such button");
       PostMessageW(d.messageBox, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
+      // The next "msgbox" waits for another box, not this one while it closes.
+      d.answered = d.messageBox;
     } else if (step == L"screenshot") {
       std::wstring file = next();
       RECT r;
@@ -369,7 +424,9 @@ int wmain(int argc, wchar_t** argv) {
       ClickScreen(r);
     } else if (step == L"click-item") {
       // click-item ID INDEX: a real click on that item of a list box.
-      HWND list = GetDlgItem(d.window, int(Number(next())));
+      const int id = int(Number(next()));
+      HWND list = GetDlgItem(d.window, id);
+      if (!list) list = FindDescendant(d.window, id);
       WPARAM index = WPARAM(Number(next()));
       RECT r = {};
       if (!list) return Fail(step, L"no such item");
@@ -409,6 +466,157 @@ int wmain(int argc, wchar_t** argv) {
       std::wstring from = next(), to = next();
       if (!CopyFolder(from, to)) return Fail(step, L"cannot copy " + from);
       Print(L"copied " + from);
+    } else if (step == L"note") {
+      // note MSG WPARAM LPARAM: the current window's answer now, for a later
+      // "wait-changed" (a position before a step that moves it).
+      d.notedWindow = d.window;
+      d.notedMsg = UINT(Number(next()));
+      d.notedW = WPARAM(Number(next()));
+      d.notedL = LPARAM(Number(next()));
+      if (!SendMessageTimeoutW(d.notedWindow, d.notedMsg, d.notedW, d.notedL, SMTO_ABORTIFHUNG, 5000, &d.notedAnswer))
+        return Fail(step, L"no answer");
+      Print(L"noted " + std::to_wstring(static_cast<long long>(d.notedAnswer)));
+    } else if (step == L"wait-changed") {
+      // wait-changed [ms]: until the noted window answers the noted message
+      // otherwise than it did.
+      DWORD timeout = optionalNumber(5000);
+      DWORD_PTR result = d.notedAnswer;
+      if (!WaitFor(timeout, [&] {
+            return SendMessageTimeoutW(d.notedWindow, d.notedMsg, d.notedW, d.notedL, SMTO_ABORTIFHUNG, 1000,
+                                       &result) &&
+                   result != d.notedAnswer;
+          }))
+        return Fail(step, L"still " + std::to_wstring(static_cast<long long>(d.notedAnswer)));
+      Print(L"changed to " + std::to_wstring(static_cast<long long>(result)));
+    } else if (step == L"fail-shot") {
+      // fail-shot FILE.png: the whole screen is saved there when a later step fails.
+      g_failShot = next();
+    } else if (step == L"attach") {
+      // attach WHAT [ms]: a visible window of any process (title, class:NAME)
+      // becomes the current window and its process the one the steps follow:
+      // a program that another of ours started.
+      std::wstring what = next();
+      DWORD timeout = optionalNumber(5000);
+      HWND found = nullptr;
+      if (!WaitFor(timeout, [&] {
+            found = nullptr;
+            for (HWND h = GetTopWindow(nullptr); h && !found; h = GetWindow(h, GW_HWNDNEXT))
+              if (IsWindowVisible(h) && Matches(h, what)) found = h;
+            return found != nullptr;
+          }))
+        return Fail(step, L"no window " + what);
+      DWORD pid = 0;
+      GetWindowThreadProcessId(found, &pid);
+      HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+      if (!process) return Fail(step, L"cannot open the process of " + what);
+      if (d.process.hProcess) CloseHandle(d.process.hProcess);
+      d.process = {};
+      d.process.hProcess = process;
+      d.process.dwProcessId = pid;
+      d.window = found;
+      // Its window may be on screen before the program takes input.
+      WaitForInputIdle(process, 10000);
+      Print(L"attached " + std::to_wstring(pid) + L" window " + Hex(found) + L" \"" + TextOf(found) + L"\"");
+    } else if (step == L"click-at" || step == L"right-click-at" || step == L"drag") {
+      // click-at X Y, right-click-at X Y, drag X1 Y1 X2 Y2: real input at
+      // points of the current window's client area; a drag moves in steps
+      // with the left button held.
+      const bool left = step != L"right-click-at";
+      // (each coordinate read in turn: argument order is unspecified)
+      const std::wstring x1 = next(), y1 = next();
+      POINT from = ClientPoint(d.window, x1, y1), to = from;
+      if (step == L"drag") {
+        const std::wstring x2 = next(), y2 = next();
+        to = ClientPoint(d.window, x2, y2);
+      }
+      if (!ClientToScreen(d.window, &from) || !ClientToScreen(d.window, &to)) return Fail(step, L"no current window");
+      SetForegroundWindow(GetAncestor(d.window, GA_ROOT));
+      bwtest::MouseMoveTo(from);
+      Sleep(80);
+      bwtest::MouseButton(true, left);
+      Sleep(80);
+      for (int k = 1; k <= 8 && step == L"drag"; ++k) {
+        bwtest::MouseMoveTo({from.x + (to.x - from.x) * k / 8, from.y + (to.y - from.y) * k / 8});
+        Sleep(60);
+      }
+      bwtest::MouseButton(false, left);
+      Sleep(120);
+    } else if (step == L"menu-pick") {
+      // menu-pick N [ms]: waits for a popup menu and takes its Nth item (from
+      // 1) with the keys, as the menu's items of another process cannot be
+      // read.
+      const int n = int(Number(next()));
+      DWORD timeout = optionalNumber(5000);
+      if (!WaitFor(timeout, [&] {
+            for (HWND h = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); h;
+                 h = FindWindowExW(nullptr, h, L"#32768", nullptr))
+              if (IsWindowVisible(h)) return true;
+            return false;
+          }))
+        return Fail(step, L"no menu");
+      Sleep(150);
+      for (int k = 0; k < n; ++k) {
+        bwtest::PressKey(VK_DOWN);
+        Sleep(60);
+      }
+      bwtest::PressKey(VK_RETURN);
+      Sleep(120);
+      Print(L"menu item " + std::to_wstring(n));
+    } else if (step == L"wait-enabled") {
+      // wait-enabled 0|1 [ms]: until the current window is disabled or enabled.
+      const bool want = Number(next()) != 0;
+      DWORD timeout = optionalNumber(5000);
+      if (!WaitFor(timeout, [&] { return (IsWindowEnabled(d.window) != FALSE) == want; }))
+        return Fail(step, want ? L"still disabled" : L"still enabled");
+      Print(want ? L"enabled" : L"disabled");
+    } else if (step == L"chord") {
+      // chord MODIFIER VK: VK pressed while MODIFIER is held (Ctrl+C: chord 17 67).
+      WORD modifier = WORD(Number(next())), vk = WORD(Number(next()));
+      INPUT in[4] = {};
+      for (INPUT& k : in) k.type = INPUT_KEYBOARD;
+      in[0].ki.wVk = modifier;
+      in[1].ki.wVk = vk;
+      in[2].ki.wVk = vk;
+      in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+      in[3].ki.wVk = modifier;
+      in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+      for (INPUT& k : in) {
+        SendInput(1, &k, sizeof k);
+        Sleep(40);
+      }
+      Sleep(80);
+    } else if (step == L"pixel" || step == L"wait-pixel") {
+      // pixel X Y: the screen's colour at that point of the current window's
+      // client area; wait-pixel X Y RRGGBB TOLERANCE [ms] waits until every
+      // channel there is within TOLERANCE of the colour.
+      const std::wstring x = next(), y = next();
+      COLORREF want = 0;
+      int tolerance = 0;
+      DWORD timeout = 0;
+      if (step == L"wait-pixel") {
+        DWORD rgb = DWORD(wcstoul(next().c_str(), nullptr, 16));
+        want = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        tolerance = int(Number(next()));
+        timeout = optionalNumber(5000);
+      }
+      if (!IsWindow(d.window)) return Fail(step, L"no current window");
+      COLORREF seen = CLR_INVALID;
+      auto matches = [&] {
+        // The window may still be moving into place: its point is taken anew.
+        POINT at = ClientPoint(d.window, x, y);
+        ClientToScreen(d.window, &at);
+        HDC screen = GetDC(nullptr);
+        seen = GetPixel(screen, at.x, at.y);
+        ReleaseDC(nullptr, screen);
+        return seen != CLR_INVALID && abs(int(GetRValue(seen)) - int(GetRValue(want))) <= tolerance &&
+               abs(int(GetGValue(seen)) - int(GetGValue(want))) <= tolerance &&
+               abs(int(GetBValue(seen)) - int(GetBValue(want))) <= tolerance;
+      };
+      bool ok = WaitFor(timeout, matches);
+      wchar_t line[64];
+      swprintf(line, 64, L"pixel %02X%02X%02X", GetRValue(seen), GetGValue(seen), GetBValue(seen));
+      Print(line);
+      if (step == L"wait-pixel" && !ok) return Fail(step, L"other colour");
     } else if (step == L"sleep") {
       Sleep(DWORD(Number(next())));
     } else {
