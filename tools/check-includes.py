@@ -36,8 +36,6 @@ RULES = [
     ('discwriter/', BELOW_PROGRAMS + ['discwriter/'], []),
     ('rozizu/', BELOW_PROGRAMS + ['rozizu/'], []),
     ('tools/', ['framework/', 'foundation/', 'bookmodel/', 'tools/'], []),
-    # The journey meets the programs only from outside, as a user does.
-    ('journey/', ['framework/', 'foundation/', 'bookmodel/', 'resources/', 'journey/'], []),
 ]
 
 
