@@ -18,6 +18,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/step_times.h"
 #include "framework/mouse_loop.h"
 #include "resources/book_window_ids.h"
 #include "resources/editor_ids.h"
@@ -282,23 +283,28 @@ void CChildView::OnStartup() {
   const bool own = app->HasOwnFolder();
   const std::wstring folder = BookFolder();
   m_loadStatus = BookLoadStatus::kMissing;
+  NoteStep("load");
   // Started before the photos are listed (opening a book is no input of
   // the user's): the list and the spread hand the photos they show to the
   // workers instead of decoding them here.
   app->MakeThumbnailCreator(folder);
   if (CTnCreator* creator = app->ThumbnailCreator()) creator->Resume();
+  NoteStep("workers started");
   LoadBookData(book, folder, List(), FALSE, &m_loadStatus);
   m_bLoaded = true;
+  NoteStep("book read");
   // Only a folder whose book was read is tidied: with a book file that could
   // not be read, every photo would look unused.
   if (own && (m_loadStatus == BookLoadStatus::kLoaded || m_loadStatus == BookLoadStatus::kMissing)) {
     std::vector<std::wstring> extensions;
     GetImageExtensions(extensions);
     SyncBookFolder(hwnd(), folder, *book, extensions);
+    NoteStep("folder synchronised");
   }
   if (m_nEdition == 2 || m_nEdition == 7 || m_nEdition == 9) {
     book->m_nFolderSize = 0;
     book->UpdateFolderSize();
+    NoteStep("folder measured");
   }
   if (!m_wndHelp.hwnd()) {
     m_wndHelp.EnableDrop(IsJapaneseSystem() ? IDS_DROP_HINT_JA : IDS_DROP_HINT_EN, hwnd());
@@ -322,6 +328,7 @@ void CChildView::OnStartup() {
     SetFocus(List());
   }
   UpdateControls();
+  NoteStep("book shown");
 }
 
 void CChildView::SaveBook() {
@@ -342,12 +349,16 @@ void CChildView::OnDestroy() {
   if (m_nThumbTimer) StopTimer(m_nThumbTimer);
   m_nThumbTimer = 0;
   TheApp()->EndThumbnailCreator();
+  NoteStep("workers stopped");
   CBookWnd* book = TheBookWnd();
   if (book) book->StopBgm();
+  NoteStep("music stopped");
   SaveBook();
+  NoteStep("book saved");
   m_bLoaded = false;
   m_wndHelp.Destroy();
   m_wndBookFrame.Destroy();  // and with it the book window
+  NoteStep("book window destroyed");
   if (m_font) DeleteObject(m_font);
   m_font = nullptr;
 }
