@@ -62,7 +62,10 @@ bool RunOnce(const std::wstring& folder, int photos, bench::StepTimes& steps, Ro
     if (frame && r.firstPaint < 0 && IsWindowVisible(frame) && AnswersWithin(frame, 60000)) r.firstPaint = NowMs() - start;
     if (frame && !list)
       if (HWND view = GetDlgItem(frame, 0xE900)) list = GetDlgItem(view, 300);
-    if (list && SendMessageW(list, LB_GETCOUNT, 0, 0) == photos && AnswersWithin(frame, 60000))
+    // Its list full and its start-up done (the list fills before the folder
+    // is tidied and the view laid out).
+    if (list && SendMessageW(list, LB_GETCOUNT, 0, 0) == photos && steps.Has("book shown") &&
+        AnswersWithin(frame, 60000))
       r.bookShown = NowMs() - start;
     r.peakMb = std::max(r.peakMb, PeakMb(pi.hProcess));
     // Each look is a message the editor takes between its own steps: not too often.

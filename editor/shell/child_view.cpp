@@ -154,6 +154,13 @@ bool CChildView::OnMessage(Msg& m) {
       m.result = TRUE;
       return true;
     }
+    case WM_DELETEITEM:
+      // One for every photo as the list goes (under Wine for every item of
+      // an owner-drawn list): its items hold only their paths, nothing to
+      // free, so the list's object is not looked up for each.
+      if (m.wParam != IDC_PHOTO_LIST) return false;
+      m.result = TRUE;
+      return true;
     case WM_CTLCOLORLISTBOX:
       if (reinterpret_cast<HWND>(m.lParam) == List()) {
         SetBkColor(reinterpret_cast<HDC>(m.wParam), kListColour);
@@ -348,13 +355,16 @@ void CChildView::SaveBook() {
 void CChildView::OnDestroy() {
   if (m_nThumbTimer) StopTimer(m_nThumbTimer);
   m_nThumbTimer = 0;
-  TheApp()->EndThumbnailCreator();
+  CPagewrightApp* app = TheApp();
+  app->EndThumbnailCreator();
   NoteStep("workers stopped");
+  app->ClosingStep(CPagewrightApp::kWorkersStopped);
   CBookWnd* book = TheBookWnd();
   if (book) book->StopBgm();
   NoteStep("music stopped");
   SaveBook();
   NoteStep("book saved");
+  app->ClosingStep(CPagewrightApp::kBookSaved);
   m_bLoaded = false;
   m_wndHelp.Destroy();
   m_wndBookFrame.Destroy();  // and with it the book window

@@ -209,6 +209,7 @@ bool CMainFrame::OnClose() {
     GetWindowRect(hwnd(), &app->m_rcWindow);
     app->m_nExitCode = PackWindowPosition(app->m_rcWindow.left, app->m_rcWindow.top);
   }
+  app->BeginClosing();
   return false;  // the default handling destroys the frame
 }
 
@@ -223,6 +224,7 @@ void CMainFrame::OnDestroy() {
     book->RemoveAllImages(FALSE);
   }
   NoteStep("images released");
+  TheApp()->ClosingStep(CPagewrightApp::kWindowsGone);
 }
 
 bool CMainFrame::RouteCommand(UINT id, UINT code, HWND control) {

@@ -16,6 +16,7 @@
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/step_times.h"
+#include "foundation/ui/delayed_progress.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -229,12 +230,7 @@ void CPagewrightApp::SaveSettings() {
 }
 
 bool CPagewrightApp::TakeSingleInstance() {
-  // Registers the product's control; a missing file is harmless.
-  std::wstring command = L"regsvr32.exe -s \"" + m_strProgramFolder + L"q7folio.ocx\"";
-  if (char* narrow = WideToMultiByte(command)) {
-    WinExec(narrow, SW_SHOW);
-    free(narrow);
-  }
+  RegisterProductControl();
 
   m_hMutex = CreateMutexW(nullptr, TRUE, m_strMutexName.c_str());
   if (!m_hMutex) return false;
@@ -245,6 +241,23 @@ bool CPagewrightApp::TakeSingleInstance() {
     return false;
   }
   return true;
+}
+
+void CPagewrightApp::RegisterProductControl() {
+  // Without the file there is nothing to register: no second program is
+  // started (under Wine that alone took a second of every start).
+  const std::wstring control = m_strProgramFolder + L"q7folio.ocx";
+  if (PathExists(control) != kPathFile) return;
+  // Started, not waited for: its result is not looked at, and the control is
+  // made only when a page shows one. WinExec would wait until regsvr32, which
+  // never takes a message, has ended.
+  std::wstring command = L"regsvr32.exe -s \"" + control + L"\"";
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
 }
 
 bool CPagewrightApp::ShowMainFrame() {
@@ -266,8 +279,19 @@ void CPagewrightApp::MakeThumbnailCreator(const std::wstring& folder) {
 
 void CPagewrightApp::EndThumbnailCreator() {
   if (GetThumbnailMaker() == m_pTnCreator.get()) SetThumbnailMaker(nullptr);
-  if (m_pTnCreator) m_pTnCreator->Stop();
+  if (m_pTnCreator) m_pTnCreator->Stop(m_pClosing.get());
   m_pTnCreator.reset();
+}
+
+void CPagewrightApp::BeginClosing() {
+  if (m_pClosing) return;
+  m_pClosing = std::make_unique<DelayedProgress>(kCloseSteps);
+  // The photos in hand are finished while the book is saved.
+  if (m_pTnCreator) m_pTnCreator->RequestStop();
+}
+
+void CPagewrightApp::ClosingStep(CloseStep step) {
+  if (m_pClosing) m_pClosing->SetPos(step);
 }
 
 int CPagewrightApp::ExitInstance() {
@@ -283,6 +307,8 @@ int CPagewrightApp::ExitInstance() {
   SetTheBookWnd(nullptr);
   m_pBook.reset();
   NoteStep("book deleted");
+  ClosingStep(kBookReleased);
+  m_pClosing.reset();
   if (m_hMutex) {
     ReleaseMutex(m_hMutex);
     CloseHandle(m_hMutex);

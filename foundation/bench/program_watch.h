@@ -57,6 +57,19 @@ class StepTimes {
 
   // The steps noted since the last Take, in order, and an empty file.
   std::vector<std::pair<std::string, double>> Take() {
+    std::vector<std::pair<std::string, double>> steps = Read();
+    DeleteFileW(path_.c_str());
+    return steps;
+  }
+  // Whether `step` was noted since the last Take.
+  bool Has(const std::string& step) const {
+    for (const auto& noted : Read())
+      if (noted.first == step) return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<std::string, double>> Read() const {
     std::vector<std::pair<std::string, double>> steps;
     if (FILE* f = _wfopen(path_.c_str(), L"r")) {
       char line[256];
@@ -70,11 +83,9 @@ class StepTimes {
       }
       fclose(f);
     }
-    DeleteFileW(path_.c_str());
     return steps;
   }
 
- private:
   std::wstring path_;
 };
 

@@ -183,7 +183,7 @@ bool RunOnce(int books, bench::StepTimes& steps, Round& r) {
     if (frame && r.firstPaint < 0 && IsWindowVisible(frame) && bench::AnswersWithin(frame, 60000))
       r.firstPaint = bench::ClockMs() - start;
     if (frame && !list) list = FindChildById(frame, kBookListId);
-    if (list && r.firstPaint >= 0 && SendMessageW(list, LB_GETCOUNT, 0, 0) == books &&
+    if (list && r.firstPaint >= 0 && SendMessageW(list, LB_GETCOUNT, 0, 0) == books && steps.Has("shelves shown") &&
         bench::AnswersWithin(frame, 60000))
       r.shelfShown = bench::ClockMs() - start;
     r.peakMb = std::max(r.peakMb, bench::PeakMb(pi.hProcess));

@@ -365,4 +365,5 @@ void CChildView::OnStartup() {
     SetWindowTextW(frame, title.c_str());
   }
   SetFocus(hwnd());
+  NoteStep("shelves shown");
 }
