@@ -140,7 +140,8 @@ bool IsKeptBookDataName(const std::wstring& name) {
          lower.compare(lower.size() - 8, 8, L".refused") == 0;
 }
 
-int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status) {
+int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status,
+                 bool firstThumbnail) {
   BookLoadStatus ignored;
   BookLoadStatus& result = status ? *status : ignored;
   result = BookLoadStatus::kMissing;
@@ -174,7 +175,7 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_INITSTORAGE, contents.photoNames.size(), LPARAM(contents.photoNames.size() * 2 * MAX_PATH));
   }
-  bool haveThumbnail = false;
+  bool haveThumbnail = !firstThumbnail;
   bool added = false;
   for (const std::u16string& stored : contents.photoNames) {
     std::u16string name = SafePhotoFileName(stored);

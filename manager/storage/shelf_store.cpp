@@ -142,7 +142,7 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
     shelf->m_nBookCount = CompactShelfFolders(folders[size_t(i)]);
     if (m_bUpdateFlag && IsFolder(NumberedPath(folders[size_t(i)], 0))) {
       CBok first(m_settings.edition, m_settings.useRegIni);
-      LoadBookData(first.m_pBook.get(), NumberedPath(folders[size_t(i)], 0), nullptr, FALSE);
+      LoadBookData(first.m_pBook.get(), NumberedPath(folders[size_t(i)], 0), nullptr, FALSE, nullptr, false);
     }
     m_arrShelves.push_back(std::move(shelf));
     if (progress) progress->SetPos(i + 1);
