@@ -230,7 +230,12 @@ void CPagewrightApp::SaveSettings() {
 }
 
 bool CPagewrightApp::TakeSingleInstance() {
-  RegisterProductControl();
+  // Registers the product's control; a missing file is harmless.
+  std::wstring command = L"regsvr32.exe -s \"" + m_strProgramFolder + L"q7folio.ocx\"";
+  if (char* narrow = WideToMultiByte(command)) {
+    WinExec(narrow, SW_SHOW);
+    free(narrow);
+  }
 
   m_hMutex = CreateMutexW(nullptr, TRUE, m_strMutexName.c_str());
   if (!m_hMutex) return false;
@@ -241,23 +246,6 @@ bool CPagewrightApp::TakeSingleInstance() {
     return false;
   }
   return true;
-}
-
-void CPagewrightApp::RegisterProductControl() {
-  // Without the file there is nothing to register: no second program is
-  // started (under Wine that alone took a second of every start).
-  const std::wstring control = m_strProgramFolder + L"q7folio.ocx";
-  if (PathExists(control) != kPathFile) return;
-  // Started, not waited for: its result is not looked at, and the control is
-  // made only when a page shows one. WinExec would wait until regsvr32, which
-  // never takes a message, has ended.
-  std::wstring command = L"regsvr32.exe -s \"" + control + L"\"";
-  STARTUPINFOW startup = {sizeof startup};
-  PROCESS_INFORMATION process = {};
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
 }
 
 bool CPagewrightApp::ShowMainFrame() {

@@ -85,8 +85,6 @@ class CPagewrightApp : public CApplication {
   void LoadSettings();
   void SaveSettings();
   bool TakeSingleInstance();
-  // The product's ActiveX control beside the program, through regsvr32.
-  void RegisterProductControl();
   bool ShowMainFrame();
 
   std::vector<std::wstring> m_args;  // argv, the program first
