@@ -191,6 +191,16 @@ void CBook::SetSearchHit(int index, bool hit) {
   if (CFrame* f = GetImageFrame(index)) f->m_bSearchHit = hit ? 1 : 0;
 }
 
+bool CBook::OwnsPhotoFile(const std::wstring& path) const {
+  if (m_bOwnFolder) return true;
+  // The default book keeps copies of its photos in its folder beside the
+  // program: those are its own; a photo anywhere else is the user's.
+  if (path.empty()) return false;
+  std::wstring folder;
+  GetPathFolder(path, folder);
+  return _wcsicmp(JoinPath(folder, L"").c_str(), JoinPath(GetFilesFolder(), L"").c_str()) == 0;
+}
+
 bool CBook::RemovePhotoFile(const std::wstring& path) {
   if (path.empty() || PathExists(path) != kPathFile) return true;
   // With a trash folder a failed move is not followed by a deletion for good.
@@ -254,7 +264,7 @@ bool CBook::DeleteImage(int index) {
     return true;
   }
   bool used = frames[index]->IsUsed();
-  if (m_bOwnFolder && PathExists(frames[index]->m_strPhotoPath) == kPathFile) {
+  if (OwnsPhotoFile(frames[index]->m_strPhotoPath) && PathExists(frames[index]->m_strPhotoPath) == kPathFile) {
     const bool removed = RemoveFrameFiles(*frames[index], true);
     if (m_pRecycleFolder) m_pRecycleFolder->Refresh();
     if (!removed) {
@@ -289,7 +299,8 @@ int CBook::RemoveAllImages(BOOL deleteFiles) {
   if (!m_arrSpreadPages.empty() && deleteFiles) {
     std::vector<std::unique_ptr<CFrame>> frames = TakeFramesInBookOrder(), stayed;
     for (auto& frame : frames)
-      if (frame->IsUsed() && !RemoveFrameFiles(*frame, true)) stayed.push_back(std::move(frame));
+      if (frame->IsUsed() && OwnsPhotoFile(frame->m_strPhotoPath) && !RemoveFrameFiles(*frame, true))
+        stayed.push_back(std::move(frame));
     if (m_pRecycleFolder) m_pRecycleFolder->Refresh();
     if (!stayed.empty()) {
       // The photos that stay close up from the front; empty frames fill the rest.

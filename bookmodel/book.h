@@ -72,6 +72,7 @@ class CFrame {
   SIZE m_szImage = {0, 0};
   int m_bSearchHit = 0;
   std::vector<_EXIFINFO*> m_arrExif;
+  bool m_bExifRead = false;  // m_arrExif holds what the file has, maybe nothing
   bool m_bThumbnailComing = false;
 };
 
@@ -111,6 +112,8 @@ class CBook {
 
   // Fills width x height at the DC's origin with the book's background paper.
   void DrawPaper(HDC dc, int width, int height);
+  // DrawPaper draws every pixel opaque (tiles, not a gradient).
+  bool PaperCoversAll() const;
   bool HasSearchHits() const;
   void ClearSearchHits();
   bool GetSearchHit(int index) const;
@@ -122,14 +125,16 @@ class CBook {
   int AddImage(const std::wstring& path, bool updateSpine = true);
   // The spine as wide as the spreads make it, unless a spine picture says.
   void UpdateSpineWidth();
-  // Deleting a photo of the book's own folder moves its file into the trash
-  // (or deletes it without one); when that fails the book stays as it was,
+  // Deleting a photo the book owns (any photo of a book with its own folder,
+  // a copy in the default book's folder) moves its file into the trash (or
+  // deletes it without one); when that fails the book stays as it was,
   // so that the next folder synchronisation cannot bring the photo back
   // behind the user's back. False then.
   bool DeleteImage(int index);
   void MoveImage(int from, int to);
-  // Returns how many photos stayed because their files could not be removed;
-  // they stay in the book in their order.
+  // With `deleteFiles` the files of the photos the book owns are removed as
+  // by DeleteImage. Returns how many photos stayed because their files could
+  // not be removed; they stay in the book in their order.
   int RemoveAllImages(BOOL deleteFiles);
   // Rearranges the photos: by photo path (kSortByName) or shooting date
   // (kSortByDate), equal keys keeping their order; false for other codes.
@@ -252,6 +257,9 @@ class CBook {
   std::vector<CFrame*> FramesInBookOrder() const;
   void WriteBackFrames(std::vector<std::unique_ptr<CFrame>> frames);
   void LoadLayoutPositions();
+  // A book with its own folder owns every photo; the default book only the
+  // copies the import made in its folder.
+  bool OwnsPhotoFile(const std::wstring& path) const;
   bool RemoveFrameFiles(const CFrame& frame, bool photoFiles);
   bool RemovePhotoFile(const std::wstring& path);
   void RepairShowingState();

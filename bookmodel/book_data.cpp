@@ -299,22 +299,30 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
   for (const std::wstring& path : cache)
     if (IsExtensionIn(path, imageExtensions)) cached.push_back(path);
 
+  // Comparing names is quick: a progress window (whose showing and steps
+  // cost more than the comparison under Wine) only for a large folder or
+  // when cache files of photos gone are deleted. A book opening with its
+  // cache in order (the workers filling it meanwhile) shows none.
+  std::vector<std::wstring> stale;
+  for (const std::wstring& path : cached) {
+    std::wstring stem;
+    GetPathFileName(path, stem);
+    GetPathWithoutExt(stem, stem);
+    if (!photoStems.count(Lower(stem))) stale.push_back(path);
+  }
   auto toAdd = std::make_unique<BookFileList>();
-  {
+  for (const std::wstring& path : candidates)
+    if (!photoPaths.count(Lower(path))) toAdd->push_back(path);
+  constexpr size_t kQuickEntries = 200;
+  if (!stale.empty() || cached.size() + candidates.size() > kQuickEntries) {
     int done = book.GetImageCount();
     CProgressDlg progress(view, done + int(cached.size() + candidates.size()), false);
     progress.SetPos(done);
-    for (const std::wstring& path : cached) {
-      std::wstring stem;
-      GetPathFileName(path, stem);
-      GetPathWithoutExt(stem, stem);
-      if (!photoStems.count(Lower(stem))) DeleteFileForce(path);
+    for (const std::wstring& path : stale) {
+      DeleteFileForce(path);
       progress.SetPos(++done);
     }
-    for (const std::wstring& path : candidates) {
-      if (!photoPaths.count(Lower(path))) toAdd->push_back(path);
-      progress.SetPos(++done);
-    }
+    progress.SetPos(book.GetImageCount() + int(cached.size() + candidates.size()));
   }
   if (posted) *posted = *toAdd;
   if (!toAdd->empty()) PostFileList(view, std::move(toAdd));

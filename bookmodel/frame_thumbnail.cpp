@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/ui/progress_dlg.h"
+#include "framework/trace.h"
 
 namespace {
 
@@ -142,8 +143,14 @@ void CFrame::LoadThumbnail() {
     return;
   }
   if (m_strPhotoPath.empty()) return;  // an empty frame has nothing to show
+  const TraceStep step("frame: thumbnail loaded");
   std::unique_ptr<CImg> picture;
-  const bool jpgExists = IsFile(m_strCacheJpg), bmpExists = IsFile(m_strCacheBmp);
+  // A picture the workers have just made: no file is looked at.
+  SIZE made = {0, 0};
+  if (g_maker) picture.reset(g_maker->TakeMade(m_strPhotoPath, &made));
+  if (picture && (picture->IsNull() || !IsCurrentSize(*picture))) picture.reset();
+  if (picture && m_szImage.cx == 0 && m_szImage.cy == 0) m_szImage = made;
+  const bool jpgExists = !picture && IsFile(m_strCacheJpg), bmpExists = !picture && IsFile(m_strCacheBmp);
   if (jpgExists || bmpExists) {
     auto cached = std::make_unique<CImg>();
     bool fromBmp = false;
@@ -209,12 +216,19 @@ void CFrame::DiscardCache() {
   DeleteIfFile(m_strCacheBmp);
 }
 
+// A photo without EXIF is read once, not at every drawing of its row.
 const std::vector<_EXIFINFO*>& CFrame::GetExif() {
-  if (m_arrExif.empty() && IsFile(m_strPhotoPath)) ReadExifInfo(m_strPhotoPath, m_arrExif);
+  if (!m_bExifRead && m_arrExif.empty() && IsFile(m_strPhotoPath)) {
+    ReadExifInfo(m_strPhotoPath, m_arrExif);
+    m_bExifRead = true;
+  }
   return m_arrExif;
 }
 
-void CFrame::DiscardExif() { FreeExifInfo(m_arrExif); }
+void CFrame::DiscardExif() {
+  FreeExifInfo(m_arrExif);
+  m_bExifRead = false;
+}
 
 int CFrame::GetShootingDate(std::wstring& out) {
   const std::u16string label16 = ShootingTimeLabel(SystemExifLanguage());

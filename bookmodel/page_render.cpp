@@ -167,10 +167,12 @@ void DrawPicture(HDC dc, const CImg& picture, const RECT& dst, const RECT& clip,
     // Wholly visible: resampled straight into the page image, sparing a
     // bitmap of fresh memory (costly to touch) and the copy.
     GdiFlush();
-    ResamplePixels(picture.Pixels(), direct, ResampleFilter::kBicubic);
+    ResamplePixelsPart(picture.Pixels(), direct, ResampleFilter::kBicubic, PixelRect{0, 0, w, h},
+                       ResampleBands(int64_t(w) * h));
   } else {
     CImg scaled;
-    if (scaled.Create(w, h, 24) && ResamplePixels(picture.Pixels(), scaled.Pixels(), ResampleFilter::kBicubic)) {
+    if (scaled.Create(w, h, 24) && ResamplePixelsPart(picture.Pixels(), scaled.Pixels(), ResampleFilter::kBicubic,
+                                                      PixelRect{0, 0, w, h}, ResampleBands(int64_t(w) * h))) {
       HDC from = scaled.GetDC();
       BitBlt(dc, visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top, from,
              visible.left - dst.left, visible.top - dst.top, SRCCOPY);
@@ -816,26 +818,47 @@ void Renderer::DrawCoverTexts(const RECT& area) {
 
 const PaperKind& GetPaperKind(int type) { return kPaperTable[type >= 0 && type < kPaperKinds ? type : 0]; }
 
+namespace {
+
+bool IsGradient(const PaperKind& kind) { return kind.bitmapId == kPaperTable[1].bitmapId; }
+
+// The paper's bitmap and the cell to draw from it; false when it cannot be had.
+bool PaperCell(const _BOOKPROFILE& profile, const PaperKind** kind, HBITMAP* bitmap, RECT* src) {
+  *kind = &GetPaperKind(profile.PaperTypeForUse());
+  const int cell = profile.PaperCellForUse() < (*kind)->cells ? profile.PaperCellForUse() : 0;
+  *bitmap = ResourceBitmap((*kind)->bitmapId);
+  const SIZE bitmapSize = BitmapSize(*bitmap);
+  *src = {cell * (*kind)->cellWidth, 0, (cell + 1) * (*kind)->cellWidth, (*kind)->cellHeight};
+  return *bitmap && src->right <= bitmapSize.cx && src->bottom <= bitmapSize.cy;
+}
+
+}  // namespace
+
+bool CBook::PaperCoversAll() const {
+  const PaperKind* kind;
+  HBITMAP bitmap;
+  RECT src;
+  return PaperCell(m_profile, &kind, &bitmap, &src) && !IsGradient(*kind);
+}
+
 void CBook::DrawPaper(HDC dc, int width, int height) {
   if (width <= 0 || height <= 0) return;
-  const PaperKind& kind = GetPaperKind(m_profile.PaperTypeForUse());
-  const int cell = m_profile.PaperCellForUse() < kind.cells ? m_profile.PaperCellForUse() : 0;
-  HBITMAP bitmap = ResourceBitmap(kind.bitmapId);
-  const SIZE bitmapSize = BitmapSize(bitmap);
-  const RECT src = {cell * kind.cellWidth, 0, (cell + 1) * kind.cellWidth, kind.cellHeight};
-  if (!bitmap || src.right > bitmapSize.cx || src.bottom > bitmapSize.cy) return;
+  const PaperKind* kind;
+  HBITMAP bitmap;
+  RECT src;
+  if (!PaperCell(m_profile, &kind, &bitmap, &src)) return;
   HDC memory = CreateCompatibleDC(dc);
   if (!memory) return;
   HGDIOBJ previous = SelectObject(memory, bitmap);
-  if (kind.bitmapId == kPaperTable[1].bitmapId) {
+  if (IsGradient(*kind)) {
     const COLORREF from = GetPixel(memory, src.left, src.top), to = GetPixel(memory, src.right - 1, src.bottom - 1);
     FillGradientRect({from, to, 2}, RECT{0, 0, width, height}, dc);
   } else {
-    const int columns = (width + kind.cellWidth - 1) / kind.cellWidth;
-    const int rows = (height + kind.cellHeight - 1) / kind.cellHeight;
+    const int columns = (width + kind->cellWidth - 1) / kind->cellWidth;
+    const int rows = (height + kind->cellHeight - 1) / kind->cellHeight;
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < columns; ++c)
-        BitBlt(dc, c * kind.cellWidth, r * kind.cellHeight, kind.cellWidth, kind.cellHeight, memory, src.left, 0,
+        BitBlt(dc, c * kind->cellWidth, r * kind->cellHeight, kind->cellWidth, kind->cellHeight, memory, src.left, 0,
                SRCCOPY);
   }
   SelectObject(memory, previous);
@@ -945,14 +968,16 @@ CImg* RenderPageImage(_RENDERINFO* info, CBook* book) {
   if (!info || !info->profile || !book) return nullptr;
   SIZE size;
   std::unique_ptr<CImg> image;
+  const bool spread = info->index >= 0 && info->index < book->GetSpreadCount();
+  // Paper tiles cover every pixel: white only where they may leave some.
   if (!PageImageSize(info, book, &size) || !(image = NewImage(size)) ||
-      !FillImage(image.get(), size.cx, size.cy, kWhite))
+      (!(spread && book->PaperCoversAll()) && !FillImage(image.get(), size.cx, size.cy, kWhite)))
     return nullptr;
   HDC dc = image->GetDC();
   if (!dc) return nullptr;
   if (info->index < 0) {
     DrawCoverLayer(dc, POINT{0, 0}, size, info, book);
-  } else if (info->index < book->GetSpreadCount()) {
+  } else if (spread) {
     book->DrawPaper(dc, size.cx, size.cy);
     DrawSpreadLayer(dc, POINT{0, 0}, size, info, book);
   }
@@ -984,7 +1009,8 @@ CImg* SpreadBaseCache::Render(_RENDERINFO* info, CBook* book) {
   if (!reuse) {
     std::unique_ptr<CImg> base = TakeImage(base_, size);
     Clear();
-    HDC dc = base && FillImage(base.get(), size.cx, size.cy, kWhite) ? base->GetDC() : nullptr;
+    HDC dc = base && (book->PaperCoversAll() || FillImage(base.get(), size.cx, size.cy, kWhite)) ? base->GetDC()
+                                                                                                 : nullptr;
     if (!dc) return nullptr;
     book->DrawPaper(dc, size.cx, size.cy);
     Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.FrameLayer();

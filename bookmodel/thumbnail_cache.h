@@ -3,6 +3,8 @@
 // files from their own threads through SaveThumbnailCacheFile.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -33,6 +35,14 @@ class ThumbnailMaker {
  public:
   // True when the cache file of `photo` (a full path) will be made.
   virtual bool Want(const std::wstring& photo) = 0;
+  // The picture just made for a wanted photo, handed over once (the caller
+  // owns it; `full` gets the photo's size), so that the window's thread does
+  // not decode the cache file again; null when there is none.
+  virtual CImg* TakeMade(const std::wstring& photo, SIZE* full) {
+    (void)photo;
+    (void)full;
+    return nullptr;
+  }
 
  protected:
   ~ThumbnailMaker() = default;

@@ -18,7 +18,81 @@ namespace {
 
 int RowBytes(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
 
+// DIB sections of destroyed images, kept for the next Create of their size:
+// each 4 KB of fresh memory costs a page fault at its first touch (about
+// 2.7 ms a megabyte here), far more than clearing memory already touched.
+// Only large ones are kept, and only a few, the oldest let go first.
+class KeptBitmaps {
+ public:
+  static constexpr uint64_t kSmallest = uint64_t(1) << 20;
+  static constexpr uint64_t kMostBytes = uint64_t(48) << 20;
+  static constexpr size_t kMostCount = 6;
+
+  static KeptBitmaps& Get() {
+    static KeptBitmaps* kept = new KeptBitmaps;  // never deleted: GDI ends with the process
+    return *kept;
+  }
+
+  HBITMAP Take(int width, int height, int bpp) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->width != width || it->height != height || it->bpp != bpp) continue;
+      HBITMAP bitmap = it->bitmap;
+      bytes_ -= it->bytes;
+      kept_.erase(it);
+      return bitmap;
+    }
+    return nullptr;
+  }
+
+  // False when it is not kept (the caller deletes it).
+  bool Keep(HBITMAP bitmap, int width, int height, int bpp) {
+    const uint64_t bytes = uint64_t(RowBytes(width, bpp)) * uint64_t(height);
+    // No palettes: an 8-bit one may have had its colours changed.
+    if (bpp < 16 || bytes < kSmallest || bytes > kMostBytes || !Selectable(bitmap)) return false;
+    std::lock_guard<std::mutex> hold(lock_);
+    while (!kept_.empty() && (bytes_ + bytes > kMostBytes || kept_.size() >= kMostCount)) {
+      DeleteObject(kept_.front().bitmap);
+      bytes_ -= kept_.front().bytes;
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back({bitmap, width, height, bpp, bytes});
+    bytes_ += bytes;
+    return true;
+  }
+
+  void ReleaseAll() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Kept& k : kept_) DeleteObject(k.bitmap);
+    kept_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  struct Kept {
+    HBITMAP bitmap;
+    int width, height, bpp;
+    uint64_t bytes;
+  };
+
+  // A bitmap still selected into someone's DC cannot be selected into ours.
+  static bool Selectable(HBITMAP bitmap) {
+    HDC probe = CreateCompatibleDC(nullptr);
+    if (!probe) return false;
+    HGDIOBJ old = SelectObject(probe, bitmap);
+    if (old) SelectObject(probe, old);
+    DeleteDC(probe);
+    return old != nullptr;
+  }
+
+  std::mutex lock_;
+  std::vector<Kept> kept_;
+  uint64_t bytes_ = 0;
+};
+
 }  // namespace
+
+void ReleaseKeptBitmaps() { KeptBitmaps::Get().ReleaseAll(); }
 
 InitGDIPlus& InitGDIPlus::Instance() {
   static InitGDIPlus instance;
@@ -60,10 +134,22 @@ bool CImage::Create(int width, int height, int bitsPerPixel) {
     for (int i = 0; i < 256; ++i) info.colours[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     info.header.biClrUsed = 256;
   }
+  if (HBITMAP kept = bytes >= KeptBitmaps::kSmallest ? KeptBitmaps::Get().Take(width, height, bitsPerPixel) : nullptr) {
+    Attach(kept);
+    created_ = true;
+    if (bits_) {
+      // Rows are contiguous: the lowest address is the bottom row's (or the
+      // top row's when stored top-down).
+      auto* lowest = static_cast<uint8_t*>(bits_) + (pitch_ < 0 ? ptrdiff_t(pitch_) * (height_ - 1) : 0);
+      std::memset(lowest, 0, size_t(bytes));
+    }
+    return true;
+  }
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) return false;
   Attach(bitmap);
+  created_ = true;
   return true;
 }
 
@@ -77,8 +163,10 @@ void CImage::ReleaseAllDCs() {
 }
 
 void CImage::Destroy() {
+  const bool keepable = created_ && bits_;
+  const int width = width_, height = height_, bpp = bpp_;
   HBITMAP old = Detach();
-  if (old) DeleteObject(old);
+  if (old && !(keepable && KeptBitmaps::Get().Keep(old, width, height, bpp))) DeleteObject(old);
 }
 
 void CImage::Attach(HBITMAP bitmap) {
@@ -93,14 +181,18 @@ HBITMAP CImage::Detach() {
   bitmap_ = nullptr;
   width_ = height_ = pitch_ = bpp_ = 0;
   bits_ = nullptr;
+  created_ = false;
   return bitmap;
 }
 
 void CImage::Swap(CImage& other) {
+  const bool mineCreated = created_, theirsCreated = other.created_;
   HBITMAP mine = Detach();
   HBITMAP theirs = other.Detach();
   if (theirs) Attach(theirs);
   if (mine) other.Attach(mine);
+  created_ = theirs && theirsCreated;
+  other.created_ = mine && mineCreated;
 }
 
 void CImage::ReadBitmapInfo() {

@@ -21,7 +21,9 @@ class CImage {
 
   // A bottom-up DIB section of 8 (grey palette), 16, 24 or 32 bits per pixel,
   // zero-filled. False (and the image unchanged) for sizes that are not
-  // positive or larger than a decoder may produce.
+  // positive or larger than a decoder may produce. A large one is the memory
+  // of one destroyed before when there is one of its size (fresh memory costs
+  // more to touch than clearing it).
   bool Create(int width, int height, int bitsPerPixel);
   void Destroy();
   // Takes ownership of a bitmap (a DIB section or a device-dependent one).
@@ -75,7 +77,11 @@ class CImage {
   mutable HDC dc_ = nullptr;
   mutable int dcUses_ = 0;
   mutable HGDIOBJ dcOldBitmap_ = nullptr;
+  bool created_ = false;  // made by Create: kept for another Create when destroyed
 };
+
+// Lets go of the DIB sections kept for reuse (Create).
+void ReleaseKeptBitmaps();
 
 // Starts GDI+ once per process, from any thread; it stays up until the
 // process ends.

@@ -46,6 +46,11 @@ void CToolTip::SetToolRect(UINT id, const RECT& rect) {
   SendMessageW(hwnd_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void CToolTip::RemoveTool(UINT id) {
+  TTTOOLINFOW info = Info(id, 0);
+  SendMessageW(hwnd_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 void CToolTip::SetToolText(HWND control, const std::wstring& text) {
   TTTOOLINFOW info = Info(reinterpret_cast<UINT_PTR>(control), TTF_IDISHWND);
   info.lpszText = const_cast<wchar_t*>(text.c_str());

@@ -23,6 +23,7 @@ class CToolTip {
   // A tool over a rectangle of the owner's client area.
   bool AddTool(UINT id, const RECT& rect, const std::wstring& text);
   void SetToolRect(UINT id, const RECT& rect);
+  void RemoveTool(UINT id);
   void SetToolText(HWND control, const std::wstring& text);
   void Activate(bool active);
 

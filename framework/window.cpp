@@ -8,6 +8,7 @@
 
 #include "framework/application.h"
 #include "framework/callback_guard.h"
+#include "framework/trace.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct WindowProcedure {
   static LRESULT CALLBACK Run(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam, UINT_PTR,
                               DWORD_PTR data) noexcept {
     auto* window = reinterpret_cast<CWindow*>(data);
+    const TraceMessage traced(hwnd, id, wParam);
     Msg m{id, wParam, lParam};
     bool handled = false;
     try {

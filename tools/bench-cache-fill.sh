@@ -64,7 +64,7 @@ for round in $(seq 1 "$rounds"); do
 done
 e=$(median $editor_rates)
 v=$(median $vips_rates)
-echo "inputs: $photos photos of 6000 x 4000 pixels, $(stat -c %s "$dir/photo0000.jpg") bytes each"
+echo "inputs: $photos photos of 6000 x 4000 pixels, $(stat -c %s "$dir/photo0.jpg") bytes each"
 echo "editor photos/s: $(stats $editor_rates); vipsthumbnail (8 processes) photos/s: $(stats $vips_rates)"
 echo "ratio per round: $(stats $ratios); of the medians $(awk -v e="$e" -v v="$v" 'BEGIN { printf "%.2f", e / v }')x (target 1.5x)"
 [ -n "$screens" ] && echo "first screen of thumbnails ms: $(stats $screens) (target 1000); longest message wait ms: $(stats $waits) (target 100)"

@@ -4,7 +4,10 @@
 # the host's "djpeg -scale 1/8" of the same file as a native reference (the
 # whole process); and the lossless turn by 90 degrees against the host's
 # "jpegtran -copy all -rotate 90 -trim" (the whole process), whose output
-# ours must equal byte for byte. The references run between the rounds of
+# ours must equal byte for byte. Ours forces the turned file to the disk
+# before it replaces the photo (a turn must never lose the photo), which
+# jpegtran does not: the headline is also given against jpegtran followed by
+# "sync" of its file (fsync), the same work. The references run between the rounds of
 # the Wine process so that all see the same load of the machine. Prints
 # medians and ratios; asserts nothing.
 #   tools/bench-image.sh [rounds]
@@ -29,14 +32,19 @@ bench=$!
 # The reference the Wine process asks for each time it hands over its turn.
 djpeg_times=()
 jpegtran_times=()
+jpegtran_sync_times=()
 reference="$dir/photo24mp.jpegtran.jpg"
 while kill -0 "$bench" 2>/dev/null; do
   if [ -e "$turns/turn" ]; then
     what=$(cat "$turns/turn")
     start=$(date +%s%N)
-    if [ "$what" = jpegtran ]; then
+    if [ "$what" = jpegtran ] || [ "$what" = jpegtran-sync ]; then
       jpegtran -copy all -rotate 90 -trim -outfile "$reference" "$photo"
       jpegtran_times+=($((($(date +%s%N) - start) / 1000)))
+      if [ "$what" = jpegtran-sync ]; then
+        sync "$reference"
+        jpegtran_sync_times+=($((($(date +%s%N) - start) / 1000)))
+      fi
     else
       djpeg -scale 1/8 -outfile /dev/null "$photo"
       djpeg_times+=($((($(date +%s%N) - start) / 1000)))
@@ -63,10 +71,13 @@ rotate_fresh=$(sed -n 's/^rotate_fresh_ms=//p' <<<"$out")
 rotate_headline=$(sed -n 's/^rotate_headline_ms=//p' <<<"$out")
 djpeg_ms=$(median_ms "${djpeg_times[@]}")
 jpegtran_ms=$(median_ms "${jpegtran_times[@]}")
+jpegtran_sync_ms=$(median_ms "${jpegtran_sync_times[@]}")
 echo "host djpeg -scale 1/8: $(stats_ms "${djpeg_times[@]}") (whole process, between the rounds)"
 awk -v s="$scaled" -v d="$djpeg_ms" 'BEGIN {printf "scaled / djpeg:      %8.2fx (target 1.0 or less)\n", s / d}'
 echo "host jpegtran -rotate 90: $(stats_ms "${jpegtran_times[@]}") (whole process, between the rounds)"
+echo "host jpegtran -rotate 90, then sync of its file: $(stats_ms "${jpegtran_sync_times[@]}") (whole processes, between the rounds)"
 awk -v s="$rotate_headline" -v d="$jpegtran_ms" 'BEGIN {printf "headline: one turn with nothing kept, written and flushed / jpegtran: %.2fx (target 1.1 or less; ours flushes the file to disk, jpegtran does not)\n", s / d}'
+awk -v s="$rotate_headline" -v d="$jpegtran_sync_ms" 'BEGIN {printf "headline / (jpegtran + sync of its file), the same work: %.2fx\n", s / d}'
 awk -v s="$rotate" -v d="$jpegtran_ms" 'BEGIN {printf "turn right after another (memory kept) / jpegtran: %.2fx\n", s / d}'
 awk -v s="$rotate_memory" -v d="$jpegtran_ms" 'BEGIN {printf "turn in memory / jpegtran: %3.2fx\n", s / d}'
 awk -v s="$rotate_fresh" -v d="$jpegtran_ms" 'BEGIN {printf "first turn of a process, in memory / jpegtran: %3.2fx\n", s / d}'

@@ -21,6 +21,7 @@
 #include "foundation/bench/bench_common.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
+#include "foundation/portable/parallel_bands.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   std::printf("6-frame spread, photos %s, %d runs\n", bench::DescribePhoto(photos[0]).c_str(), runs);
+  std::printf("threads for a photo's resampling in bands: %d\n", int(BandThreads()));
   bench::PrintLoad("at the start");
   for (SIZE page : {SIZE{512, 768}, SIZE{1024, 1536}}) {
     CBook book;
@@ -119,7 +121,8 @@ int wmain(int argc, wchar_t** argv) {
       info.profile = &book.m_profile;
       const double a = NowMs();
       CImg target;
-      if (!target.Create(2 * page.cx, page.cy, 24) || !FillImage(&target, 2 * page.cx, page.cy, RGB(255, 255, 255)))
+      if (!target.Create(2 * page.cx, page.cy, 24) ||
+          (!book.PaperCoversAll() && !FillImage(&target, 2 * page.cx, page.cy, RGB(255, 255, 255))))
         break;
       const double b = NowMs();
       HDC dc = target.GetDC();
@@ -134,7 +137,7 @@ int wmain(int argc, wchar_t** argv) {
       paper.push_back(c - b);
       frames.push_back(d - c);
     }
-    std::printf("             of a warm render: new white image %s; paper %s; frames and objects %s\n",
+    std::printf("             of a warm render: new image (white under paper that may leave some) %s; paper %s; frames and objects %s\n",
                 bench::Format(image).c_str(), bench::Format(paper).c_str(), bench::Format(frames).c_str());
   }
   bench::PrintLoad("at the end");

@@ -253,6 +253,37 @@ TEST(Book, DeletedPhotosGoToTheTrashWithTheirInformationFile) {
   EXPECT_EQ(book.GetImageCount(), 1);
 }
 
+// The default book (no folder of its own) keeps copies of its photos in its
+// folder: deleting a photo removes its copy there, never a photo of the
+// user's elsewhere.
+TEST(Book, TheDefaultBookRemovesOnlyTheCopiesInItsFolder) {
+  bwtest::TempDir dir;
+  const std::wstring bookDir = dir / L"data", mine = dir / L"mine";
+  CreateFolderPath(JoinPath(bookDir, L"cache"));
+  CreateFolderPath(mine);
+  for (const wchar_t* name : {L"p1.jpg", L"p1.rtf", L"cache\\p1.jpg", L"p3.jpg", L"p4.jpg"})
+    bwtest::WriteBytes(JoinPath(bookDir, name), "x");
+  for (const wchar_t* name : {L"p2.jpg", L"p2.rtf", L"p5.jpg"}) bwtest::WriteBytes(JoinPath(mine, name), "x");
+  CBook book;
+  book.m_strBookDir = bookDir;  // as the loading of the default book sets it
+  UseLayout(book, 2);
+  for (const std::wstring& photo : {JoinPath(bookDir, L"p1.jpg"), JoinPath(mine, L"p2.jpg"), JoinPath(bookDir, L"p3.jpg"),
+                                    JoinPath(bookDir, L"p4.jpg"), JoinPath(mine, L"p5.jpg")})
+    ASSERT_EQ(book.AddImage(photo), 1);
+
+  EXPECT_TRUE(book.DeleteImage(1));  // the user's p2
+  EXPECT_TRUE(book.DeleteImage(0));  // the copy p1
+  EXPECT_EQ(book.GetImageCount(), 3);
+  EXPECT_EQ(bwtest::FilesIn(bookDir), (std::vector<std::wstring>{L"cache", L"p3.jpg", L"p4.jpg"}));
+  EXPECT_TRUE(bwtest::FilesIn(JoinPath(bookDir, L"cache")).empty());
+  EXPECT_EQ(bwtest::FilesIn(mine), (std::vector<std::wstring>{L"p2.jpg", L"p2.rtf", L"p5.jpg"}));
+
+  EXPECT_EQ(book.RemoveAllImages(TRUE), 0);
+  EXPECT_EQ(book.GetImageCount(), 0);
+  EXPECT_EQ(bwtest::FilesIn(bookDir), (std::vector<std::wstring>{L"cache"}));
+  EXPECT_EQ(bwtest::FilesIn(mine), (std::vector<std::wstring>{L"p2.jpg", L"p2.rtf", L"p5.jpg"}));
+}
+
 // A photo file held open by another program cannot go into the trash: it is
 // not deleted for good, it stays in the book, and the others go.
 TEST(Book, APhotoThatCannotGoToTheTrashStaysInTheBook) {

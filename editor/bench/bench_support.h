@@ -72,26 +72,6 @@ inline std::string LoadAverage() {
   return s;
 }
 
-// A camera-like picture: smooth areas under grain (a flat or patterned
-// picture decodes unrealistically fast), as JPEG at `quality`. At 6000 x 4000
-// and quality 92 about 10 MB.
-inline std::vector<uint8_t> GrainJpeg(int width, int height, int quality = 92, uint32_t seed = 12345) {
-  std::vector<uint8_t> pixels(size_t(width) * 3 * size_t(height)), jpeg;
-  const int sx = std::max(1, width / 250), sy = std::max(1, height / 250);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = &pixels[size_t(width) * 3 * size_t(y)];
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      const int n = int(seed >> 27);  // 0..31 of grain
-      row[x * 3] = uint8_t((x / sx + n) & 0xFF);
-      row[x * 3 + 1] = uint8_t((y / sy + n) & 0xFF);
-      row[x * 3 + 2] = uint8_t(((x / sx + y / sy) / 2 + n) & 0xFF);
-    }
-  }
-  if (!EncodeJpeg(BgrPixels{pixels.data(), width * 3, width, height}, quality, jpeg)) jpeg.clear();
-  return jpeg;
-}
-
 // An editable book of `photos` (full paths in its folder), six to a spread,
 // with its data file written.
 inline bool WriteBookDataFile(const std::wstring& folder, const std::vector<std::wstring>& photos) {

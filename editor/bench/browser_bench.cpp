@@ -2,10 +2,12 @@
 // warm (every cache file made, no thumbnail in memory). Scrolls line by line
 // to the end with scroll input posted from another thread at 30 steps a
 // second and prints the median, p95 and maximum of a step (from its post to
-// the end of its paint, with the scroll bar's redraw and the read-ahead that
-// follow it), next to a whole new drawing of the grid with its thumbnails in
-// memory measured in the same run, the photos still drawn as empty cells, and
-// the memory and GDI objects of the process after reaching the end.
+// the end of its paint, with what the grid's thread does after it until the
+// next step: the scroll bar's redraw, the read-ahead and taking in the
+// pictures read ahead), next to a whole new drawing of the grid with its
+// thumbnails in memory measured in the same run, the photos still drawn as
+// empty cells, and the memory and GDI objects of the process after reaching
+// the end.
 //
 //   tools/wine-run.sh build/win64/bin/editor_browser_bench.exe [photos]
 //
@@ -35,6 +37,7 @@
 #include "editor/bench/bench_support.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_dlg.h"
+#include "foundation/bench/bench_common.h"
 #include "framework/dialog.h"
 #include "framework/window.h"
 #include "resources/photo_order_ids.h"
@@ -42,11 +45,6 @@
 #include "foundation/paths.h"
 
 namespace {
-
-bool WriteGrainPhoto(const std::wstring& path, int w, int h, uint32_t seed) {
-  const std::vector<uint8_t> jpeg = GrainJpeg(w, h, 92, seed);
-  return !jpeg.empty() && WriteFileData(path, jpeg.data(), jpeg.size());
-}
 
 // Wine without a window manager (Xvfb) waits two seconds for one whenever a
 // managed window is withdrawn, unless the prefix turns the hand-off off.
@@ -319,7 +317,7 @@ int Openings(int runs) {
   MakeTempFileName(folder, L".bench");
   if (!CreateFolderPath(folder)) return 1;
   const std::wstring first = JoinPath(folder, L"p0.jpg");
-  if (!WriteGrainPhoto(first, 6000, 4000, 5)) return 1;
+  if (!bench::WriteCameraPhoto(first, 5)) return 1;
   CBook book;
   if (!FillBook(book, folder, L"", kPhotos)) return 1;
   printf("inputs: %d photos of 6000 x 4000 pixels, %lld bytes each; load %s\n", kPhotos, FileBytes(first),
@@ -361,7 +359,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!CreateFolderPath(cache)) return 1;
   // One small photo and one 512 x 384 cache picture, copied for every photo.
   const std::wstring photo0 = JoinPath(folder, L"p0.jpg"), thumb0 = JoinPath(cache, L"p0.jpg");
-  if (!WriteGrainPhoto(photo0, 64, 48, 1) || !WriteGrainPhoto(thumb0, 512, 384, 3)) return 1;
+  if (!bench::WriteCameraPhoto(photo0, 1, 64, 48) || !bench::WriteCameraPhoto(thumb0, 3, 512, 384)) return 1;
   CBook book;
   if (!FillBook(book, folder, cache, photos)) return 1;
   const size_t before = PrivateBytes();
@@ -373,6 +371,11 @@ int wmain(int argc, wchar_t** argv) {
   Pump();
   CTnList* list = dialog.List();
   HWND grid = list->hwnd();
+  // The first screen's pictures in memory.
+  for (const DWORD until = GetTickCount() + 10000; list->PendingThumbnails() > 0 && GetTickCount() < until;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    Pump();
+  }
 
   // The anchor: the whole visible grid drawn anew with its thumbnails in memory.
   std::vector<double> repaints;
@@ -386,8 +389,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   // Scroll input from another thread, 30 steps a second, as a wheel or a
   // held key delivers it: a step is timed from its post to the end of its
-  // paint, and the scroll bar's redraw and the read-ahead that follow it
-  // (the grid's timers) are added to it.
+  // paint, and the grid's work that follows it (the scroll bar's redraw, the
+  // read-ahead, the pictures coming in) is added to it.
   struct Poster {
     HWND grid = nullptr;
     volatile LONG running = 1;
@@ -437,8 +440,10 @@ int wmain(int argc, wchar_t** argv) {
       continue;
     }
     const bool step = msg.hwnd == grid && msg.message == WM_VSCROLL;
-    const bool paint = msg.hwnd == grid && msg.message == WM_PAINT;
-    const bool timer = msg.hwnd == grid && msg.message == WM_TIMER;
+    // A step paints before its message returns (the grid updates itself);
+    // the grid's other messages (its timers, the pictures read ahead coming
+    // in and the paints of cells they fill) belong to the step before them.
+    const bool timer = msg.hwnd == grid && !step;
     if (step) {
       closeStep();
       ++current;
@@ -449,7 +454,7 @@ int wmain(int argc, wchar_t** argv) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     QueryPerformanceCounter(&b);
-    if (current >= 0 && (step || paint)) stepEnd = b;
+    if (current >= 0 && step) stepEnd = b;
     if (current >= 0 && timer) extras.back() += Millis(a, b);
     if (step) pending += list->PendingThumbnails();
   }
@@ -465,7 +470,7 @@ int wmain(int argc, wchar_t** argv) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     QueryPerformanceCounter(&b);
-    if (current >= 0 && msg.hwnd == grid && msg.message == WM_TIMER) extras.back() += Millis(a, b);
+    if (current >= 0 && msg.hwnd == grid) extras.back() += Millis(a, b);
   }
   closeStep();
   poster.running = 0;

@@ -27,23 +27,16 @@
 
 #include "editor/bench/bench_support.h"
 #include "editor/shell/tn_creator.h"
+#include "foundation/bench/bench_common.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 
 namespace {
 
 bool MakePhotos(const std::wstring& folder, int count) {
-  if (!CreateFolderPath(folder)) return false;
-  const std::vector<uint8_t> jpeg = GrainJpeg(6000, 4000);
-  if (jpeg.empty()) return false;
   std::vector<std::wstring> photos;
-  for (int i = 0; i < count; ++i) {
-    wchar_t name[32];
-    swprintf(name, 32, L"photo%04d.jpg", i);
-    photos.push_back(JoinPath(folder, name));
-    if (!WriteFileData(photos.back(), jpeg.data(), jpeg.size())) return false;
-  }
-  printf("photos: %d of 6000 x 4000 pixels, %zu bytes each\n", count, jpeg.size());
+  if (!CreateFolderPath(folder) || !bench::WriteCameraPhotos(folder, L"photo", count, photos)) return false;
+  printf("photos: %d of %s\n", count, bench::DescribePhoto(photos[0]).c_str());
   return WriteBookDataFile(folder, photos);
 }
 
@@ -183,8 +176,8 @@ int Open(const std::wstring& folder) {
   WaitForSingleObject(probing, INFINITE);
   CloseHandle(probing);
   printf("open %.0f ms %zu photos first-screen %.0f ms (%d rows) longest-wait %.0f ms at %.0f ms first-file %.0f ms "
-         "(window shown %.0f ms after the start)\n",
-         last, photos.size(), firstScreen, rows, prober.longest, prober.longestAt, firstFile, shown - started);
+         "(window shown %.0f ms after the start; the book shown at %.1f ms of the performance counter)\n",
+         last, photos.size(), firstScreen, rows, prober.longest, prober.longestAt, firstFile, shown - started, shown);
   PostMessageW(frame, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);

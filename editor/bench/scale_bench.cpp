@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "editor/bench/bench_support.h"
+#include "foundation/bench/bench_common.h"
 #include "foundation/bench/program_watch.h"
 #include "foundation/paths.h"
 
 namespace {
 
 bool MakeBook(const std::wstring& folder, int count, size_t* photoBytes) {
-  const std::vector<uint8_t> photo = GrainJpeg(800, 600), thumb = GrainJpeg(512, 384);
+  const std::vector<uint8_t> photo = bench::CameraPhotoJpeg(0, 800, 600), thumb = bench::CameraPhotoJpeg(1, 512, 384);
   *photoBytes = photo.size();
   const std::wstring cache = JoinPath(folder, L"cache");
   if (photo.empty() || thumb.empty() || !CreateFolderPath(cache)) return false;

@@ -167,15 +167,44 @@ int wmain(int argc, wchar_t** argv) {
     info.index = 0;
     info.quality = 1;
     std::unique_ptr<CImg> img(RenderPageImage(&info, &book));
-    CImg scaled;
-    if (img && scaled.Create(viewer.right, viewer.bottom, 24)) {
-      std::vector<double> ours, gdiplus;
+    CImg scaled, edited;
+    if (img && scaled.Create(viewer.right, viewer.bottom, 24) &&
+        edited.Create(img->GetWidth(), img->GetHeight(), 24)) {
+      // The spread after an edit: a box of the drag's size drawn over it.
+      if (HDC from = img->GetDC()) {
+        if (HDC to = edited.GetDC()) {
+          BitBlt(to, 0, 0, img->GetWidth(), img->GetHeight(), from, 0, 0, SRCCOPY);
+          HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+          const RECT box = {100, 100, 400, 300};
+          FrameRect(to, &box, red);
+          DeleteObject(red);
+          edited.ReleaseDC();
+        }
+        img->ReleaseDC();
+      }
+      GdiFlush();
+      const PixelRect whole{0, 0, viewer.right, viewer.bottom};
+      const int32_t bands = ResampleBands(int64_t(viewer.right) * viewer.bottom);
+      std::vector<double> ours, banded, part, gdiplus;
       for (int i = 0; i < 10; ++i) {
         LARGE_INTEGER a, b;
         QueryPerformanceCounter(&a);
         ResamplePixels(img->Pixels(), scaled.Pixels(), ResampleFilter::kBicubic);
         QueryPerformanceCounter(&b);
         ours.push_back(Millis(a, b));
+        QueryPerformanceCounter(&a);
+        ResamplePixelsPart(img->Pixels(), scaled.Pixels(), ResampleFilter::kBicubic, whole, bands);
+        QueryPerformanceCounter(&b);
+        banded.push_back(Millis(a, b));
+        // What the viewer does after an edit: finds the pixels that changed
+        // and resamples only what reads them, in bands.
+        QueryPerformanceCounter(&a);
+        const PixelRect changed = ResampledPart(img->GetWidth(), img->GetHeight(), viewer.right, viewer.bottom,
+                                                ResampleFilter::kBicubic, ChangedPixels(img->Pixels(), edited.Pixels()));
+        ResamplePixelsPart(edited.Pixels(), scaled.Pixels(), ResampleFilter::kBicubic, changed,
+                           ResampleBands(int64_t(changed.right - changed.left) * (changed.bottom - changed.top)));
+        QueryPerformanceCounter(&b);
+        part.push_back(Millis(a, b));
         QueryPerformanceCounter(&a);
         HDC dc = scaled.GetDC();
         img->DrawHighQuality(dc, RECT{0, 0, viewer.right, viewer.bottom});
@@ -184,8 +213,10 @@ int wmain(int argc, wchar_t** argv) {
         QueryPerformanceCounter(&b);
         gdiplus.push_back(Millis(a, b));
       }
-      std::printf("the spread resampled for the page viewer: median %.1f ms (GDI+ high quality: %.1f ms)\n",
-                  Median(ours), Median(gdiplus));
+      std::printf("the spread resampled for the page viewer: whole on one thread median %.1f ms; whole in %d bands "
+                  "%.1f ms; after an edit (a 300 x 200 box: the changed pixels found, the part that reads them "
+                  "resampled) %.1f ms (GDI+ high quality, whole: %.1f ms)\n",
+                  Median(ours), int(bands), Median(banded), Median(part), Median(gdiplus));
     }
   }
   bench::PrintLoad("at the end");

@@ -20,6 +20,7 @@
 #include "foundation/settings.h"
 #include "foundation/step_times.h"
 #include "framework/mouse_loop.h"
+#include "framework/trace.h"
 #include "resources/book_window_ids.h"
 #include "resources/editor_ids.h"
 
@@ -297,7 +298,10 @@ void CChildView::OnStartup() {
   app->MakeThumbnailCreator(folder);
   if (CTnCreator* creator = app->ThumbnailCreator()) creator->Resume();
   NoteStep("workers started");
-  LoadBookData(book, folder, List(), FALSE, &m_loadStatus);
+  {
+    const TraceStep step("view: book data loaded");
+    LoadBookData(book, folder, List(), FALSE, &m_loadStatus);
+  }
   m_bLoaded = true;
   NoteStep("book read");
   // Only a folder whose book was read is tidied: with a book file that could
@@ -305,6 +309,7 @@ void CChildView::OnStartup() {
   if (own && (m_loadStatus == BookLoadStatus::kLoaded || m_loadStatus == BookLoadStatus::kMissing)) {
     std::vector<std::wstring> extensions;
     GetImageExtensions(extensions);
+    const TraceStep step("view: book folder synchronised");
     SyncBookFolder(hwnd(), folder, *book, extensions);
     NoteStep("folder synchronised");
   }
@@ -326,6 +331,7 @@ void CChildView::OnStartup() {
   if (app->ThumbnailCreator() && StartTimer(kThumbTimer, 100)) m_nThumbTimer = kThumbTimer;
   RepaintSummary();
   if (book->hwnd()) {
+    const TraceStep step("view: book fitted and refreshed");
     book->FitToParent();
     book->Refresh(TRUE);
   }
@@ -671,9 +677,23 @@ void CChildView::ShowMadeThumbnails(const CTnCreator& creator) {
   m_nWantedShown = done;
   // The list draws its rows anew: a row whose picture came loads it, the
   // others draw from memory. The spread only when it waits for a picture.
-  if (HWND list = List()) InvalidateRect(list, nullptr, FALSE);
+  const TraceStep step("view: made thumbnails shown");
   CBookWnd* book = TheBookWnd();
-  if (!book || !book->hwnd() || book->GetSpreadCount() == 0) return;
+  if (!book) return;
+  // Only the rows in view that wait for their picture are drawn again: a
+  // row's drawing (its picture scaled, its file's information) is costly.
+  if (HWND list = List()) {
+    RECT client;
+    GetClientRect(list, &client);
+    const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = std::max(0, int(SendMessageW(list, LB_GETTOPINDEX, 0, 0))); i < count; ++i) {
+      RECT row;
+      if (SendMessageW(list, LB_GETITEMRECT, WPARAM(i), LPARAM(&row)) == LB_ERR || row.top >= client.bottom) break;
+      const CFrame* frame = book->GetImageFrame(i);
+      if (frame && frame->ThumbnailComing() && !frame->m_pThumbnail) InvalidateRect(list, &row, FALSE);
+    }
+  }
+  if (!book->hwnd() || book->GetSpreadCount() == 0) return;
   const int spread = book->GetCurrentSpread();
   if (spread < 0 || spread >= book->GetSpreadCount()) return;
   for (const auto& frame : book->m_arrSpreadPages[size_t(spread)]->m_arrFrames)

@@ -92,8 +92,8 @@ class CChildView : public CWindow {
   // WM_USER+204: lParam points to the indices (ascending), owned by the sender.
   void DeletePhotos(const std::vector<int32_t>& indices);
   // Brings the files into the book before list entry `insertAt` (-1: at the
-  // end): copied into a book folder of its own (moved when they come out of
-  // the trash), used where they lie for the default book; then saved.
+  // end): copied into the book's folder, the default book's beside the
+  // program too (moved when they come out of the trash); then saved.
   void ImportFiles(const FileList& files, int insertAt);
   void OnDropFiles(HDROP drop);
   void OnAddImages();

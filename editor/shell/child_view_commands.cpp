@@ -164,7 +164,9 @@ void CChildView::DeleteAllPhotos() {
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   const bool own = TheApp()->HasOwnFolder();
-  if (int stayed = book->RemoveAllImages(own)) {
+  // The default book's copies of the photos go as well; the user's own
+  // photos elsewhere stay.
+  if (int stayed = book->RemoveAllImages(TRUE)) {
     m_list.FillFromBook();
     AfterDelete();
     return ShowPhotosNotDeleted(hwnd(), stayed);
@@ -210,7 +212,7 @@ void CChildView::DeletePhotos(const std::vector<int32_t>& indices) {
   const int count = book->GetImageCount();
   int stayed = 0;
   if (int(indices.size()) == count) {
-    stayed = book->RemoveAllImages(TheApp()->HasOwnFolder());
+    stayed = book->RemoveAllImages(TRUE);
     if (stayed) m_list.FillFromBook();
     else SendMessageW(list, LB_RESETCONTENT, 0, 0);
   } else {

@@ -248,9 +248,17 @@ bool CMainFrame::PreTranslateMessage(MSG& msg) {
   CPagewrightApp* app = TheApp();
   const bool key = msg.message == WM_KEYDOWN, mouse = IsMouseMessage(msg.message);
   if (!key && !mouse) return false;
-  // Every key and mouse message counts as input for the thumbnail workers.
-  app->m_dwLastInputTick = GetTickCount();
-  if (CTnCreator* creator = app->ThumbnailCreator(); creator && !app->m_bThumbnailBrowserOpen) creator->Pause();
+  // Every key and mouse message counts as input for the thumbnail workers,
+  // but a move where the pointer already was: the system sends one when a
+  // window is shown or moved under a pointer at rest (the book window as a
+  // book opens), and the workers would wait for nothing.
+  if (m_lastPointer.x == LONG_MIN) GetCursorPos(&m_lastPointer);
+  const bool still = msg.message == WM_MOUSEMOVE && msg.pt.x == m_lastPointer.x && msg.pt.y == m_lastPointer.y;
+  if (msg.message == WM_MOUSEMOVE) m_lastPointer = msg.pt;
+  if (!still) {
+    app->m_dwLastInputTick = GetTickCount();
+    if (CTnCreator* creator = app->ThumbnailCreator(); creator && !app->m_bThumbnailBrowserOpen) creator->Pause();
+  }
   CBookWnd* book = TheBookWnd();
   if (key) {
     if (msg.wParam == VK_ESCAPE) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <string>
 
 #include "editor/shell/child_view.h"
@@ -38,6 +39,9 @@ class CMainFrame : public CWindow {
   void ApplyBookRegion(HRGN region);
   bool RouteMouse(MSG& msg);
   bool IsOwnWindow(HWND hwnd) const;
+
+  // Where the pointer was at the last move message (or at the start).
+  POINT m_lastPointer = {LONG_MIN, LONG_MIN};
 };
 
 // The frame's rectangle in edit mode: the stored one, or 1024 x 768 centred

@@ -7,6 +7,7 @@
 #include "foundation/paths.h"
 #include "foundation/ui/delayed_progress.h"
 #include "framework/thread.h"
+#include "framework/trace.h"
 
 namespace {
 
@@ -14,6 +15,15 @@ constexpr DWORD kPausedStepMs = 50;
 // After every entry a worker yields this long, so that the user-interface
 // thread keeps its share of the processors.
 constexpr DWORD kYieldMs = 10;
+// Pictures of wanted photos kept for the window's thread: a screen's worth.
+constexpr size_t kMadeKept = 32;
+
+std::wstring LowerName(const std::wstring& path) {
+  std::wstring name;
+  GetPathFileName(path, name);
+  CharLowerBuffW(name.data(), DWORD(name.size()));
+  return name;
+}
 
 }  // namespace
 
@@ -130,6 +140,22 @@ bool CTnCreator::Want(const std::wstring& photo) {
   return true;
 }
 
+CImg* CTnCreator::TakeMade(const std::wstring& photo, SIZE* full) {
+  std::wstring folder;
+  GetPathFolder(photo, folder);
+  if (_wcsicmp(folder.c_str(), m_strFolder.c_str()) != 0) return nullptr;
+  const std::wstring name = LowerName(photo);
+  std::lock_guard<std::mutex> hold(m_wantLock);
+  for (auto it = m_made.begin(); it != m_made.end(); ++it) {
+    if (it->name != name) continue;
+    if (full) *full = it->full;
+    CImg* picture = it->picture.release();
+    m_made.erase(it);
+    return picture;
+  }
+  return nullptr;
+}
+
 bool CTnCreator::TakeWanted(std::wstring& name) {
   std::lock_guard<std::mutex> hold(m_wantLock);
   if (m_wanted.empty()) return false;
@@ -153,11 +179,20 @@ DWORD CTnCreator::Work(int index) {
     // thread would decode it otherwise.
     std::wstring wanted;
     if (TakeWanted(wanted)) {
-      if (!CachePhoto(wanted)) {
+      std::unique_ptr<CImg> made;
+      SIZE full = {0, 0};
+      const bool cached = CachePhoto(wanted, &made, &full);
+      {
         CharLowerBuffW(wanted.data(), DWORD(wanted.size()));
         std::lock_guard<std::mutex> hold(m_wantLock);
-        m_wantedFailed.insert(wanted);
+        if (!cached) {
+          m_wantedFailed.insert(wanted);
+        } else if (made) {
+          m_made.push_back({wanted, std::move(made), full});
+          if (m_made.size() > kMadeKept) m_made.pop_front();
+        }
       }
+      // Counted once the picture is kept: whoever sees the count finds it.
       ++m_nWantedDone;
       if (StopSignalled(0)) return 0;
       continue;
@@ -199,17 +234,36 @@ bool CTnCreator::IsPhoto(const std::wstring& name) const {
                      [&](const std::wstring& known) { return _wcsicmp(known.c_str(), ext.c_str()) == 0; });
 }
 
-bool CTnCreator::CachePhoto(const std::wstring& name) {
+bool CTnCreator::CachePhoto(const std::wstring& name, std::unique_ptr<CImg>* made, SIZE* fullSize) {
   std::wstring cacheName = name;
   ReplacePathExt(L".jpg", cacheName);
   // The blank placeholder shows as a plain white square and never has a
   // cache file (the frames' loader would take one for the photo).
   if (_wcsicmp(cacheName.c_str(), L"null.jpg") == 0) return false;
   const std::wstring cacheFile = JoinPath(m_strCacheFolder, cacheName);
+  const std::wstring lower = LowerName(name);
+  {
+    std::unique_lock<std::mutex> hold(m_wantLock);
+    while (m_inHand.count(lower)) {
+      hold.unlock();
+      if (StopSignalled(5)) return false;
+      hold.lock();
+    }
+    m_inHand.insert(lower);
+  }
+  struct Release {
+    CTnCreator& self;
+    const std::wstring& name;
+    ~Release() {
+      std::lock_guard<std::mutex> hold(self.m_wantLock);
+      self.m_inHand.erase(name);
+    }
+  } release{*this, lower};
   if (PathExists(cacheFile) != kPathMissing) return true;
   const std::wstring photo = JoinPath(m_strFolder, name);
+  const TraceStep step(made ? "workers: wanted photo made" : "workers: photo made");
   if (m_decodeHook) m_decodeHook(photo);
-  CImg picture;
+  auto picture = std::make_unique<CImg>();
   // The box fitted to the photo's shape first: the decoder then reduces as
   // far as that size allows (a 3:2 photo of 6000 x 4000 by 8, not by 4).
   SIZE want = {kThumbnailSide, kThumbnailSide}, full = {0, 0};
@@ -217,11 +271,15 @@ bool CTnCreator::CachePhoto(const std::wstring& name) {
     want = full;
     ScaleToFit(&want, kThumbnailSide, kThumbnailSide, true);
   }
-  const bool loaded = picture.LoadScaled(photo, &want, true, 0, nullptr);
+  const bool loaded = picture->LoadScaled(photo, &want, true, 0, nullptr);
   // A photo that does not load is left to the frames' loader, which shows
   // a white square for it.
   const bool saved =
-      loaded && picture.GetWidth() > 0 && picture.GetHeight() > 0 && SaveThumbnailCacheFile(picture, cacheFile);
+      loaded && picture->GetWidth() > 0 && picture->GetHeight() > 0 && SaveThumbnailCacheFile(*picture, cacheFile);
+  if (saved && made) {
+    *made = std::move(picture);
+    if (fullSize) *fullSize = full;
+  }
   // Counted once its file is in place: whoever sees the count finds the file.
   ++m_nDecoded;
   return saved;

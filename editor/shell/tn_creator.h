@@ -29,6 +29,7 @@
 
 #include "bookmodel/thumbnail_cache.h"
 
+class CImg;
 class CThread;
 class DelayedProgress;
 
@@ -67,6 +68,9 @@ class CTnCreator : public ThumbnailMaker {
   // walk goes on. False when the workers cannot make it: not running, not a
   // photo of the folder, or tried before without a cache file coming of it.
   bool Want(const std::wstring& photo) override;
+  // The picture made for a wanted photo, kept for the window's thread (the
+  // newest few): it draws it without reading the cache file back.
+  CImg* TakeMade(const std::wstring& photo, SIZE* full) override;
   // Photos taken by Want and done since construction (made, found made or
   // failed): a change says the pictures on show may have come.
   long WantedDone() const { return m_nWantedDone.load(); }
@@ -96,8 +100,9 @@ class CTnCreator : public ThumbnailMaker {
   bool NextEntry(Entry& entry);
   void CloseWalk();
   bool IsPhoto(const std::wstring& name) const;
-  // True when the cache file is in place afterwards.
-  bool CachePhoto(const std::wstring& name);
+  // True when the cache file is in place afterwards; `made` and `full` get
+  // the picture and the photo's size when it was made now.
+  bool CachePhoto(const std::wstring& name, std::unique_ptr<CImg>* made = nullptr, SIZE* full = nullptr);
   bool StopSignalled(DWORD waitMilliseconds) const;
   // Waits for the stop event or a wanted photo; true on stop.
   bool StopOrWanted(DWORD waitMilliseconds) const;
@@ -121,6 +126,15 @@ class CTnCreator : public ThumbnailMaker {
   std::deque<std::wstring> m_wanted;  // file names in the folder
   std::set<std::wstring> m_wantedFailed;  // lower case: no cache file came of them
   std::atomic<long> m_nWantedDone{0};
+  struct Made {
+    std::wstring name;  // lower case
+    std::unique_ptr<CImg> picture;
+    SIZE full;
+  };
+  std::deque<Made> m_made;  // under m_wantLock, oldest first
+  // Photos a worker is making (lower case, under m_wantLock): a wanted photo
+  // the walk has in hand is waited for, never decoded twice.
+  std::set<std::wstring> m_inHand;
 
   std::mutex m_walkLock;
   HANDLE m_hFind = INVALID_HANDLE_VALUE;

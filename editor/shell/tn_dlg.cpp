@@ -4,7 +4,11 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "bookmodel/book.h"
 #include "editor/shell/child_view.h"
@@ -17,6 +21,7 @@
 #include "foundation/settings.h"
 #include "foundation/ui/mov_wnd.h"
 #include "framework/mouse_loop.h"
+#include "framework/thread.h"
 #include "resources/foundation_ids.h"
 #include "resources/photo_order_ids.h"
 
@@ -31,7 +36,7 @@ constexpr DWORD kWheelGapMs = 10;
 // Thumbnails are read from their cache files for at most this long a paint;
 // the rest follow on the next timer tick.
 constexpr DWORD kPaintLoadBudgetMs = 20;
-// A look for the pictures the workers have made since keeps to this.
+// Drawing the cells whose pictures have come keeps to this.
 constexpr DWORD kRetryBudgetMs = 8;
 constexpr UINT_PTR kPendingTimer = 1;
 constexpr UINT kPendingTimerMs = 100;
@@ -51,6 +56,11 @@ constexpr size_t kCellBudgetBytes = size_t(48) << 20;
 constexpr int kMaxStacked = 8;
 constexpr UINT kPlaceDialog = WM_APP + 1;
 constexpr UINT kShowGrid = WM_APP + 2;
+// Posted to the grid by the cell loader when pictures wait to be taken.
+constexpr UINT kCellsLoaded = WM_APP + 3;
+// Requests beyond this many are dropped oldest first: after a fast scroll
+// the cells passed by are no longer wanted.
+constexpr size_t kMaxCellRequests = 256;
 
 // The grid's place in a client area of this size.
 RECT GridRect(int width, int height) { return {10, 36, 10 + std::max(0, width - 20), 36 + std::max(0, height - 92)}; }
@@ -102,6 +112,106 @@ HCURSOR DropCursor(bool overTarget) {
 
 }  // namespace
 
+// Decodes cache files at the cells' size on threads of its own, newest
+// request first (the cells now in view), and posts kCellsLoaded to the grid
+// when pictures wait to be taken.
+class CTnCellLoader {
+ public:
+  struct Result {
+    std::wstring photo;
+    std::unique_ptr<CImg> picture;  // null: no usable cache file
+    unsigned generation = 0;
+    bool dropped = false;  // not made: too many requests came after it
+  };
+
+  CTnCellLoader(HWND grid, int threads) : m_grid(grid) {
+    for (int i = 0; i < threads; ++i) {
+      auto thread = std::make_unique<CThread>();
+      if (!thread->Create([this] { return Run(); })) break;
+      thread->Resume();
+      m_threads.push_back(std::move(thread));
+    }
+  }
+  ~CTnCellLoader() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (auto& thread : m_threads) thread->Wait(INFINITE);
+  }
+  bool Running() const { return !m_threads.empty(); }
+
+  void Ask(const std::wstring& photo, const std::wstring& cacheFile, SIZE want, unsigned generation) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_requests.push_back({photo, cacheFile, want, generation});
+      while (m_requests.size() > kMaxCellRequests) {
+        Result dropped;
+        dropped.photo = std::move(m_requests.front().photo);
+        dropped.generation = m_requests.front().generation;
+        dropped.dropped = true;
+        m_results.push_back(std::move(dropped));
+        m_requests.pop_front();
+      }
+    }
+    m_wake.notify_one();
+  }
+
+  std::vector<Result> Take() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_posted = false;
+    std::vector<Result> taken;
+    taken.swap(m_results);
+    return taken;
+  }
+
+ private:
+  struct Request {
+    std::wstring photo, cacheFile;
+    SIZE want;
+    unsigned generation;
+  };
+
+  DWORD Run() {
+    for (;;) {
+      Request request;
+      {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_wake.wait(hold, [&] { return m_stop || !m_requests.empty(); });
+        if (m_stop) return 0;
+        request = std::move(m_requests.back());
+        m_requests.pop_back();
+      }
+      Result result;
+      result.photo = std::move(request.photo);
+      result.generation = request.generation;
+      // Straight at the cell's size (scaled DCT); a missing file fails at once.
+      auto picture = std::make_unique<CImg>();
+      SIZE want = request.want;
+      if (picture->LoadScaled(request.cacheFile, &want, true, 0, nullptr) && picture->GetWidth() > 0)
+        result.picture = std::move(picture);
+      bool post = false;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_results.push_back(std::move(result));
+        post = !m_posted;
+        m_posted = true;
+      }
+      if (post) PostMessageW(m_grid, kCellsLoaded, 0, 0);
+    }
+  }
+
+  HWND m_grid;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<Request> m_requests;
+  std::vector<Result> m_results;
+  bool m_posted = false;
+  bool m_stop = false;
+  std::vector<std::unique_ptr<CThread>> m_threads;
+};
+
 // The grid.
 
 CTnList::CTnList(CTnDlg& dialog, CBook& book, int mode, int first)
@@ -115,6 +225,7 @@ CTnList::CTnList(CTnDlg& dialog, CBook& book, int mode, int first)
 }
 
 CTnList::~CTnList() {
+  m_loader.reset();
   Destroy();
   ReleaseBackBuffer();
   ForgetCellPictures();
@@ -156,6 +267,10 @@ void CTnList::ForgetCellPictures() {
   m_cellIndex.clear();
   m_cells.clear();
   m_nCellBytes = 0;
+  // Pictures still coming are of the old size.
+  ++m_nGeneration;
+  m_asked.clear();
+  m_noFile.clear();
 }
 
 const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad, bool* waiting) {
@@ -166,21 +281,45 @@ const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad, bool* waiting) {
     return m_cells.front().picture.get();
   }
   if (frame.m_strPhotoPath.empty()) return nullptr;
+  const bool photo = GetMediaKind(frame.m_strPhotoPath) == kMediaNone;
+  // A photo's picture comes from its cache file through the loader: asking
+  // costs the window's thread nothing (under Wine every look at a file costs
+  // about a millisecond, a decode several). One found without a file waits
+  // for the workers while they run.
+  if (photo && !frame.m_strCacheJpg.empty() && hwnd()) {
+    if (!m_loader) {
+      SYSTEM_INFO system = {};
+      GetSystemInfo(&system);
+      m_loader = std::make_unique<CTnCellLoader>(hwnd(), std::clamp(int(system.dwNumberOfProcessors) / 2, 1, 4));
+    }
+    if (m_loader->Running()) {
+      if (waiting) *waiting = true;
+      if (!mayLoad || m_asked.count(frame.m_strPhotoPath)) return nullptr;
+      if (!m_noFile.count(frame.m_strPhotoPath)) {
+        m_asked.insert(frame.m_strPhotoPath);
+        m_loader->Ask(frame.m_strPhotoPath, frame.m_strCacheJpg, SIZE{m_grid.size, m_grid.pictureHeight},
+                      m_nGeneration);
+        return nullptr;
+      }
+      if (m_dialog.WorkersFill()) {
+        m_dialog.WantPhoto(frame.m_strPhotoPath);
+        return nullptr;
+      }
+      // No workers: the frame's own loader makes it below.
+      if (waiting) *waiting = false;
+    }
+  }
   if (!mayLoad) {
     if (waiting) *waiting = true;
     return nullptr;
   }
-  // The cache file is decoded straight at the cell's size (scaled DCT); a
-  // photo without one is left to the background workers while they run,
-  // else it comes through the frame's own loader. The files are looked at
-  // only here: under Wine every look costs about a millisecond.
+  // A media file's picture (or a photo's without workers) from the frame's
+  // own loader, which makes the cache file.
   auto picture = std::make_unique<CImg>();
   SIZE want = {m_grid.size, m_grid.pictureHeight};
-  bool loaded = IsFile(frame.m_strCacheJpg) && picture->LoadScaled(frame.m_strCacheJpg, &want, true, 0, nullptr);
+  bool loaded = !photo && IsFile(frame.m_strCacheJpg) && picture->LoadScaled(frame.m_strCacheJpg, &want, true, 0, nullptr);
   if (!loaded) {
-    // The workers make the photos' files; the frame's loader makes a media
-    // file's picture.
-    if (m_dialog.WorkersFill() && GetMediaKind(frame.m_strPhotoPath) == kMediaNone) {
+    if (m_dialog.WorkersFill() && photo) {
       if (waiting) *waiting = true;
       return nullptr;
     }
@@ -192,8 +331,17 @@ const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad, bool* waiting) {
     loaded = picture && size.cx > 0 && size.cy > 0 && picture->Resample(size, 0);
   }
   if (!loaded || picture->GetWidth() <= 0) return nullptr;
+  return KeepCellPicture(frame.m_strPhotoPath, std::move(picture));
+}
+
+const CImg* CTnList::KeepCellPicture(const std::wstring& photo, std::unique_ptr<CImg> picture) {
+  if (auto found = m_cellIndex.find(photo); found != m_cellIndex.end()) {
+    m_nCellBytes -= found->second->bytes;
+    m_cells.erase(found->second);
+    m_cellIndex.erase(found);
+  }
   Cell cell;
-  cell.photo = frame.m_strPhotoPath;
+  cell.photo = photo;
   cell.bytes = size_t(std::abs(picture->GetPitch())) * size_t(picture->GetHeight()) + 256;
   cell.picture = std::move(picture);
   m_nCellBytes += cell.bytes;
@@ -206,6 +354,67 @@ const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad, bool* waiting) {
     m_cells.pop_back();
   }
   return m_cells.front().picture.get();
+}
+
+void CTnList::TakeLoaded() {
+  if (!m_loader) return;
+  for (CTnCellLoader::Result& result : m_loader->Take()) {
+    if (result.generation != m_nGeneration) continue;
+    m_asked.erase(result.photo);
+    if (result.dropped) {
+      m_bRetryCut = true;  // asked again if still in view
+    } else if (result.picture) {
+      KeepCellPicture(result.photo, std::move(result.picture));
+    } else {
+      m_noFile.insert(result.photo);
+    }
+  }
+}
+
+void CTnList::DrawArrived() {
+  if (m_pending.empty()) return;
+  if (!m_backDC || !m_bBackValid || m_nBackScroll != m_nScroll) {
+    Redraw();
+    return;
+  }
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int columns = GridColumns(client.right, m_grid);
+  std::vector<int> waiting;
+  waiting.swap(m_pending);
+  std::sort(waiting.begin(), waiting.end());
+  waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
+  // Cells drawn again ask for what is still missing (a photo found without
+  // a file goes to the workers).
+  const DWORD deadline = GetTickCount() + kRetryBudgetMs;
+  for (int index : waiting) {
+    CFrame* frame = m_book.GetImageFrame(index);
+    if (!frame) continue;
+    if (!m_cellIndex.count(frame->m_strPhotoPath) && (m_asked.count(frame->m_strPhotoPath) || !m_noFile.count(frame->m_strPhotoPath))) {
+      m_pending.push_back(index);
+      continue;
+    }
+    const RECT cell = GridCell(index, columns, m_nScroll, m_grid);
+    DrawCell(index, cell, deadline);
+    const RECT changed = {cell.left, cell.top, cell.left + m_grid.cellWidth, cell.top + m_grid.cellHeight};
+    InvalidateRect(hwnd(), &changed, FALSE);
+  }
+  if (!m_pending.empty()) StartTimer(kPendingTimer, kPendingTimerMs);
+}
+
+void CTnList::AskVisible() {
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  if (client.bottom <= 0) return;
+  const int columns = GridColumns(client.right, m_grid), count = Count();
+  const int firstRow = m_nScroll / m_grid.cellHeight, lastRow = (m_nScroll + client.bottom - 1) / m_grid.cellHeight;
+  // Asked bottom first: the loader takes the newest request first.
+  for (int row = lastRow; row >= firstRow; --row)
+    for (int column = columns - 1; column >= 0; --column) {
+      const int index = row * columns + column;
+      if (index >= count) continue;
+      if (CFrame* frame = m_book.GetImageFrame(index)) CellPicture(*frame, true, nullptr);
+    }
 }
 
 void CTnList::SyncCount() {
@@ -234,7 +443,10 @@ void CTnList::Layout() {
   si.nPage = UINT(std::max<LONG>(client.bottom, 0));
   si.nPos = m_nScroll;
   SetScrollInfo(hwnd(), SB_VERT, &si, TRUE);
+  SyncToolTips();
   Redraw();
+  // The pictures come while the dialog goes on opening.
+  AskVisible();
 }
 
 void CTnList::Redraw() {
@@ -253,6 +465,7 @@ void CTnList::ScrollTo(int pos) {
   SetScrollPos(hwnd(), SB_VERT, pos, FALSE);
   m_bScrolling = true;
   m_dialog.HoldWorkers(true);
+  SyncToolTips();
   InvalidateRect(hwnd(), nullptr, FALSE);
   UpdateWindow(hwnd());
   StartTimer(kScrollBarTimer, kScrollBarTimerMs);
@@ -286,6 +499,10 @@ bool CTnList::OnMessage(Msg& m) {
     case WM_PAINT: Paint(); return true;
     case WM_ERASEBKGND: m.result = 1; return true;
     case WM_SIZE: Layout(); return true;
+    case kCellsLoaded:
+      TakeLoaded();
+      DrawArrived();
+      return true;
     case WM_VSCROLL: OnVScroll(LOWORD(m.wParam)); return true;
     case WM_MOUSEWHEEL: OnWheel(GET_WHEEL_DELTA_WPARAM(m.wParam)); return true;
     case WM_LBUTTONDOWN:
@@ -323,7 +540,37 @@ bool CTnList::OnMessage(Msg& m) {
 void CTnList::EnableToolTips() {
   if (m_tip.hwnd() || !hwnd() || !m_tip.Create(hwnd())) return;
   SendMessageW(m_tip.hwnd(), TTM_SETMAXTIPWIDTH, 0, 1024);
-  m_tip.AddTool(hwnd(), L"");
+  SyncToolTips();
+}
+
+void CTnList::SyncToolTips() {
+  if (!m_tip.hwnd()) return;
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int columns = GridColumns(client.right, m_grid), count = Count();
+  int first = 0, end = 0;
+  if (client.bottom > 0 && count > 0) {
+    first = std::min(count, m_nScroll / m_grid.cellHeight * columns);
+    end = std::min(count, int((m_nScroll + client.bottom - 1) / m_grid.cellHeight + 1) * columns);
+  }
+  std::vector<int> kept;
+  for (int index : m_tipTools) {
+    if (index >= first && index < end) kept.push_back(index);
+    else m_tip.RemoveTool(UINT(index));
+  }
+  // Only the tools that stay are moved; the others are new.
+  size_t k = 0;
+  for (int index = first; index < end; ++index) {
+    const RECT cell = GridCell(index, columns, m_nScroll, m_grid);
+    if (k < kept.size() && kept[k] == index) {
+      m_tip.SetToolRect(UINT(index), cell);
+      ++k;
+    } else {
+      m_tip.AddTool(UINT(index), cell, L"");
+    }
+  }
+  m_tipTools.clear();
+  for (int index = first; index < end; ++index) m_tipTools.push_back(index);
 }
 
 bool CTnList::OnNotify(NMHDR& header, LRESULT& result) {
@@ -383,6 +630,7 @@ void CTnList::ReleaseBackBuffer() {
 }
 
 void CTnList::UpdateBackBuffer(const RECT& client) {
+  TakeLoaded();
   const DWORD deadline = GetTickCount() + kPaintLoadBudgetMs;
   const int shift = m_nScroll - m_nBackScroll;
   m_nBackScroll = m_nScroll;
@@ -427,41 +675,18 @@ bool CTnList::RetryPending() {
     Redraw();
     return true;
   }
-  // Each look at a file costs; none is taken while the workers have made
-  // nothing since the last one.
+  // Photos found without a file are asked for again only once the workers
+  // have made files since (or a request was dropped).
   const bool filling = m_dialog.WorkersFill();
   const long made = m_dialog.WorkersMade();
   if (filling && made == m_nWorkersMade && !m_bRetryCut) return true;
   m_nWorkersMade = made;
-  RECT client;
-  GetClientRect(hwnd(), &client);
-  const int columns = GridColumns(client.right, m_grid);
-  const DWORD deadline = GetTickCount() + kRetryBudgetMs;
-  std::vector<int> waiting, unreached;
-  waiting.swap(m_pending);
-  // A cell drawn twice (it straddled a scrolled band) is waited for once.
-  std::sort(waiting.begin(), waiting.end());
-  waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
-  for (int index : waiting) {
-    CFrame* frame = m_book.GetImageFrame(index);
-    if (!frame) continue;
-    // The cells left over come first next time.
-    if (GetTickCount() >= deadline) {
-      unreached.push_back(index);
-      continue;
-    }
-    bool still = false;
-    if (!CellPicture(*frame, true, &still)) {
-      if (still) m_pending.push_back(index);
-      continue;
-    }
-    const RECT cell = GridCell(index, columns, m_nScroll, m_grid);
-    DrawCell(index, cell, deadline);
-    const RECT changed = {cell.left, cell.top, cell.left + m_grid.cellWidth, cell.top + m_grid.cellHeight};
-    InvalidateRect(hwnd(), &changed, FALSE);
-  }
-  m_bRetryCut = !unreached.empty();
-  m_pending.insert(m_pending.begin(), unreached.begin(), unreached.end());
+  m_bRetryCut = false;
+  m_noFile.clear();
+  std::vector<int> waiting = m_pending;
+  for (int index : waiting)
+    if (CFrame* frame = m_book.GetImageFrame(index)) CellPicture(*frame, true, nullptr);
+  DrawArrived();
   return !m_pending.empty();
 }
 
@@ -798,6 +1023,10 @@ void CTnDlg::PlaceControls(int width, int height) {
 }
 
 bool CTnDlg::WorkersFill() const { return m_pWorkers && m_pWorkers->IsRunning() && !m_pWorkers->IsFinished(); }
+
+void CTnDlg::WantPhoto(const std::wstring& photo) {
+  if (m_pWorkers) m_pWorkers->Want(photo);
+}
 
 long CTnDlg::WorkersMade() const { return m_pWorkers ? m_pWorkers->PhotosDecoded() : 0; }
 

@@ -7,9 +7,13 @@
 // cell under the mouse by its rectangle: a window per thumbnail costs a
 // move of every window per scroll step. The cells are drawn into a back
 // buffer kept between paints: a paint is a copy, a scroll step draws the
-// one row that comes into view. A thumbnail whose cache file is not
-// made yet shows as an empty cell and is drawn once the background workers
-// have made it, so the dialog never waits for a photo to be decoded.
+// one row that comes into view. The cache files are decoded at the cell's
+// size on threads of their own (CTnCellLoader), asked for as soon as the
+// grid knows which cells it shows and for the rows next to them, so that
+// neither a paint nor a scroll step reads a file. A thumbnail whose cache
+// file is not made yet shows as an empty cell, is asked of the background
+// workers first and drawn once they have made it, so the dialog never waits
+// for a photo to be decoded.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bookmodel/photo_order.h"
@@ -28,6 +33,7 @@
 class CBook;
 class CFrame;
 class CImg;
+class CTnCellLoader;
 class CTnCreator;
 class CTnDlg;
 
@@ -60,7 +66,8 @@ class CTnList : public CWindow {
   // Scroll steps follow each other (the scroll bar is drawn once they pause).
   bool IsScrolling() const { return m_bScrolling; }
   // The thumbnails' tool tips of the editions with an information choice:
-  // asked for, they answer an empty text, so that none shows.
+  // one tool per visible thumbnail, its id the photo's position; asked for,
+  // each answers an empty text, so that none shows.
   void EnableToolTips();
   HWND ToolTip() const { return m_tip.hwnd(); }
 
@@ -78,18 +85,28 @@ class CTnList : public CWindow {
   void DrawRows(const RECT& client, int top, int bottom, DWORD deadline);
   void DrawCell(int index, const RECT& cell, DWORD deadline);
   void ReleaseBackBuffer();
-  // Draws the visible cells whose pictures have come since; true while some
-  // are still missing.
+  // Asks again for the visible cells still missing once the workers have
+  // made files since; true while some are still missing.
   bool RetryPending();
+  // Takes the pictures the loader has made into the grid's memory.
+  void TakeLoaded();
+  // Draws the visible cells whose pictures have come.
+  void DrawArrived();
+  // Asks the loader for the pictures of the visible cells.
+  void AskVisible();
   void OnPress(POINT client, WPARAM keys);
   void Drag(int pressed, POINT start);
   void OnWheel(int delta);
   void OnVScroll(int code);
   void SyncCount();
+  // Gives each visible thumbnail its tool over its cell; the tools of
+  // thumbnails out of view go.
+  void SyncToolTips();
   // The photo's picture at the grid's size, kept by the grid (least recently
   // used go first past a memory budget); null when it is not ready and may
   // not be made now (then `waiting` says whether to ask again).
   const CImg* CellPicture(CFrame& frame, bool mayLoad, bool* waiting);
+  const CImg* KeepCellPicture(const std::wstring& photo, std::unique_ptr<CImg> picture);
   void ForgetCellPictures();
   // Reads the pictures of the rows next to the visible ones; true while some
   // are left.
@@ -132,7 +149,12 @@ class CTnList : public CWindow {
   std::list<Cell> m_cells;
   std::unordered_map<std::wstring, std::list<Cell>::iterator> m_cellIndex;
   size_t m_nCellBytes = 0;
+  std::unique_ptr<CTnCellLoader> m_loader;
+  unsigned m_nGeneration = 0;                // grows when the cells' size changes
+  std::unordered_set<std::wstring> m_asked;  // photos whose picture the loader is making
+  std::unordered_set<std::wstring> m_noFile;  // photos found without a cache file
   CToolTip m_tip;
+  std::vector<int> m_tipTools;  // photo positions with a tool, ascending
 };
 
 class CTnDlg : public CDialog {
@@ -157,6 +179,8 @@ class CTnDlg : public CDialog {
   // otherwise take every processor from the window's thread.
   void SetWorkers(CTnCreator* workers);
   bool WorkersFill() const;
+  // Asks the workers to make the photo's cache file next.
+  void WantPhoto(const std::wstring& photo);
   // Grows as the workers make cache files.
   long WorkersMade() const;
   void HoldWorkers(bool hold);

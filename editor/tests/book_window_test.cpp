@@ -346,3 +346,44 @@ TEST(BookWindow, ViewerMovesByTheMiddleBandAndResizesByCorners) {
   EXPECT_LT(v.book->m_dZoom, 1.0);
   EXPECT_EQ(v.SliderPos(), 3);
 }
+
+// A fitted viewer resamples a new spread only where it differs from the one
+// shown before; what it shows is still the whole resampling of the new spread.
+TEST(BookWindow, FittedViewerShowsTheWholeResamplingAfterEachEdit) {
+  ViewerBook v;
+  v.hostWidth = 900;
+  v.hostHeight = 700;
+  ASSERT_TRUE(v.Open(5));
+  // The test spreads with a box that moves at each edit.
+  static int edits;
+  edits = 0;
+  SetSpreadRenderer([](CBook& b, int index) -> CImg* {
+    std::unique_ptr<CImg> img(booktest::RenderTestSpread(b, index));
+    if (img && edits) {
+      HDC dc = img->GetDC();
+      HBRUSH brush = CreateSolidBrush(RGB(40 * edits, 0, 200));
+      const RECT shape = {300 + 40 * edits, 200, 420 + 40 * edits, 330};
+      FillRect(dc, &shape, brush);
+      DeleteObject(brush);
+      img->ReleaseDC();
+    }
+    return img.release();
+  });
+  v.book->GoToSpread(1, FALSE);
+  bwtest::PumpMessagesFor(100);
+  CPageWnd* page = v.book->PageWnd();
+  for (edits = 0; edits <= 3; ++edits) {
+    page->DiscardShownImage();
+    RedrawWindow(page->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const CImg* painted = page->PaintedImage();
+    ASSERT_TRUE(painted && page->m_pImage) << edits;
+    ASSERT_NE(painted, page->m_pImage) << "the spread is shown resampled";
+    CImg expected;
+    ASSERT_TRUE(expected.Create(painted->GetWidth(), painted->GetHeight(), 24));
+    ASSERT_TRUE(ResamplePixels(page->m_pImage->Pixels(), expected.Pixels(), ResampleFilter::kBicubic));
+    const BgrPixels got = painted->Pixels(), want = expected.Pixels();
+    for (int y = 0; y < want.height; ++y)
+      ASSERT_EQ(0, memcmp(got.Row(y), want.Row(y), size_t(want.width) * 3)) << "edit " << edits << ", row " << y;
+  }
+  booktest::UseTestRenderer();
+}

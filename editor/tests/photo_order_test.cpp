@@ -298,7 +298,19 @@ TEST_F(EditorInProcess, TheWorkersFillTheCacheOnceInputRestsAndStopAtAnImport) {
   ASSERT_TRUE(bwtest::PumpUntil([&] { return creator->IsRunning() && creator->IsFinished(); }, 15000));
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(PathExists(JoinPath(folder, FormatText(L"cache\\p%02d.jpg", i))), kPathFile) << i;
-  // A key counts as input and pauses them again.
+  // A move message with the pointer at rest (a window shown under it) is no
+  // input; a move of the pointer and a key are, and pause them again.
+  POINT pointer;
+  GetCursorPos(&pointer);
+  MSG rest = {view().List(), WM_MOUSEMOVE, 0, 0, GetTickCount(), pointer};
+  frame->PreTranslateMessage(rest);  // the pointer's place is known from here on
+  creator->Resume();
+  frame->PreTranslateMessage(rest);
+  EXPECT_FALSE(creator->IsPaused());
+  MSG moved = {view().List(), WM_MOUSEMOVE, 0, 0, GetTickCount(), POINT{pointer.x + 5, pointer.y}};
+  frame->PreTranslateMessage(moved);
+  EXPECT_TRUE(creator->IsPaused());
+  creator->Resume();
   MSG key = {view().List(), WM_KEYDOWN, VK_SHIFT, 0};
   frame->PreTranslateMessage(key);
   EXPECT_TRUE(creator->IsPaused());
@@ -346,6 +358,64 @@ TEST_F(EditorInProcess, WorkersComeForTheEditedBookAndNotForAReadOnlyCopy) {
   const std::wstring folder = MakeDatedBook(dir / L"00000003", 3);
   Open(folder);
   EXPECT_EQ(TheApp()->ThumbnailCreator(), nullptr);
+  app->End();
+  app.reset();
+}
+
+// Photos added to the default book are copied into its folder beside the
+// program; each way of deleting them removes those copies and leaves the
+// user's photos where they lie.
+TEST_F(EditorInProcess, DeletingFromTheDefaultBookRemovesItsCopiesAndNeverTheUsersPhotos) {
+  std::wstring programFolder;
+  GetPathFolder(bwtest::BinFile(L"Pagewright.bin"), programFolder);
+  const std::wstring defaultBook = JoinPath(programFolder, L"data");
+  DeleteFolder(defaultBook);  // other tests of this program may have left one
+  ASSERT_NE(PathExists(defaultBook), kPathFolder);
+  struct Tidy {
+    std::wstring folder;
+    ~Tidy() { DeleteFolder(folder); }
+  } tidy{defaultBook};
+  ResetSettings();
+  app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin")});
+  ASSERT_TRUE(app->Start());
+  frame = static_cast<CMainFrame*>(app->MainWindow());
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+  const std::wstring mine = dir / L"mine";
+  ASSERT_TRUE(CreateFolderPath(mine));
+  FileList photos;
+  for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"}) {
+    photos.push_back(JoinPath(mine, name));
+    ASSERT_TRUE(SavePhoto(photos.back(), 64, 48, RGB(90, 120, 150)));
+  }
+  view().ImportFiles(photos, -1);
+  CBookWnd* book = TheBookWnd();
+  ASSERT_EQ(book->GetImageCount(), 4);
+  for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"})
+    ASSERT_EQ(PathExists(JoinPath(defaultBook, name)), kPathFile) << name;
+
+  auto copyAt = [&](int index) {
+    std::wstring path;
+    EXPECT_TRUE(book->GetImageInfo(index, &path, nullptr, nullptr));
+    EXPECT_EQ(_wcsicmp(path.substr(0, defaultBook.size()).c_str(), defaultBook.c_str()), 0) << path;
+    return path;
+  };
+  bwtest::MessageRecorder yes(IDYES);
+  // The selected photo, after the question.
+  std::wstring copy = copyAt(1);
+  SendMessageW(view().List(), LB_SETCURSEL, 1, 0);
+  view().DeleteSelectedPhoto();
+  EXPECT_EQ(PathExists(copy), kPathMissing) << copy;
+  // Those chosen in the browser.
+  copy = copyAt(0);
+  view().DeletePhotos({0});
+  EXPECT_EQ(PathExists(copy), kPathMissing) << copy;
+  // All of them.
+  view().DeleteAllPhotos();
+  EXPECT_EQ(book->GetImageCount(), 0);
+  for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"})
+    EXPECT_EQ(PathExists(JoinPath(defaultBook, name)), kPathMissing) << name;
+  EXPECT_EQ(yes.messages().size(), 2u);
+  for (const std::wstring& photo : photos) EXPECT_EQ(PathExists(photo), kPathFile) << photo;
   app->End();
   app.reset();
 }

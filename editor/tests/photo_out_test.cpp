@@ -786,24 +786,88 @@ void PostClick(HWND window, const RECT& button) {
   PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
+// A GIF of one colour, built here byte by byte (Wine's GDI+ writes GIFs
+// without their picture data): a 256-colour palette whose first entry is the
+// colour, every pixel 0, as 9-bit LZW codes with a clear code often enough
+// that the code size never grows. With `transparentEntry` the palette has a
+// transparent entry (one no pixel uses): such a GIF decodes with an alpha
+// channel.
+std::string OneColourGif(int width, int height, COLORREF colour, bool transparentEntry = false) {
+  std::string gif = "GIF89a";
+  auto u16 = [&](int v) {
+    gif += char(v & 0xFF);
+    gif += char(v >> 8 & 0xFF);
+  };
+  u16(width);
+  u16(height);
+  gif += char(0xF7);  // a global palette of 256 entries
+  gif += '\0';
+  gif += '\0';
+  for (int i = 0; i < 256; ++i) {
+    const COLORREF c = i == 0 ? colour : RGB(i, i, i);
+    gif += char(GetRValue(c));
+    gif += char(GetGValue(c));
+    gif += char(GetBValue(c));
+  }
+  if (transparentEntry) gif += std::string("\x21\xF9\x04\x01\x00\x00\x01\x00", 8);
+  gif += ',';
+  u16(0);
+  u16(0);
+  u16(width);
+  u16(height);
+  gif += '\0';
+  gif += char(8);  // the smallest code size: codes start at 9 bits
+  std::string data;
+  uint32_t bits = 0;
+  int count = 0;
+  auto code = [&](uint32_t value) {
+    bits |= value << count;
+    for (count += 9; count >= 8; count -= 8, bits >>= 8) data += char(bits & 0xFF);
+  };
+  code(256);  // clear
+  for (int i = 0, run = 0; i < width * height; ++i) {
+    if (++run == 250) {
+      code(256);
+      run = 1;
+    }
+    code(0);
+  }
+  code(257);  // end
+  if (count > 0) data += char(bits & 0xFF);
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - at);
+    gif += char(n);
+    gif += data.substr(at, n);
+  }
+  gif += '\0';
+  gif += ';';
+  return gif;
+}
+
 // Every kind of photo the import takes shows in its colour: PNG, BMP, GIF
-// and TIFF through the system's decoders, grey and CMYK JPEGs through the
+// (a palette picture) and TIFF through the system's decoders, grey and CMYK JPEGs through the
 // JPEG library. Next is pressed once each photo stands.
 TEST_F(PhotoOutTest, ThePhotoSlideshowShowsEveryKindOfPhotoTheEditorImports) {
   struct Kind {
     const wchar_t* name;
     COLORREF colour;
-  } kinds[] = {{L"a.png", RGB(200, 40, 40)},      {L"b.bmp", RGB(40, 200, 40)},
-               {L"d.tif", RGB(200, 200, 40)},     {L"grey.jpg", RGB(128, 128, 128)},
+  } kinds[] = {{L"a.png", RGB(200, 40, 40)},
+               {L"b.bmp", RGB(40, 200, 40)},
+               {L"c.gif", RGB(51, 102, 204)},
+               {L"e.gif", RGB(204, 102, 51)},  // with a transparent entry
+               {L"d.tif", RGB(200, 200, 40)},
+               {L"grey.jpg", RGB(128, 128, 128)},
                {L"cmyk.jpg", RGB(255, 128, 0)}};
   std::vector<std::wstring> names;
   for (const Kind& k : kinds) names.push_back(k.name);
   Open(names);
   for (size_t i = 0; i < std::size(kinds); ++i) {
     const std::wstring path = Photo(int(i));
-    if (i == 3) {
+    if (i == 2 || i == 3) {
+      ASSERT_TRUE(bwtest::WriteBytes(path, OneColourGif(320, 240, kinds[i].colour, i == 3)));
+    } else if (i == 5) {
       ASSERT_TRUE(bwtest::WriteBytes(path, jpegtest::Write({.width = 320, .height = 240, .components = 1, .fill = {128}})));
-    } else if (i == 4) {
+    } else if (i == 6) {
       // Adobe's inverted inks: no cyan, half magenta, full yellow, no black.
       ASSERT_TRUE(bwtest::WriteBytes(
           path, jpegtest::Write({.width = 320, .height = 240, .components = 4, .fill = {255, 128, 0, 255}})));
@@ -828,6 +892,35 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsEveryKindOfPhotoTheEditorImports) {
   ASSERT_EQ(shown.size(), std::size(kinds));
   for (size_t i = 0; i < std::size(kinds); ++i)
     EXPECT_TRUE(NearColour(shown[i], kinds[i].colour, 255)) << kinds[i].name << " " << std::hex << shown[i];
+}
+
+// While a photo shows, the one after the next is decoded too: Next finds
+// the following photo decoded on the very frame it switches in, so that
+// an impatient viewer waits only for its upload.
+TEST_F(PhotoOutTest, AtASwitchTheFollowingPhotoIsAlreadyDecoded) {
+  Open({L"a.jpg", L"b.jpg", L"c.jpg"});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(booktest::SaveJpeg(Photo(i), 4000, 3000, RGB(60 * i, 100, 200)));
+  DWORD readySince = 0;
+  int clickedAt = -1;  // the switch count when Next was clicked
+  std::vector<bool> decodedAtSwitch;
+  EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
+    if (clickedAt >= 0) {
+      if (info.switches == clickedAt) return;
+      decodedAtSwitch.push_back(info.nextDecoded);
+      clickedAt = -1;
+      readySince = 0;
+      if (decodedAtSwitch.size() == 3) PostMessageW(info.window, WM_CLOSE, 0, 0);
+      return;
+    }
+    // A patient viewer: the next photo loaded and a second passed.
+    if (!info.hasPhoto || info.alpha != 255 || !info.loadedAhead) return;
+    if (!readySince) readySince = GetTickCount();
+    if (GetTickCount() - readySince < 1000) return;
+    clickedAt = info.switches;
+    PostClick(info.window, info.nextButton);
+  })) << decodedAtSwitch.size();
+  ASSERT_EQ(decodedAtSwitch.size(), 3u);
+  for (size_t i = 0; i < decodedAtSwitch.size(); ++i) EXPECT_TRUE(decodedAtSwitch[i]) << i;
 }
 
 // Escape, Close and Alt+F4 from full screen: the device is back in windowed

@@ -5,8 +5,11 @@
 #include <dlgs.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -44,6 +47,13 @@ std::wstring EditText(HWND edit) {
 
 void Command(HWND dlg, UINT id) { SendMessageW(dlg, WM_COMMAND, id, 0); }
 
+// Where the character at `index` is drawn, in the control's client area.
+POINT CharPosition(HWND edit, int index) {
+  POINTL at = {};
+  SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), index);
+  return POINT{at.x, at.y};
+}
+
 // Real keys into the focused text, waiting until the control has them.
 void Type(HWND edit, const std::wstring& keys) {
   size_t before = size_t(GetWindowTextLengthW(edit));
@@ -64,6 +74,56 @@ RichTextRuns RenderedRuns(const std::wstring& path) {
   int count = 0;
   LoadRtfText(path, nullptr, runs, SIZE{1000, 1000}, count, 0, 0);
   return runs;
+}
+
+// The window's client area as drawn (the caret hidden meanwhile): for
+// each pixel whether it is darker than mid-grey, row by row.
+struct Ink {
+  int width = 0, height = 0;
+  std::vector<uint8_t> dark;
+  int Count() const { return int(std::count(dark.begin(), dark.end(), 1)); }
+  // The rightmost column with a dark pixel, or -1.
+  int Right() const {
+    int right = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = width - 1; x > right; --x)
+        if (dark[size_t(y) * size_t(width) + size_t(x)]) {
+          right = x;
+          break;
+        }
+    return right;
+  }
+};
+
+Ink InkOf(HWND window) {
+  Ink ink;
+  RECT client;
+  GetClientRect(window, &client);
+  HideCaret(window);
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (shot) {
+    HGDIOBJ old = SelectObject(memory, shot);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    ink.width = client.right;
+    ink.height = client.bottom;
+    const auto* pixel = static_cast<const uint32_t*>(bits);
+    for (LONG i = 0; i < client.right * client.bottom; ++i) {
+      const uint32_t p = pixel[i];
+      ink.dark.push_back(((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 128 ? 1 : 0);
+    }
+    SelectObject(memory, old);
+    DeleteObject(shot);
+  }
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  ShowCaret(window);
+  return ink;
 }
 
 // Stands in for the book window: counts the preview's refresh requests.
@@ -166,7 +226,15 @@ TEST_F(RtfEditor, FormatsApplyToTheSelectionAndTheSavedTextKeepsThem) {
     bwtest::PumpUntil([&] { return EditText(edit).find(L'\t') != std::wstring::npos; });
     EXPECT_EQ(EditText(edit).substr(0, 12), L"Hello world\t");
     EXPECT_EQ(GetFocus(), edit);
+    // The caret stands behind the tab, at the next tab stop: a space after
+    // the last letter, in either language.
+    UpdateWindow(edit);
+    POINT caret = {}, afterWorld = CharPosition(edit, 11), afterTab = CharPosition(edit, 12);
+    EXPECT_TRUE(GetCaretPos(&caret));
+    EXPECT_LE(std::abs(caret.x - afterTab.x), 1) << caret.x << " " << afterTab.x;
+    EXPECT_GT(afterTab.x - afterWorld.x, 8) << afterWorld.x;
     SendMessageW(edit, EM_SETSEL, 0, 5);
+    UpdateWindow(edit);  // the selection as the user sees it
     bwtest::SaveWindowScreenshot(dlg, L"rich_text_editor" + Lang());
   });
   EXPECT_EQ(result, IDOK);
@@ -229,6 +297,14 @@ TEST_F(RtfEditor, PreviewSavesAndNotifiesHalfASecondAfterTheLastChange) {
         HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
         Type(edit, L"XY");
         lastChange = GetTickCount();
+        // The caret follows the last letter typed, in the language's default font.
+        UpdateWindow(edit);
+        POINT caret = {};
+        EXPECT_TRUE(GetCaretPos(&caret));
+        EXPECT_LE(std::abs(caret.x - CharPosition(edit, 2).x), 1);
+        const int inkRight = InkOf(edit).Right();
+        EXPECT_GE(caret.x, inkRight - 1);
+        EXPECT_LE(caret.x, inkRight + 4) << "ink ends at " << inkRight;
         ASSERT_TRUE(bwtest::PumpUntil([&] { return owner.refreshes > 0 && owner.lastRefresh >= lastChange; }, 5000));
         EXPECT_GE(owner.lastRefresh - lastChange, 400u);
         EXPECT_NE(bwtest::ReadBytes(path).find("xy"), std::string::npos);
@@ -251,33 +327,61 @@ TEST_F(RtfEditor, PreviewSavesAndNotifiesHalfASecondAfterTheLastChange) {
   EXPECT_EQ(owner.refreshes, 0);
 }
 
-// A text on a medium that cannot be written is only shown.
+// A text on a medium that cannot be written, or of a book open in the
+// viewer, is only shown: no caret, no toolbar, Close in place of OK and
+// Cancel, and the text as it was written.
 TEST_F(RtfEditor, AFolderThatCannotBeWrittenGivesTheReadOnlyForm) {
-  // The host's /proc takes no new file, whoever runs the tests.
-  const std::wstring path = L"Z:\\proc\\version";
-  ASSERT_EQ(PathExists(path), kPathFile);
-  RunEditor(
-      path, CMyRtfDlg::kModeObject, nullptr,
-      [&](HWND dlg) {
-        HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
-        EXPECT_TRUE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY);
-        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL)) << "no caret in a text that is only shown";
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDOK)));
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 0xE800)));
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDC_RTF_PREVIEW)));
-        wchar_t text[64] = {};
-        GetDlgItemTextW(dlg, IDCANCEL, text, 64);
-        EXPECT_STREQ(text, IsJapaneseSystem() ? L"閉じる" : L"Close");
-        GetWindowTextW(dlg, text, 64);
-        EXPECT_STREQ(text, IsJapaneseSystem() ? L"テキスト" : L"Text");
-        size_t before = EditText(edit).size();
-        bwtest::PressKey(VK_TAB);
-        bwtest::PumpMessagesFor(100);
-        EXPECT_EQ(EditText(edit).size(), before);
+  const std::wstring caption = dir / L"caption.rtf";
+  ASSERT_TRUE(bwtest::WriteBytes(caption,
+                                 "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs32 Summer at the lake\\par"
+                                 "\\b Second day\\b0\\par}"));
+  struct Case {
+    const char* what;
+    std::wstring path;
+    bool showOnly;  // else the folder decides
+  } cases[] = {
+      // The host's /proc takes no new file, whoever runs the tests (Wine
+      // reads its files as empty).
+      {"a folder that cannot be written", L"Z:\\proc\\version", false},
+      {"a caption of a book open in the viewer", caption, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(PathExists(c.path), kPathFile);
+    const std::string before = c.showOnly ? bwtest::ReadBytes(c.path) : std::string();
+    CMyRtfDlg dlg(nullptr, c.path, CMyRtfDlg::kModeObject);
+    if (c.showOnly) dlg.ShowOnly();
+    bwtest::CommandToDialog script(IDC_RTF_EDIT, IDCANCEL, [&](HWND dlg) {
+      HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
+      EXPECT_TRUE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY);
+      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL)) << "no caret in a text that is only shown";
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDOK)));
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 0xE800)));
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDC_RTF_PREVIEW)));
+      wchar_t text[64] = {};
+      GetDlgItemTextW(dlg, IDCANCEL, text, 64);
+      EXPECT_STREQ(text, IsJapaneseSystem() ? L"閉じる" : L"Close");
+      GetWindowTextW(dlg, text, 64);
+      EXPECT_STREQ(text, IsJapaneseSystem() ? L"テキスト" : L"Text");
+      size_t before = EditText(edit).size();
+      bwtest::PressKey(VK_TAB);
+      bwtest::PumpMessagesFor(100);
+      EXPECT_EQ(EditText(edit).size(), before);
+      if (c.showOnly) {
+        const std::wstring shown = EditText(edit);
+        EXPECT_EQ(shown.find(L"Summer at the lake"), 0u) << shown;
+        EXPECT_NE(shown.find(L"Second day"), std::wstring::npos) << shown;
+        UpdateWindow(edit);
+        EXPECT_GT(InkOf(edit).Count(), 100) << "the text is drawn";
         bwtest::SaveWindowScreenshot(dlg, L"rich_text_read_only" + Lang());
-      },
-      IDCANCEL);
-  EXPECT_EQ(PathExists(path), kPathFile);
+      }
+    });
+    EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
+    EXPECT_EQ(PathExists(c.path), kPathFile);
+    if (c.showOnly) {
+      EXPECT_EQ(bwtest::ReadBytes(c.path), before);
+    }
+  }
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookmodel/book.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/shell/tn_dlg.h"
+#include "editor/shell/tn_rules.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -76,9 +79,9 @@ class TnBrowser : public ::testing::Test {
     WriteProfileIntEx(L"app", L"tnsize", 128, false);
   }
 
-  // Opens the browser in the copy mode on `book`.
-  void Open(CBook& book, CTnCreator* workers) {
-    dialog = std::make_unique<CTnDlg>(nullptr, book, kTnChooseCopy, -1, nullptr);
+  // Opens the browser (in the copy mode unless told) on `book`.
+  void Open(CBook& book, CTnCreator* workers, int mode = kTnChooseCopy) {
+    dialog = std::make_unique<CTnDlg>(nullptr, book, mode, -1, nullptr);
     dialog->SetWorkers(workers);
     ASSERT_TRUE(dialog->CreateModeless(nullptr));
     ShowWindow(dialog->hwnd(), SW_SHOW);
@@ -166,6 +169,221 @@ TEST_F(TnBrowser, CellsWaitForTheWorkersWhoAreHeldOnlyUntilTheFirstPaint) {
   workers.Stop();
 }
 
+// While the workers fill the cache, the photos in view are made before the
+// rest of the folder: opened at the end of the book, the grid is complete
+// while most photos still wait for their turn.
+TEST_F(TnBrowser, TheWorkersMakeThePhotosInViewFirst) {
+  constexpr int kPhotos = 60;
+  CBook book;
+  FillBook(book, dir.path(), kPhotos, false);
+  CTnCreator workers(dir.path(), 1);
+  workers.SetDecodeHook([](const std::wstring&) { Sleep(40); });  // a camera photo's decode takes long
+  workers.Resume();
+  dialog = std::make_unique<CTnDlg>(nullptr, book, kTnChooseCopy, kPhotos - 1, nullptr);
+  dialog->SetWorkers(&workers);
+  ASSERT_TRUE(dialog->CreateModeless(nullptr));
+  ShowWindow(dialog->hwnd(), SW_SHOW);
+  UpdateWindow(dialog->hwnd());
+  CTnList* list = dialog->List();
+  std::vector<int> inView;
+  auto complete = [&] {
+    RECT client;
+    GetClientRect(list->hwnd(), &client);
+    inView.clear();
+    for (int i = 0; i < kPhotos; ++i) {
+      const RECT cell = list->CellRect(i);
+      if (cell.top < client.bottom && cell.top + list->Grid().cellHeight > 0) inView.push_back(i);
+    }
+    for (int i : inView)
+      if (PathExists(JoinPath(dir.path(), FormatText(L"cache\\p%03d.jpg", i))) != kPathFile) return false;
+    return IsWindowVisible(list->hwnd()) && !inView.empty() && list->PendingThumbnails() == 0;
+  };
+  ASSERT_TRUE(bwtest::PumpUntil(complete, 30000));
+  EXPECT_GT(list->ScrollPos(), 0);
+  EXPECT_LT(workers.PhotosDecoded(), long(inView.size()) + 10) << inView.size() << " in view";
+  workers.Stop();
+}
+
+// The tool of the tool tip under a point of the grid (-1: none).
+INT_PTR TipToolAt(HWND tip, HWND grid, POINT p) {
+  TTHITTESTINFOW hit = {};
+  hit.hwnd = grid;
+  hit.pt = p;
+  hit.ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  return SendMessageW(tip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)) ? INT_PTR(hit.ti.uId) : -1;
+}
+
+// Records which tool each text request of the grid's tool tip is for.
+class TipRequests {
+ public:
+  explicit TipRequests(HWND grid) : grid_(grid) { SetWindowSubclass(grid_, Proc, 1, reinterpret_cast<DWORD_PTR>(this)); }
+  ~TipRequests() { RemoveWindowSubclass(grid_, Proc, 1); }
+  std::vector<INT_PTR> tools;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TTN_GETDISPINFOW)
+      reinterpret_cast<TipRequests*>(self)->tools.push_back(INT_PTR(reinterpret_cast<NMHDR*>(lParam)->idFrom));
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+  }
+  HWND grid_;
+};
+
+// In the editions with the information choice every thumbnail has a tool
+// of its own over its cell, which follows the scrolling; the mouse resting
+// on a thumbnail asks for that thumbnail's text.
+TEST_F(TnBrowser, EachThumbnailHasItsOwnToolTipThatFollowsTheScroll) {
+  CBook book;
+  FillBook(book, dir.path(), 40, true);
+  book.m_nEdition = 7;
+  Open(book, nullptr);
+  CTnList* list = dialog->List();
+  HWND grid = list->hwnd(), tip = list->ToolTip();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_GT(list->ScrollRange(), list->Grid().cellHeight);
+  RECT client;
+  GetClientRect(grid, &client);
+  for (int scroll : {0, list->Grid().cellHeight + 30}) {
+    SCOPED_TRACE(scroll);
+    list->ScrollTo(scroll);
+    ASSERT_EQ(list->ScrollPos(), scroll);
+    int visible = 0;
+    for (int i = 0; i < list->Count(); ++i) {
+      const RECT cell = list->CellRect(i);
+      if (cell.bottom <= 0 || cell.top >= client.bottom) continue;
+      ++visible;
+      const POINT centre = {(cell.left + cell.right) / 2,
+                            (std::max<LONG>(cell.top, 0) + std::min<LONG>(cell.bottom, client.bottom)) / 2};
+      EXPECT_EQ(TipToolAt(tip, grid, centre), i);
+    }
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), visible);
+  }
+  // Right of the last column there is no thumbnail and no tool.
+  const int columns = list->Columns();
+  if (columns * list->Grid().cellWidth < client.right - 2) {
+    EXPECT_EQ(TipToolAt(tip, grid, POINT{client.right - 1, 10}), -1);
+  }
+
+  TipRequests requests(grid);
+  const int rest = 2 * list->Columns() + 1;  // the second thumbnail of the first whole row
+  const RECT cell = list->CellRect(rest);
+  POINT screen = {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  ClientToScreen(grid, &screen);
+  bwtest::MouseMoveTo(POINT{screen.x - 3, screen.y});
+  bwtest::PumpMessagesFor(50);
+  bwtest::MouseMoveTo(screen);
+  EXPECT_TRUE(bwtest::PumpUntil(
+      [&] { return std::find(requests.tools.begin(), requests.tools.end(), INT_PTR(rest)) != requests.tools.end(); },
+      5000));
+  for (INT_PTR tool : requests.tools) EXPECT_EQ(tool, rest);
+  // The answer is empty, so no tip shows.
+  NMTTDISPINFOW ask = {};
+  ask.hdr = {tip, UINT_PTR(rest), UINT(TTN_GETDISPINFOW)};
+  wcscpy(ask.szText, L"stale");
+  SendMessageW(grid, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ask));
+  EXPECT_STREQ(ask.lpszText ? ask.lpszText : L"(none)", L"");
+}
+
+// The drag picture's window takes the shape of the stacked thumbnails: the
+// black between them is no part of it.
+TEST_F(TnBrowser, TheDragPictureWindowIsShapedLikeItsStackOfThumbnails) {
+  // A landscape photo that fills its cell and a portrait one that does not.
+  const std::wstring cache = JoinPath(dir.path(), L"cache");
+  ASSERT_TRUE(CreateFolderPath(cache));
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = dir.path();
+  book.m_profile.SetLayoutChoice(5, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  const SIZE sizes[] = {{256, 192}, {96, 128}, {256, 192}};
+  for (int i = 0; i < 3; ++i) {
+    const std::wstring name = FormatText(L"p%d.jpg", i);
+    CImg photo;
+    ASSERT_TRUE(photo.Create(sizes[i].cx, sizes[i].cy, 24) &&
+                FillImage(&photo, sizes[i].cx, sizes[i].cy, RGB(200, 60 * i, 40)));
+    ASSERT_TRUE(photo.SaveAsJpeg(JoinPath(dir.path(), name)) && photo.SaveAsJpeg(JoinPath(cache, name)));
+    book.AddImage(JoinPath(dir.path(), name));
+  }
+  Open(book, nullptr, kTnDragSort);
+  CTnList* list = dialog->List();
+  HWND grid = list->hwnd();
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return list->PendingThumbnails() == 0; }));
+  auto centre = [&](int index) {
+    const RECT cell = list->CellRect(index);
+    POINT p = {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    ClientToScreen(grid, &p);
+    return p;
+  };
+  // Thumbnails 0 and 1 chosen with a click and a Shift click (posted: a
+  // modifier key played through SendInput does not reach the mouse messages
+  // under Wine here), then dragged from 1 to below the last row, where there
+  // is no photo: nothing moves.
+  auto click = [&](int index, WPARAM keys) {
+    const RECT cell = list->CellRect(index);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    PostMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    PostMessageW(grid, WM_LBUTTONUP, keys, at);
+  };
+  click(0, 0);
+  click(1, MK_SHIFT);
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return list->Selection() == std::vector<uint8_t>{1, 1, 0}; }));
+  RECT shapeBox = {}, windowRect = {};
+  int kind = ERROR;
+  bool inGap = true, inPieces = false;
+  using Step = bwtest::InputStep;
+  // (Pressed away from the last click, or the two would make a double click.)
+  std::vector<Step> steps = {{Step::kMove, {centre(1).x + 12, centre(1).y + 12}}, {Step::kDown}};
+  const POINT from = {centre(1).x + 12, centre(1).y + 12};
+  for (int i = 1; i <= 4; ++i) steps.push_back({Step::kMove, {from.x, from.y + 20 * i}});
+  // While the button is down, the shape is read from the window itself.
+  const TnGrid& g = list->Grid();
+  const std::vector<RECT> pieces = DragPictureRects({{g.size, g.pictureHeight}, {72, 96}}, g);
+  Step look{Step::kWait};
+  look.until = [&] {
+    HWND drag = FindWindowW(L"BwMovWnd", nullptr);
+    if (!drag || !IsWindowVisible(drag)) return false;
+    GetWindowRect(drag, &windowRect);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    kind = GetWindowRgn(drag, shape);
+    GetRgnBox(shape, &shapeBox);
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : pieces) {
+      HRGN piece = CreateRectRgnIndirect(&r);
+      CombineRgn(expected, expected, piece, RGN_OR);
+      DeleteObject(piece);
+    }
+    inPieces = EqualRgn(shape, expected) != FALSE;
+    // Right of the portrait thumbnail, below the landscape one: black, cut away.
+    inGap = PtInRegion(shape, pieces[1].right + 2, pieces[0].bottom + 2) != FALSE;
+    DeleteObject(expected);
+    DeleteObject(shape);
+    return true;
+  };
+  steps.push_back(look);
+  const RECT last = list->CellRect(2);
+  POINT below = {(last.left + last.right) / 2, last.bottom + 20};
+  ClientToScreen(grid, &below);
+  steps.push_back({Step::kMove, below});
+  steps.push_back({Step::kUp});
+  std::atomic<bool> finished{false};
+  std::thread player = bwtest::PlayOnThread(steps, 20, &finished);
+  EXPECT_TRUE(bwtest::PumpUntil([&] { return finished.load(); }, 30000));
+  player.join();
+  bwtest::PumpMessagesFor(100);
+  EXPECT_EQ(kind, COMPLEXREGION);
+  EXPECT_TRUE(inPieces) << shapeBox.left << "," << shapeBox.top << "," << shapeBox.right << "," << shapeBox.bottom;
+  EXPECT_FALSE(inGap);
+  EXPECT_EQ(windowRect.right - windowRect.left, g.size + 8);
+  EXPECT_EQ(windowRect.bottom - windowRect.top, g.pictureHeight + 8);
+  EXPECT_EQ(FindWindowW(L"BwMovWnd", nullptr), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    std::wstring path;
+    ASSERT_TRUE(book.GetImageInfo(i, &path, nullptr, nullptr));
+    EXPECT_EQ(path, JoinPath(dir.path(), FormatText(L"p%d.jpg", i)));
+  }
+}
+
 // The information choice exists only in the editions that offer it, right
 // of its label on the bottom row and next to it in the tab order, whatever
 // the stored size of the dialog.
@@ -221,7 +439,7 @@ TEST_F(TnBrowser, TheInformationChoiceSitsBesideItsLabelInItsEditions) {
     HWND tip = dialog->List()->ToolTip();
     EXPECT_EQ(tip != nullptr, c.items >= 0);
     if (tip) {
-      EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+      EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 4);  // one a thumbnail
       NMTTDISPINFOW ask = {};
       ask.hdr = {tip, 0, UINT(TTN_GETDISPINFOW)};
       wcscpy(ask.szText, L"stale");

@@ -117,23 +117,43 @@ void ToBgrx(const BgrPixels& from, BgrxImage& to) {
   }
 }
 
-// A photo of any kind the editor imports, decoded on the worker thread no
+// The whole file into `bytes`, whose memory is kept from photo to photo.
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length = {};
+  bool ok = GetFileSizeEx(file, &length) && length.QuadPart > 0 && uint64_t(length.QuadPart) <= MaxDecodedBytes();
+  if (ok) {
+    bytes.resize(size_t(length.QuadPart));
+    for (size_t done = 0; ok && done < bytes.size();) {
+      DWORD read = 0;
+      const DWORD piece = DWORD(std::min<size_t>(bytes.size() - done, size_t(1) << 24));
+      ok = ReadFile(file, bytes.data() + done, piece, &read, nullptr) && read > 0;
+      done += read;
+    }
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// A photo of any kind the editor imports, decoded on a worker thread no
 // larger than the box: JPEGs (colour, grey and CMYK) by the library's reduced
 // decode, every other kind (PNG, BMP, GIF, TIFF...) through the system's
-// decoders, resampled to the size the box needs.
-bool DecodeSlide(const std::wstring& path, int boxW, int boxH, ReusedBgrAllocator& rows, BgrxImage& image) {
-  unsigned char* data = nullptr;
-  size_t length = 0;
-  if (!LoadFileData(path, data, length)) return false;
-  std::unique_ptr<unsigned char, decltype(&free)> owned(data, &free);
+// decoders, resampled to the size the box needs. `file`, `rows` and `image`
+// keep their memory for the next photo: fresh pages cost more to touch than
+// the decode's own work on them.
+bool DecodeSlide(const std::wstring& path, int boxW, int boxH, std::vector<uint8_t>& file, ReusedBgrAllocator& rows,
+                 BgrxImage& image) {
+  if (!ReadWholeFile(path, file)) return false;
   JpegHeader header;
   JpegDecodeResult result;
-  if (ReadJpegHeader(data, length, header)) {
-    if (!DecodeJpegScaled(data, length, FitSize(header.size, boxW, boxH, false), rows, result)) return false;
+  if (ReadJpegHeader(file.data(), file.size(), header)) {
+    if (!DecodeJpegScaled(file.data(), file.size(), FitSize(header.size, boxW, boxH, false), rows, result))
+      return false;
     ToBgrx(rows.pixels(), image);
     return true;
   }
-  owned.reset();
   CImg picture;
   if (!picture.LoadScaled(path, nullptr, false, 0, nullptr) || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
     return false;
@@ -145,6 +165,40 @@ bool DecodeSlide(const std::wstring& path, int boxW, int boxH, ReusedBgrAllocato
   ToBgrx(picture.Pixels(), image);
   return true;
 }
+
+// One photo decoded on a thread of its own; the show never waits for it.
+struct SlideDecode {
+  std::thread thread;
+  std::atomic<bool> done{false};
+  int index = -1;  // -1: none
+  int boxW = 0, boxH = 0;
+  bool ok = false;  // read once `done`
+  std::vector<uint8_t> file;
+  ReusedBgrAllocator rows;
+  BgrxImage image;
+
+  bool Idle() const { return index == -1 || done; }
+  // Only when idle: a running decode is never waited for on the show's thread.
+  void Start(int photo, const std::wstring& path, int w, int h) {
+    Finish();
+    index = photo;
+    boxW = w;
+    boxH = h;
+    done = false;
+    ok = false;
+    thread = std::thread([this, path] {
+      try {
+        ok = DecodeSlide(path, boxW, boxH, file, rows, image);
+      } catch (...) {
+        ok = false;
+      }
+      done = true;
+    });
+  }
+  void Finish() {
+    if (thread.joinable()) thread.join();
+  }
+};
 
 // A photo's texture. Its rows are copied into a texture in system memory
 // (kept whole, so a reset can upload it again) under one lock, and uploaded
@@ -187,6 +241,8 @@ class ImageSlideshow {
   SlideLoad LoadPhoto(int index, PixelSize& size);
   bool StartDecode(int index);
   void FinishDecode();
+  bool PhotoPath(int index, std::wstring& path) const;
+  void SlideBox(int& w, int& h) const;
   IDirect3DTexture9* TextTexture(const std::wstring& text, SIZE& size);
   void DrawQuad(float l, float t, float r, float b, DWORD colour, IDirect3DTexture9* texture);
   // Returns the rectangle the text took.
@@ -218,15 +274,13 @@ class ImageSlideshow {
   RECT windowRect_ = {};
   RECT intervalDrawn_ = {};  // where the interval's value was drawn last
   LARGE_INTEGER frequency_ = {}, started_ = {};
-  // The photo being decoded on the worker: the loop never waits for it.
-  std::thread decoder_;
-  std::atomic<bool> decoded_{false};
-  int decodingIndex_ = -1;
-  bool decodeOk_ = false;
+  // The photo asked for, and the one after it decoded ahead on a second
+  // thread meanwhile: a patient viewer finds the next photo decoded at the
+  // switch, an impatient one waits for what is left of its decode.
+  std::unique_ptr<SlideDecode> decode_ = std::make_unique<SlideDecode>();
+  std::unique_ptr<SlideDecode> ahead_ = std::make_unique<SlideDecode>();
   bool uploadStarted_ = false;
   bool uploadFailed_ = false;
-  ReusedBgrAllocator decodedRows_;
-  BgrxImage decodedImage_;
 };
 
 bool ImageSlideshow::CreateDevice() {
@@ -425,8 +479,8 @@ void ImageSlideshow::PumpUpload() {
   // no fade to keep smooth: the whole way is gone in one frame.
   const bool atOnce = !state_.hasCurrent;
   do {
-    if (decodingIndex_ == -1 || !decoded_ || !decodeOk_ || uploadFailed_ || loading_.Complete()) return;
-    const BgrxImage& image = decodedImage_;
+    if (decode_->index == -1 || !decode_->done || !decode_->ok || uploadFailed_ || loading_.Complete()) return;
+    const BgrxImage& image = decode_->image;
     SlideTexture& t = loading_;
     if (!uploadStarted_) {
       uploadStarted_ = true;
@@ -443,17 +497,17 @@ void ImageSlideshow::PumpUpload() {
 }
 
 void ImageSlideshow::FinishDecode() {
-  if (decoder_.joinable()) decoder_.join();
-  decodingIndex_ = -1;
+  decode_->Finish();
+  decode_->index = -1;
 }
 
 SlideLoad ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
-  if (decodingIndex_ != -1) {
-    if (!decoded_) return SlideLoad::kPending;
-    if (decodingIndex_ == index) {
-      if (decodeOk_ && !uploadFailed_ && !loading_.Complete()) return SlideLoad::kPending;
+  if (decode_->index != -1) {
+    if (!decode_->done) return SlideLoad::kPending;
+    if (decode_->index == index) {
+      if (decode_->ok && !uploadFailed_ && !loading_.Complete()) return SlideLoad::kPending;
       FinishDecode();
-      if (!decodeOk_ || uploadFailed_) return SlideLoad::kFailed;
+      if (!decode_->ok || uploadFailed_) return SlideLoad::kFailed;
       size = {loading_.width, loading_.height};
       Recycle(next_);
       std::swap(next_, loading_);
@@ -464,28 +518,36 @@ SlideLoad ImageSlideshow::LoadPhoto(int index, PixelSize& size) {
   return StartDecode(index) ? SlideLoad::kPending : SlideLoad::kFailed;
 }
 
-bool ImageSlideshow::StartDecode(int index) {
+bool ImageSlideshow::PhotoPath(int index, std::wstring& path) const {
   CBookWnd* book = TheBookWnd();
+  return book && book->GetImageInfo(index, &path, nullptr, nullptr) && PathExists(path) == kPathFile;
+}
+
+// Decoded at the scale that still covers the box (no full 24-megapixel
+// decode); the texture is one level of that size.
+void ImageSlideshow::SlideBox(int& w, int& h) const {
+  w = std::max(std::min(int(params_.BackBufferWidth) - 60, 1280), 1);
+  h = std::max(std::min(int(params_.BackBufferHeight) - 60, 1024), 1);
+}
+
+bool ImageSlideshow::StartDecode(int index) {
   std::wstring path;
-  if (!book || !book->GetImageInfo(index, &path, nullptr, nullptr) || PathExists(path) != kPathFile)
-    return false;
-  // Decoded at the scale that still covers the box (no full 24-megapixel
-  // decode) on a thread of its own; the texture is one level of that size.
-  const int boxW = std::max(std::min(int(params_.BackBufferWidth) - 60, 1280), 1);
-  const int boxH = std::max(std::min(int(params_.BackBufferHeight) - 60, 1024), 1);
-  decodingIndex_ = index;
-  decoded_ = false;
-  decodeOk_ = false;
+  if (!PhotoPath(index, path)) return false;
+  int boxW, boxH;
+  SlideBox(boxW, boxH);
+  // The photo decoded ahead is taken over, finished or still running.
+  if (ahead_->index == index && ahead_->boxW == boxW && ahead_->boxH == boxH)
+    std::swap(decode_, ahead_);
+  else
+    decode_->Start(index, path, boxW, boxH);
   uploadFailed_ = false;
   uploadStarted_ = false;
-  decoder_ = std::thread([this, path, boxW, boxH] {
-    try {
-      decodeOk_ = DecodeSlide(path, boxW, boxH, decodedRows_, decodedImage_);
-    } catch (...) {
-      decodeOk_ = false;
-    }
-    decoded_ = true;
-  });
+  // And the one after it, when the second thread is free (a decode for a
+  // photo skipped past runs out first; its result is dropped).
+  const int following = state_.count > 0 ? (index + 1) % state_.count : -1;
+  if (following >= 0 && following != index && ahead_->Idle() && ahead_->index != following &&
+      PhotoPath(following, path))
+    ahead_->Start(following, path, boxW, boxH);
   return true;
 }
 
@@ -687,7 +749,7 @@ void ImageSlideshow::Frame(double t) {
     std::swap(current_, next_);
     // The following photo is decoded while this one fades in; the step asks
     // for it once it stands.
-    if (decodingIndex_ == -1 && state_.count > 0) StartDecode((state_.index + 1) % state_.count);
+    if (decode_->index == -1 && state_.count > 0) StartDecode((state_.index + 1) % state_.count);
   }
   if (!state_.hasCurrent) Recycle(current_);
   if (!state_.hasNext) Recycle(next_);
@@ -857,9 +919,9 @@ bool ImageSlideshow::Run(int start) {
         info.hasPhoto = state_.hasCurrent;
         info.alpha = state_.alpha;
         info.switches = state_.switches;
-        info.nextDecoded = decodingIndex_ != -1 && decoded_;
+        info.nextDecoded = decode_->index != -1 && decode_->done;
         info.loadedAhead = state_.hasNext;
-        info.nextUploaded = state_.hasNext || (decodingIndex_ != -1 && loading_.Complete());
+        info.nextUploaded = state_.hasNext || (decode_->index != -1 && loading_.Complete());
         info.windowed = params_.Windowed != FALSE;
         info.backBuffer = {LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
         if (g_readBack) info.centrePixel = CentrePixel();
@@ -881,6 +943,7 @@ bool ImageSlideshow::Run(int start) {
     if (!params_.Windowed && hwnd_) ToggleFullScreen();
   }
   FinishDecode();
+  ahead_->Finish();
   ReleaseTextures();
   if (device_ && EndHook()) EndHook()(params_.Windowed != FALSE);
   Release(device_);

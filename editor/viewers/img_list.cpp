@@ -14,6 +14,7 @@
 #include "foundation/processes.h"
 #include "foundation/ui/mov_wnd.h"
 #include "framework/mouse_loop.h"
+#include "framework/trace.h"
 #include "resources/foundation_ids.h"
 
 namespace {
@@ -257,6 +258,7 @@ void CImgList::DrawRow(HDC dc, int index, int width, int height, bool selected) 
   DrawTextAt(dc, 4, (height - lineHeight) / 2, FormatText(L"%d", index + 1), kLabelColour);
 
   const RECT box = PictureBox(level);
+  const TraceStep step("list: row drawn");
   CImg* thumbnail = m_pBook ? m_pBook->GetImageThumbnail(index) : nullptr;
   if (thumbnail && !thumbnail->IsNull() && thumbnail->GetWidth() > 0 && thumbnail->GetHeight() > 0) {
     SIZE size = {thumbnail->GetWidth(), thumbnail->GetHeight()};
@@ -271,6 +273,7 @@ void CImgList::DrawRow(HDC dc, int index, int width, int height, bool selected) 
   }
 
   if (m_pBook && index < m_pBook->GetImageCount()) {
+    const TraceStep info("list: row information");
     const std::vector<InfoLine> lines = RowLines(*m_pBook, index);
     int labelWidth = 0;
     for (const InfoLine& line : lines)

@@ -85,7 +85,14 @@ void CPageWnd::DiscardImage() {
 }
 
 void CPageWnd::DiscardShownImage() {
-  ScreenCache().Recycle(m_pImage);
+  if (m_pImage && m_pScaled) {
+    // Kept as a pair: the next spread resamples only where it differs.
+    if (m_spareSource) ScreenCache().Recycle(m_spareSource.release());
+    m_spareSource.reset(m_pImage);
+  } else {
+    ScreenCache().Recycle(m_pImage);
+    m_spareSource.reset();
+  }
   m_pImage = nullptr;
   if (m_pScaled) m_spareScaled.reset(m_pScaled);
   m_pScaled = nullptr;
@@ -109,6 +116,12 @@ CImg* CPageWnd::TakePaintedImage() {
   CImg*& owner = painted == m_pImage ? m_pImage : m_pScaled;
   CImg* taken = owner;
   owner = nullptr;
+  if (!m_pImage && m_pScaled) {
+    // Resampled from the image taken: never to be paired with the next one.
+    m_spareScaled.reset(m_pScaled);
+    m_spareSource.reset();
+    m_pScaled = nullptr;
+  }
   return taken;
 }
 
@@ -174,16 +187,28 @@ void CPageWnd::Paint(HDC dc) {
     }
     if (!m_pScaled) {
       std::unique_ptr<CImg> scaled = std::move(m_spareScaled);
+      std::unique_ptr<CImg> from = std::move(m_spareSource);
       const bool reused = scaled && scaled->GetWidth() == client.right && scaled->GetHeight() == client.bottom &&
                           scaled->GetBPP() == 24 && scaled->IsDIBSection();
       if (!reused) scaled = std::make_unique<CImg>();
       if (reused || scaled->Create(client.right, client.bottom, 24)) {
         // Our resampler (area averaging down, bicubic up), as the renderer's
         // photos: a tenth of GDI+'s high-quality mode, which an edit of the
-        // objects would otherwise pay on every change.
+        // objects would otherwise pay on every change. Into the last one's
+        // pixels only where the spread differs from the one they came from
+        // (an edit touches a small part).
         GdiFlush();
-        if (m_pImage->GetBPP() == 24 && m_pImage->IsDIBSection() &&
-            ResamplePixels(m_pImage->Pixels(), scaled->Pixels(), ResampleFilter::kBicubic)) {
+        const BgrPixels source = m_pImage->Pixels();
+        PixelRect part{0, 0, client.right, client.bottom};
+        if (reused && from && source.row0 && from->GetWidth() == source.width && from->GetHeight() == source.height) {
+          const BgrPixels before = from->Pixels();
+          if (before.row0)
+            part = ResampledPart(source.width, source.height, client.right, client.bottom, ResampleFilter::kBicubic,
+                                 ChangedPixels(before, source));
+        }
+        if (source.row0 && ResamplePixelsPart(source, scaled->Pixels(), ResampleFilter::kBicubic, part,
+                                              ResampleBands(int64_t(part.right - part.left) *
+                                                            (part.bottom - part.top)))) {
           m_pScaled = scaled.release();
         } else if (HDC memory = scaled->GetDC()) {
           m_pImage->DrawHighQuality(memory, client);
@@ -191,6 +216,7 @@ void CPageWnd::Paint(HDC dc) {
           m_pScaled = scaled.release();
         }
       }
+      if (from) ScreenCache().Recycle(from.release());
     }
     if (m_pScaled)
       m_pScaled->BitBlt(dc, 0, 0, SRCCOPY);

@@ -72,6 +72,8 @@ class CPageWnd : public CWindow {
   // The last one, discarded: the next of its size is resampled into it, as
   // fresh memory costs more to touch than the resampling.
   std::unique_ptr<CImg> m_spareScaled;
+  // The spread m_spareScaled was resampled from, while it is kept.
+  std::unique_ptr<CImg> m_spareSource;
   std::vector<HWND> m_arrMediaHosts;  // the controls' hosting windows
   std::vector<RECT> m_arrControlRects;  // of the controls that take the mouse
 

@@ -18,8 +18,8 @@ namespace bench {
 
 // A 24-megapixel camera-like JPEG: smooth colour gradients under per-pixel
 // grain, quality 92 (about 10 MB, as a camera writes). `seed` varies the
-// grain and the gradients so that photos differ.
-inline bool WriteCameraPhoto(const std::wstring& path, uint32_t seed = 0, int width = 6000, int height = 4000) {
+// grain and the gradients so that photos differ. Empty when encoding fails.
+inline std::vector<uint8_t> CameraPhotoJpeg(uint32_t seed = 0, int width = 6000, int height = 4000) {
   std::vector<uint8_t> pixels(size_t(width) * 3 * size_t(height));
   uint32_t noise = 12345u + seed * 7919u;
   const int shift = int(seed % 97);
@@ -34,8 +34,13 @@ inline bool WriteCameraPhoto(const std::wstring& path, uint32_t seed = 0, int wi
     }
   }
   std::vector<uint8_t> jpeg;
-  return EncodeJpeg(BgrPixels{pixels.data(), width * 3, width, height}, 92, jpeg) &&
-         WriteFileData(path, jpeg.data(), jpeg.size());
+  if (!EncodeJpeg(BgrPixels{pixels.data(), width * 3, width, height}, 92, jpeg)) jpeg.clear();
+  return jpeg;
+}
+
+inline bool WriteCameraPhoto(const std::wstring& path, uint32_t seed = 0, int width = 6000, int height = 4000) {
+  const std::vector<uint8_t> jpeg = CameraPhotoJpeg(seed, width, height);
+  return !jpeg.empty() && WriteFileData(path, jpeg.data(), jpeg.size());
 }
 
 // Writes the first photo and copies it for the others (the decoder's work is

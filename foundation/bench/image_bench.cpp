@@ -7,9 +7,10 @@
 // "key=value" lines for tools/bench-image.sh.
 //   foundation_image_bench.exe <photo.jpg> [rounds] [turn folder]
 // With a turn folder, every round hands the machine to the host before the
-// thumbnail and before the turn: it writes "turn" there holding "djpeg" or
-// "jpegtran" and waits until the host has run that reference and deleted the
-// file, so that the references are measured between our rounds.
+// thumbnail and before the turns: it writes "turn" there holding "djpeg",
+// "jpegtran" or "jpegtran-sync" (jpegtran, then its file forced to the disk
+// as ours is) and waits until the host has run that reference and deleted
+// the file, so that the references are measured between our rounds.
 // A missing photo is first written as a 6000 x 4000 (24-megapixel) JPEG.
 #include <windows.h>
 
@@ -150,7 +151,7 @@ int wmain(int argc, wchar_t** argv) {
     const double tc = Time(turnInMemory);
     // The headline: a whole turn as the user's command makes it, nothing kept
     // from an earlier one, written beside the photo, flushed and replacing.
-    HostTurn(round > 0 ? turnFolder : L"", "jpegtran");
+    HostTurn(round > 0 ? turnFolder : L"", "jpegtran-sync");
     jpeg_memory::ReleaseKept();
     const double tw = Time([&] { return RotateJpegLossless(photo, rotated, kJpegRotateRight); });
     failed = s < 0 || g < 0 || d8 < 0 || r < 0 || t < 0 || tm < 0 || tc < 0 || tw < 0;

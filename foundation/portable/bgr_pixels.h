@@ -30,3 +30,25 @@ ResampleFilter ResampleFilterForQuality(int quality);
 // Scales `src` to the size of `dst`; a reduction averages every source pixel
 // it covers. False when a side is not positive or memory runs out.
 bool ResamplePixels(const BgrPixels& src, const BgrPixels& dst, ResampleFilter filter);
+
+// Pixels [left, right) x [top, bottom).
+struct PixelRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
+// ResamplePixels writing only the destination pixels inside `part` (the rest
+// stay as they are), in `bands` bands of rows that run at once
+// (parallel_bands.h). Every pixel written is the one ResamplePixels gives.
+bool ResamplePixelsPart(const BgrPixels& src, const BgrPixels& dst, ResampleFilter filter, PixelRect part,
+                        int32_t bands);
+// How many bands a resampling into that many pixels is worth here.
+int32_t ResampleBands(int64_t dstPixels);
+
+// The destination pixels of a resampling from `src` to `dst` pixels that read
+// a source pixel inside `changed`: the part to resample again after a change.
+PixelRect ResampledPart(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
+                        ResampleFilter filter, PixelRect changed);
+// The smallest rectangle holding every pixel that differs between two images
+// of the same size; empty when they are equal.
+PixelRect ChangedPixels(const BgrPixels& a, const BgrPixels& b);

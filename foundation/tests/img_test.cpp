@@ -179,6 +179,34 @@ TEST(ImageOps, ConvertFlipCopyFill) {
   }
 }
 
+// A large image's memory is kept for the next of its size, and that one
+// starts zero-filled like any new one.
+TEST(ImageOps, KeptMemoryComesBackClearedOnlyForItsSize) {
+  ReleaseKeptBitmaps();
+  void* bits = nullptr;
+  {
+    CImg first;
+    ASSERT_TRUE(first.Create(1024, 768, 24));
+    ASSERT_TRUE(FillImage(&first, 1024, 768, RGB(10, 200, 30)));
+    bits = first.GetBits();
+  }
+  CImg other;
+  ASSERT_TRUE(other.Create(1000, 768, 24));
+  EXPECT_NE(other.GetBits(), bits);
+  CImg again;
+  ASSERT_TRUE(again.Create(1024, 768, 24));
+  EXPECT_EQ(again.GetBits(), bits);
+  const BgrPixels p = again.Pixels();
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width * 3; ++x) ASSERT_EQ(p.Row(y)[x], 0) << x << "," << y;
+
+  // One kept is taken once: the next of its size is new memory.
+  CImg another;
+  ASSERT_TRUE(another.Create(1024, 768, 24));
+  EXPECT_NE(another.GetBits(), bits);
+  ReleaseKeptBitmaps();
+}
+
 TEST(ImageOps, ExtensionsFilterAndIcons) {
   std::vector<std::wstring> extensions;
   ASSERT_TRUE(GetImageExtensions(extensions));

@@ -145,6 +145,61 @@ TEST(Resample, GivesThePixelsItAlwaysGave) {
   }
 }
 
+// After a change to the source, resampling only the part that reads the
+// changed pixels into the last result gives the whole resampling of the
+// changed source, and so does a resampling in bands run at once.
+TEST(Resample, AChangedPartAndBandsGiveTheWholeResamplingsPixels) {
+  struct Case {
+    int32_t sw, sh, dw, dh;
+    ResampleFilter filter;
+    PixelRect change;
+  } cases[] = {
+      {1024, 768, 873, 655, ResampleFilter::kBicubic, {300, 200, 420, 330}},
+      {200, 150, 500, 400, ResampleFilter::kBicubic, {0, 0, 3, 2}},
+      {300, 200, 97, 61, ResampleFilter::kBilinear, {290, 190, 300, 200}},
+      {64, 64, 20, 60, ResampleFilter::kNearest, {10, 10, 14, 14}},
+      {40, 30, 97, 71, ResampleFilter::kBicubic, {0, 0, 40, 30}},
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+    const size_t srcPitch = size_t(c.sw) * 3 + 1, dstPitch = size_t(c.dw) * 3 + 2;  // odd pitches
+    std::vector<uint8_t> before(srcPitch * c.sh), after, shown(dstPitch * c.dh), whole(dstPitch * c.dh),
+        banded(dstPitch * c.dh);
+    for (uint8_t& b : before) b = next();
+    after = before;
+    for (int32_t y = c.change.top; y < c.change.bottom; ++y)
+      for (int32_t x = c.change.left * 3; x < c.change.right * 3; ++x) after[srcPitch * y + x] ^= 0x5a;
+    const BgrPixels src0{before.data(), ptrdiff_t(srcPitch), c.sw, c.sh}, src1{after.data(), ptrdiff_t(srcPitch), c.sw, c.sh};
+    const BgrPixels out{shown.data(), ptrdiff_t(dstPitch), c.dw, c.dh}, outWhole{whole.data(), ptrdiff_t(dstPitch), c.dw, c.dh};
+    const BgrPixels outBanded{banded.data(), ptrdiff_t(dstPitch), c.dw, c.dh};
+    ASSERT_TRUE(ResamplePixels(src0, out, c.filter));
+    ASSERT_TRUE(ResamplePixels(src1, outWhole, c.filter));
+
+    const PixelRect changed = ChangedPixels(src0, src1);
+    EXPECT_EQ(changed.left, c.change.left);
+    EXPECT_EQ(changed.top, c.change.top);
+    EXPECT_EQ(changed.right, c.change.right);
+    EXPECT_EQ(changed.bottom, c.change.bottom);
+    const PixelRect part = ResampledPart(c.sw, c.sh, c.dw, c.dh, c.filter, changed);
+    ASSERT_FALSE(part.Empty());
+    ASSERT_TRUE(ResamplePixelsPart(src1, out, c.filter, part, 3));
+    ASSERT_TRUE(ResamplePixelsPart(src1, outBanded, c.filter, PixelRect{0, 0, c.dw, c.dh}, 5));
+    for (int32_t y = 0; y < c.dh; ++y) {
+      ASSERT_EQ(0, std::memcmp(out.Row(y), outWhole.Row(y), size_t(c.dw) * 3)) << "part, row " << y;
+      ASSERT_EQ(0, std::memcmp(outBanded.Row(y), outWhole.Row(y), size_t(c.dw) * 3)) << "bands, row " << y;
+    }
+    if (c.sw == 1024) {  // a small edit is a small part of the work
+      EXPECT_LT(int64_t(part.right - part.left) * (part.bottom - part.top), int64_t(c.dw) * c.dh / 8);
+    }
+  }
+  std::vector<uint8_t> a(30 * 3 * 20, 7);
+  const BgrPixels same{a.data(), 90, 30, 20};
+  EXPECT_TRUE(ChangedPixels(same, same).Empty());
+  EXPECT_TRUE(ResampledPart(30, 20, 60, 40, ResampleFilter::kBicubic, PixelRect{}).Empty());
+}
+
 TEST(ExifThumbnail, FoundInBothByteOrdersAndRefusedOutOfRange) {
   const std::string thumb = jpegtest::Write({.width = 16, .height = 12});
   for (bool bigEndian : {false, true}) {
