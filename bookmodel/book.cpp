@@ -223,7 +223,7 @@ bool CBook::RemoveFrameFiles(const CFrame& frame, bool photoFiles) {
 
 // Changing the photos.
 
-int CBook::AddImage(const std::wstring& path) {
+int CBook::AddImage(const std::wstring& path, bool updateSpine) {
   if (path.empty()) return 0;
   if (!m_arrSpreadPages.empty()) {
     auto& frames = m_arrSpreadPages.back()->m_arrFrames;
@@ -243,7 +243,7 @@ int CBook::AddImage(const std::wstring& path) {
         }
       frames[target]->SetPhoto(path, m_nEdition);
       m_profile.SetImageCount(m_profile.ImageCount() + 1);
-      UpdateSpineWidth();
+      if (updateSpine) UpdateSpineWidth();
       return 1;
     }
   }
@@ -253,7 +253,7 @@ int CBook::AddImage(const std::wstring& path) {
   spread->m_arrFrames.front()->SetPhoto(path, m_nEdition);  // the layout always has a position
   m_arrSpreadPages.push_back(std::move(spread));
   m_profile.SetImageCount(m_profile.ImageCount() + 1);
-  UpdateSpineWidth();
+  if (updateSpine) UpdateSpineWidth();
   return 1;
 }
 

@@ -119,7 +119,12 @@ class CBook {
   bool GetSearchHit(int index) const;
   void SetSearchHit(int index, bool hit);
 
-  int AddImage(const std::wstring& path);
+  // `updateSpine` false leaves the spine width to one UpdateSpineWidth after
+  // a run of photos: it looks for the spine picture in the book folder, and
+  // under Wine each look for a missing file reads the whole folder.
+  int AddImage(const std::wstring& path, bool updateSpine = true);
+  // The spine as wide as the spreads make it, unless a spine picture says.
+  void UpdateSpineWidth();
   // Deleting a photo the book owns (any photo of a book with its own folder,
   // a copy in the default book's folder) moves its file into the trash (or
   // deletes it without one); when that fails the book stays as it was,
@@ -257,7 +262,6 @@ class CBook {
   bool OwnsPhotoFile(const std::wstring& path) const;
   bool RemoveFrameFiles(const CFrame& frame, bool photoFiles);
   bool RemovePhotoFile(const std::wstring& path);
-  void UpdateSpineWidth();
   void RepairShowingState();
   bool SpineImageSize(SIZE& size);
 };

@@ -140,7 +140,8 @@ bool IsKeptBookDataName(const std::wstring& name) {
          lower.compare(lower.size() - 8, 8, L".refused") == 0;
 }
 
-int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status) {
+int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status,
+                 bool firstThumbnail) {
   BookLoadStatus ignored;
   BookLoadStatus& result = status ? *status : ignored;
   result = BookLoadStatus::kMissing;
@@ -170,21 +171,28 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
   book->m_profile.SetImageCount(0);
   book->ApplyLayoutToBook();
 
-  if (list) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  bool haveThumbnail = false;
+  if (list) {
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_INITSTORAGE, contents.photoNames.size(), LPARAM(contents.photoNames.size() * 2 * MAX_PATH));
+  }
+  bool haveThumbnail = !firstThumbnail;
+  bool added = false;
   for (const std::u16string& stored : contents.photoNames) {
     std::u16string name = SafePhotoFileName(stored);
     if (name.empty() || IsBookOwnFileName(ToWide(name))) continue;
     std::wstring path = photoFolder + L"\\" + ToWide(name);
-    if (!book->AddImage(path)) continue;
+    if (!book->AddImage(path, false)) continue;
+    added = true;
     if (list) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
     // The first photo that gives a thumbnail has its cache files made now,
     // so that the book has a picture to show at once.
     // With a thumbnail maker the photos on show are handed to it instead.
     if (!haveThumbnail && !GetThumbnailMaker())
       haveThumbnail = book->GetImageThumbnail(book->GetImageCount() - 1) != nullptr;
-    FlushPaintMessages();
+    FlushPaintMessagesEvery();
   }
+  if (added) book->UpdateSpineWidth();
+  FlushPaintMessages();
   if (list) SendMessageW(list, WM_SETREDRAW, TRUE, 0);
 
   if (contents.objectBlocks >= 1) ReplaceArray(book->m_arrClipArts, contents.clipArts);

@@ -22,8 +22,11 @@ enum class BookLoadStatus {
 // Reads the book data file (a book folder's "data", or the file itself) into
 // the book. `list` (optional) receives each photo's full path (LB_ADDSTRING).
 // Only paint messages are dispatched while it reads. 1 on success, else 0
-// with the reason in `status`.
-int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status = nullptr);
+// with the reason in `status`. Without `firstThumbnail` the first photo's
+// picture is not made at once: a list of many books that shows their covers
+// (the manager's) would decode one photo per book and keep it.
+int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status = nullptr,
+                 bool firstThumbnail = true);
 
 // Writes the book data file (version 2.0) to a book folder's "data" or to the
 // given file path, through the atomic write: a failed save leaves the previous

@@ -383,14 +383,14 @@ bool ListFolder(const std::wstring& path, std::vector<std::wstring>& out, bool r
     std::wstring item = JoinPath(path, fd.cFileName);
     if (!IsFolderEntry(fd)) {
       if (!folders) out.push_back(item);
-      FlushPaintMessages();
+      FlushPaintMessagesEvery();
       return true;
     }
     if (wcscmp(fd.cFileName, L"_PAGE_") == 0) return true;
     if (folders) out.push_back(item);
     if (recurse && !IsLinkEntry(fd)) {
       if (!ListFolder(item, out, true, folders)) return ok = false;
-      FlushPaintMessages();
+      FlushPaintMessagesEvery();
     }
     return true;
   });
@@ -412,12 +412,12 @@ bool CountFolderFiles(const std::wstring& path, uint64_t& bytes, uint32_t* count
     if (!IsFolderEntry(fd)) {
       bytes += (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
       if (count) ++*count;
-      FlushPaintMessages();
+      FlushPaintMessagesEvery();
       return true;
     }
     if (!recurse || IsLinkEntry(fd) || wcscmp(fd.cFileName, L"_PAGE_") == 0) return true;
     if (!CountFolderFiles(JoinPath(path, fd.cFileName), bytes, count, true)) return ok = false;
-    FlushPaintMessages();
+    FlushPaintMessagesEvery();
     return true;
   });
   return enumerated && ok;

@@ -10,3 +10,7 @@ bool IsJapaneseSystem();
 // Sends every WM_PAINT waiting in this thread's queue to its window, and
 // nothing else: keeps windows painted while the user-interface thread works.
 void FlushPaintMessages();
+// The same at most every `ms` on this thread, for loops of many small steps:
+// under Wine each flush is a trip to its server, which after every file of a
+// folder of thousands costs seconds.
+void FlushPaintMessagesEvery(DWORD ms = 30);

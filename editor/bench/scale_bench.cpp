@@ -5,7 +5,8 @@
 // (its list holding every photo), a save (the session's end asks for one),
 // and Close to the process's end, with the time until the frame left the
 // screen; the editor's peak memory. Prints median, p95 and maximum of each,
-// the machine's load and the inputs.
+// the machine's load and the inputs, and the editor's own steps (its
+// NoteStep lines) timed from the start and from the Close.
 //
 //   tools/wine-run.sh build/win64/bin/editor_scale_bench.exe [photos] [rounds]
 #include <windows.h>
@@ -19,6 +20,7 @@
 
 #include "editor/bench/bench_support.h"
 #include "foundation/bench/bench_common.h"
+#include "foundation/bench/program_watch.h"
 #include "foundation/paths.h"
 
 namespace {
@@ -44,19 +46,14 @@ struct Round {
   double firstPaint = -1, bookShown = -1, save = -1, close = -1, frameGone = -1, peakMb = 0;
 };
 
-bool AnswersWithin(HWND window, UINT ms) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, ms, &result) != 0;
-}
+using bench::AnswersWithin;
+using bench::PeakMb;
 
-double PeakMb(HANDLE process) {
-  PROCESS_MEMORY_COUNTERS counters = {sizeof counters};
-  if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) return 0;
-  return double(std::max(counters.PeakPagefileUsage, counters.PeakWorkingSetSize)) / 1048576.0;
-}
+bench::StepTable g_startSteps, g_closeSteps;
 
-bool RunOnce(const std::wstring& folder, int photos, Round& r) {
+bool RunOnce(const std::wstring& folder, int photos, bench::StepTimes& steps, Round& r) {
   PROCESS_INFORMATION pi = {};
+  steps.Take();
   const double start = NowMs();
   if (!StartEditor(folder, pi)) return false;
   HWND frame = nullptr, list = nullptr;
@@ -66,12 +63,17 @@ bool RunOnce(const std::wstring& folder, int photos, Round& r) {
     if (frame && r.firstPaint < 0 && IsWindowVisible(frame) && AnswersWithin(frame, 60000)) r.firstPaint = NowMs() - start;
     if (frame && !list)
       if (HWND view = GetDlgItem(frame, 0xE900)) list = GetDlgItem(view, 300);
-    if (list && SendMessageW(list, LB_GETCOUNT, 0, 0) == photos && AnswersWithin(frame, 60000))
+    // Its list full and its start-up done (the list fills before the folder
+    // is tidied and the view laid out).
+    if (list && SendMessageW(list, LB_GETCOUNT, 0, 0) == photos && steps.Has("book shown") &&
+        AnswersWithin(frame, 60000))
       r.bookShown = NowMs() - start;
     r.peakMb = std::max(r.peakMb, PeakMb(pi.hProcess));
-    Sleep(2);
+    // Each look is a message the editor takes between its own steps: not too often.
+    Sleep(10);
   }
   bool ok = r.bookShown >= 0;
+  double closed = 0;
   if (ok) {
     Sleep(500);  // as a user looks before acting
     double t = NowMs();
@@ -79,7 +81,7 @@ bool RunOnce(const std::wstring& folder, int photos, Round& r) {
     SendMessageTimeoutW(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 120000, &result);
     r.save = NowMs() - t;
     r.peakMb = std::max(r.peakMb, PeakMb(pi.hProcess));
-    t = NowMs();
+    t = closed = NowMs();
     PostMessageW(frame, WM_CLOSE, 0, 0);
     while (WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT && NowMs() - t < 120000) {
       if (r.frameGone < 0 && (!IsWindow(frame) || !IsWindowVisible(frame))) r.frameGone = NowMs() - t;
@@ -89,6 +91,15 @@ bool RunOnce(const std::wstring& folder, int photos, Round& r) {
     if (r.frameGone < 0) r.frameGone = r.close;
   }
   if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1), ok = false;
+  if (ok) {
+    const auto noted = steps.Take();
+    g_startSteps.AddSince(noted, start, closed);
+    g_startSteps.Add("(first paint seen)", r.firstPaint);
+    g_startSteps.Add("(book shown seen)", r.bookShown);
+    g_closeSteps.AddSince(noted, closed);
+    g_closeSteps.Add("(frame gone seen)", r.frameGone);
+    g_closeSteps.Add("(process ended)", r.close);
+  }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return ok;
@@ -114,9 +125,10 @@ int wmain(int argc, wchar_t** argv) {
   printf("inputs: %d photos of 800 x 600 pixels, %zu bytes each, cache warm (512 x 384); load %s\n", photos, bytes,
          LoadAverage().c_str());
   std::vector<double> paint, shown, save, close, gone, peak;
+  bench::StepTimes steps;
   for (int i = 0; i < rounds; ++i) {
     Round r;
-    const bool ok = RunOnce(folder, photos, r);
+    const bool ok = RunOnce(folder, photos, steps, r);
     printf("round %d%s: first paint %.0f ms, book shown %.0f ms, save %.0f ms, close %.0f ms (frame gone after %.0f ms), "
            "peak %.0f MB; load %s\n",
            i + 1, ok ? "" : " (failed)", r.firstPaint, r.bookShown, r.save, r.close, r.frameGone, r.peakMb,
@@ -131,6 +143,8 @@ int wmain(int argc, wchar_t** argv) {
   printf("close to process end ms: %s (target 2000); frame off the screen ms: %s\n", Stats(close).c_str(),
          Stats(gone).c_str());
   printf("peak memory MB: %s (target 400)\n", Stats(peak).c_str());
+  g_startSteps.Print("the editor's steps from its start:");
+  g_closeSteps.Print("the editor's steps from the Close:");
   DeleteFolder(folder);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/step_times.h"
 #include "framework/mouse_loop.h"
 #include "framework/trace.h"
 #include "resources/book_window_ids.h"
@@ -154,6 +155,13 @@ bool CChildView::OnMessage(Msg& m) {
       m.result = TRUE;
       return true;
     }
+    case WM_DELETEITEM:
+      // One for every photo as the list goes (under Wine for every item of
+      // an owner-drawn list): its items hold only their paths, nothing to
+      // free, so the list's object is not looked up for each.
+      if (m.wParam != IDC_PHOTO_LIST) return false;
+      m.result = TRUE;
+      return true;
     case WM_CTLCOLORLISTBOX:
       if (reinterpret_cast<HWND>(m.lParam) == List()) {
         SetBkColor(reinterpret_cast<HDC>(m.wParam), kListColour);
@@ -283,16 +291,19 @@ void CChildView::OnStartup() {
   const bool own = app->HasOwnFolder();
   const std::wstring folder = BookFolder();
   m_loadStatus = BookLoadStatus::kMissing;
+  NoteStep("load");
   // Started before the photos are listed (opening a book is no input of
   // the user's): the list and the spread hand the photos they show to the
   // workers instead of decoding them here.
   app->MakeThumbnailCreator(folder);
   if (CTnCreator* creator = app->ThumbnailCreator()) creator->Resume();
+  NoteStep("workers started");
   {
     const TraceStep step("view: book data loaded");
     LoadBookData(book, folder, List(), FALSE, &m_loadStatus);
   }
   m_bLoaded = true;
+  NoteStep("book read");
   // Only a folder whose book was read is tidied: with a book file that could
   // not be read, every photo would look unused.
   if (own && (m_loadStatus == BookLoadStatus::kLoaded || m_loadStatus == BookLoadStatus::kMissing)) {
@@ -300,10 +311,12 @@ void CChildView::OnStartup() {
     GetImageExtensions(extensions);
     const TraceStep step("view: book folder synchronised");
     SyncBookFolder(hwnd(), folder, *book, extensions);
+    NoteStep("folder synchronised");
   }
   if (m_nEdition == 2 || m_nEdition == 7 || m_nEdition == 9) {
     book->m_nFolderSize = 0;
     book->UpdateFolderSize();
+    NoteStep("folder measured");
   }
   if (!m_wndHelp.hwnd()) {
     m_wndHelp.EnableDrop(IsJapaneseSystem() ? IDS_DROP_HINT_JA : IDS_DROP_HINT_EN, hwnd());
@@ -328,6 +341,7 @@ void CChildView::OnStartup() {
     SetFocus(List());
   }
   UpdateControls();
+  NoteStep("book shown");
 }
 
 void CChildView::SaveBook() {
@@ -347,13 +361,20 @@ void CChildView::SaveBook() {
 void CChildView::OnDestroy() {
   if (m_nThumbTimer) StopTimer(m_nThumbTimer);
   m_nThumbTimer = 0;
-  TheApp()->EndThumbnailCreator();
+  CPagewrightApp* app = TheApp();
+  app->EndThumbnailCreator();
+  NoteStep("workers stopped");
+  app->ClosingStep(CPagewrightApp::kWorkersStopped);
   CBookWnd* book = TheBookWnd();
   if (book) book->StopBgm();
+  NoteStep("music stopped");
   SaveBook();
+  NoteStep("book saved");
+  app->ClosingStep(CPagewrightApp::kBookSaved);
   m_bLoaded = false;
   m_wndHelp.Destroy();
   m_wndBookFrame.Destroy();  // and with it the book window
+  NoteStep("book window destroyed");
   if (m_font) DeleteObject(m_font);
   m_font = nullptr;
 }

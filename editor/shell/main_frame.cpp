@@ -7,6 +7,7 @@
 #include "editor/viewers/book_wnd.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
+#include "foundation/step_times.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -194,6 +195,7 @@ void CMainFrame::OnViewerStart() {
 }
 
 bool CMainFrame::OnClose() {
+  NoteStep("close");
   CPagewrightApp* app = TheApp();
   if (m_wndView.hwnd() && m_wndView.IsImporting()) {
     m_wndView.CloseAfterImport();
@@ -207,6 +209,7 @@ bool CMainFrame::OnClose() {
     GetWindowRect(hwnd(), &app->m_rcWindow);
     app->m_nExitCode = PackWindowPosition(app->m_rcWindow.left, app->m_rcWindow.top);
   }
+  app->BeginClosing();
   return false;  // the default handling destroys the frame
 }
 
@@ -214,11 +217,14 @@ void CMainFrame::OnDestroy() {
   if (m_nTimer) StopTimer(m_nTimer);
   m_nTimer = 0;
   m_wndView.Destroy();
+  NoteStep("view destroyed");
   CBookWnd* book = TheBookWnd();
   if (book) {
     if (TheApp()->IsViewerMode()) book->Destroy();
     book->RemoveAllImages(FALSE);
   }
+  NoteStep("images released");
+  TheApp()->ClosingStep(CPagewrightApp::kWindowsGone);
 }
 
 bool CMainFrame::RouteCommand(UINT id, UINT code, HWND control) {

@@ -15,6 +15,8 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/step_times.h"
+#include "foundation/ui/delayed_progress.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -86,6 +88,7 @@ bool CPagewrightApp::InitInstance() {
   m_strProgramPath = module;
   GetModuleFolder(m_strProgramFolder);
   ChooseEdition();
+  NoteStep("edition chosen");
 
   SetProfileRegistryKey(L"Brambleworx", m_strTitle);
   SetMessageBoxCaption(m_strTitle);
@@ -97,6 +100,7 @@ bool CPagewrightApp::InitInstance() {
   m_nProcessors = int(system.dwNumberOfProcessors);
   if (FAILED(OleInitialize(nullptr))) return false;
   m_bOleStarted = true;
+  NoteStep("OLE started");
 
   m_pBook = std::make_unique<CBookWnd>();
   m_pBook->m_isReadOnlyCopy = [this] { return m_bReadOnlyCopy != 0; };
@@ -119,12 +123,14 @@ bool CPagewrightApp::InitInstance() {
   LoadSettings();
   m_strMutexName = m_strTitle + L" Leafsmith";
   if (!IsViewerMode() && !TakeSingleInstance()) return false;
+  NoteStep("single instance taken");
   if (m_bSlideshow) {
     // Black over the whole screen; the viewer frame comes up in front of it.
     if (!m_wndSlideshow.CreateFrame()) return false;
     ShowWindow(m_wndSlideshow.hwnd(), SW_SHOWMAXIMIZED);
   }
   if (!ShowMainFrame()) return false;
+  NoteStep("frame shown");
   // The user gave a folder and gets another book: say which, so that photos
   // added now are looked for there.
   if (!m_strGivenNoBook.empty())
@@ -245,6 +251,7 @@ bool CPagewrightApp::TakeSingleInstance() {
 bool CPagewrightApp::ShowMainFrame() {
   m_pFrame = std::make_unique<CMainFrame>();
   if (!m_pFrame->LoadFrame(m_strTitle)) return false;
+  NoteStep("frame made");
   SetMainWindow(m_pFrame.get());
   ShowWindow(m_pFrame->hwnd(), SW_SHOW);
   UpdateWindow(m_pFrame->hwnd());
@@ -260,20 +267,36 @@ void CPagewrightApp::MakeThumbnailCreator(const std::wstring& folder) {
 
 void CPagewrightApp::EndThumbnailCreator() {
   if (GetThumbnailMaker() == m_pTnCreator.get()) SetThumbnailMaker(nullptr);
-  if (m_pTnCreator) m_pTnCreator->Stop();
+  if (m_pTnCreator) m_pTnCreator->Stop(m_pClosing.get());
   m_pTnCreator.reset();
 }
 
+void CPagewrightApp::BeginClosing() {
+  if (m_pClosing) return;
+  m_pClosing = std::make_unique<DelayedProgress>(kCloseSteps);
+  // The photos in hand are finished while the book is saved.
+  if (m_pTnCreator) m_pTnCreator->RequestStop();
+}
+
+void CPagewrightApp::ClosingStep(CloseStep step) {
+  if (m_pClosing) m_pClosing->SetPos(step);
+}
+
 int CPagewrightApp::ExitInstance() {
+  NoteStep("exit");
   EndThumbnailCreator();
   delete m_pRecycleFolder;
   m_pRecycleFolder = nullptr;
   if (m_pBook) m_pBook->m_pRecycleFolder = nullptr;
   m_wndSlideshow.Destroy();
   SaveSettings();
+  NoteStep("settings saved");
   m_pFrame.reset();
   SetTheBookWnd(nullptr);
   m_pBook.reset();
+  NoteStep("book deleted");
+  ClosingStep(kBookReleased);
+  m_pClosing.reset();
   if (m_hMutex) {
     ReleaseMutex(m_hMutex);
     CloseHandle(m_hMutex);
@@ -281,5 +304,6 @@ int CPagewrightApp::ExitInstance() {
   }
   if (m_bOleStarted) OleUninitialize();
   m_bOleStarted = false;
+  NoteStep("OLE ended");
   return m_nExitCode;
 }

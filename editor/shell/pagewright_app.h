@@ -15,6 +15,7 @@
 
 class CBookWnd;
 class CMainFrame;
+class DelayedProgress;
 class CRecycleFolder;
 class CTnCreator;
 
@@ -35,6 +36,14 @@ class CPagewrightApp : public CApplication {
   void MakeThumbnailCreator(const std::wstring& folder);
   // Stops the workers for good (the main view's end).
   void EndThumbnailCreator();
+
+  // The program's end, from the frame's Close on: the workers are told to
+  // stop, and a progress window comes once the end takes longer than a
+  // moment. Each ClosingStep says one more of the end's steps is done.
+  enum CloseStep { kWorkersStopped = 1, kBookSaved, kWindowsGone, kBookReleased, kCloseSteps = kBookReleased };
+  void BeginClosing();
+  void ClosingStep(CloseStep step);
+  bool IsClosing() const { return m_pClosing != nullptr; }
 
   HANDLE m_hMutex = nullptr;
   UserInfo m_userInfo;
@@ -85,6 +94,7 @@ class CPagewrightApp : public CApplication {
   std::unique_ptr<CBookWnd> m_pBook;
   std::unique_ptr<CMainFrame> m_pFrame;
   std::unique_ptr<CTnCreator> m_pTnCreator;
+  std::unique_ptr<DelayedProgress> m_pClosing;
   bool m_bOleStarted = false;
   // "rect" goes back only when it was read: an early end must not wipe what
   // the manager stored.

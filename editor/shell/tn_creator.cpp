@@ -5,6 +5,7 @@
 #include "bookmodel/thumbnail_cache.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
+#include "foundation/ui/delayed_progress.h"
 #include "framework/thread.h"
 #include "framework/trace.h"
 
@@ -83,10 +84,13 @@ void CTnCreator::Pause() {
   if (IsRunning()) m_bPaused = 1;
 }
 
-void CTnCreator::Stop() {
+void CTnCreator::Stop(DelayedProgress* progress) {
   if (!IsRunning()) return;
   SetEvent(m_hStopEvent);
-  WaitForMultipleObjects(DWORD(m_handles.size()), m_handles.data(), TRUE, INFINITE);
+  if (progress)
+    progress->WaitAll(m_handles.data(), DWORD(m_handles.size()));
+  else
+    WaitForMultipleObjects(DWORD(m_handles.size()), m_handles.data(), TRUE, INFINITE);
   m_handles.clear();
   m_threads.clear();
   for (int i = 0; i < m_nWorkers; ++i) m_finished[i] = 0;
@@ -96,6 +100,10 @@ void CTnCreator::Stop() {
   }
   m_bPaused = 0;
   ResetEvent(m_hStopEvent);
+}
+
+void CTnCreator::RequestStop() {
+  if (IsRunning()) SetEvent(m_hStopEvent);
 }
 
 bool CTnCreator::IsFinished() const {

@@ -31,6 +31,7 @@
 
 class CImg;
 class CThread;
+class DelayedProgress;
 
 class CTnCreator : public ThumbnailMaker {
  public:
@@ -55,9 +56,14 @@ class CTnCreator : public ThumbnailMaker {
   // say meanwhile: the thumbnail browser takes the processors for its
   // opening and its scroll steps.
   void Hold(bool hold) { m_bHeld = hold ? 1 : 0; }
-  // Ends the workers (each finishes the photo in hand) and waits for them;
-  // the next Resume walks the folder again from its first entry.
-  void Stop();
+  // Ends the workers (each finishes the photo in hand) and waits for them,
+  // behind `progress` when given; the next Resume walks the folder again
+  // from its first entry.
+  void Stop(DelayedProgress* progress = nullptr);
+  // Tells the workers to end after the photo in hand without waiting for
+  // them (the program's end: they finish while the book is saved); Stop
+  // waits for them later.
+  void RequestStop();
   // Takes a photo of the folder (by its full path) to be made before the
   // walk goes on. False when the workers cannot make it: not running, not a
   // photo of the folder, or tried before without a cache file coming of it.

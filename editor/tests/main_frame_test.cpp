@@ -2,7 +2,9 @@
 // takes from the book window in viewer mode.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookmodel/book.h"
@@ -11,8 +13,11 @@
 #include "editor/shell/pagewright_app.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
+#include "editor/shell/tn_creator.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/ui/progress_dlg.h"
+#include "resources/foundation_ids.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 
@@ -102,6 +107,71 @@ TEST(MainFrameExit, TheBookIsSavedWhenTheSessionEnds) {
   ASSERT_EQ(LoadBookData(&saved, folder, nullptr, FALSE), 1);
   EXPECT_EQ(saved.m_profile.Title(), u"Changed");
   app.End();
+}
+
+// A visible window of this process holding a progress bar, looked for from
+// another thread while the window thread is busy ending the program.
+class ProgressWatch {
+ public:
+  ProgressWatch() : thread_([this] {
+      while (!stop_) {
+        EnumWindows(Visit, reinterpret_cast<LPARAM>(this));
+        Sleep(10);
+      }
+    }) {}
+  ~ProgressWatch() { Stop(); }
+  bool Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  static BOOL CALLBACK Visit(HWND h, LPARAM self) noexcept {
+    DWORD process = 0;
+    GetWindowThreadProcessId(h, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(h) && GetDlgItem(h, IDC_PROGRESS_BAR))
+      reinterpret_cast<ProgressWatch*>(self)->seen_ = true;
+    return TRUE;
+  }
+  std::atomic<bool> stop_{false}, seen_{false};
+  std::thread thread_;
+};
+
+// Closing waits for the photos the thumbnail workers have in hand: an end
+// that takes longer than a moment shows a progress window until the book is
+// saved and released, and the book file is whole.
+TEST(MainFrameExit, AnEndLongerThanAMomentShowsItsProgress) {
+  bwtest::TempDir dir;
+  ClearStoredRect();
+  std::wstring folder = booktest::WriteBookFolder(dir / L"00000001", 3, false);
+  ASSERT_FALSE(folder.empty());
+  TestApp app({bwtest::BinFile(L"Pagewright.bin"), folder});
+  ASSERT_TRUE(app.Start());
+  ASSERT_TRUE(bwtest::PumpUntil([&] { return app.ThumbnailCreator() && TheBookWnd() && TheBookWnd()->hwnd(); }));
+  // The workers start again on a cold cache with a slow photo.
+  CTnCreator* creator = app.ThumbnailCreator();
+  creator->Stop();
+  for (const std::wstring& file : bwtest::FilesIn(folder + L"\\cache")) DeleteFileW((folder + L"\\cache\\" + file).c_str());
+  HANDLE inDecode = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  creator->SetDecodeHook([&](const std::wstring&) {
+    SetEvent(inDecode);
+    Sleep(1500);
+  });
+  creator->Resume();
+  ASSERT_EQ(WaitForSingleObject(inDecode, 10000), WAIT_OBJECT_0);
+  TheBookWnd()->m_profile.SetTitle(u"Closed");
+
+  ProgressWatch watch;
+  SendMessageW(app.MainWindow()->hwnd(), WM_CLOSE, 0, 0);
+  app.End();
+  EXPECT_TRUE(watch.Stop());
+  EXPECT_EQ(CProgressDlg::OpenCount(), 0);
+  CBook saved;
+  ASSERT_EQ(LoadBookData(&saved, folder, nullptr, FALSE), 1);
+  EXPECT_EQ(saved.m_profile.Title(), u"Closed");
+  EXPECT_EQ(saved.GetImageCount(), 6);
+  CloseHandle(inDecode);
 }
 
 TEST(MainFrameRegion, InViewerModeTheFrameTakesACopyOfTheBookWindowRegion) {

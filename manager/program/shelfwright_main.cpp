@@ -4,15 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "foundation/step_times.h"
 #include "manager/shell/shelfwright_app.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  NoteStep("main");
   std::vector<std::wstring> args;
   int count = 0;
   if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
     args.assign(argv, argv + count);
     LocalFree(argv);
   }
-  CShelfwrightApp app(std::move(args));
-  return app.Run();
+  int code = 0;
+  {
+    CShelfwrightApp app(std::move(args));
+    code = app.Run();
+  }
+  NoteStep("main returns");
+  return code;
 }

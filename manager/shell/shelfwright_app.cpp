@@ -15,6 +15,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/step_times.h"
 #include "manager/dialogs/small_dialogs.h"
 #include "manager/shell/file_association.h"
 #include "manager/shell/main_frame.h"
@@ -101,6 +102,7 @@ bool CShelfwrightApp::InitInstance() {
     return false;
   }
   m_bOleStarted = true;
+  NoteStep("OLE started");
 
   wchar_t module[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, module, MAX_PATH);
@@ -145,9 +147,12 @@ bool CShelfwrightApp::InitInstance() {
     m_bSettingsLoaded = false;
     return false;
   }
+  NoteStep("settings read");
   if (!CreateMainFrame()) return false;
+  NoteStep("frame made");
   ShowBanner();
   PrimeImageCodecs();
+  NoteStep("started");
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "manager/dialogs/small_dialogs.h"
 #include "foundation/paths.h"
+#include "foundation/step_times.h"
 #include "manager/shell/child_view.h"
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shelfwright_app.h"
@@ -333,7 +334,9 @@ void CChildView::OnStartup() {
     }
     app->m_bSampleOffer = 0;
   }
+  NoteStep("shelves to load");
   LoadShelves();
+  NoteStep("shelves loaded");
 
   const RECT none = {0, 0, 0, 0};
   m_wndPreview.Create(hwnd(), L"", WS_POPUP, WS_EX_LAYERED | WS_EX_TOPMOST, none);
@@ -345,6 +348,7 @@ void CChildView::OnStartup() {
   if (!IsWindowVisible(frame)) {
     ShowWindow(frame, SW_SHOW);
     UpdateWindow(frame);
+    NoteStep("frame shown");
   }
   if (app->m_bUseRegIni || app->m_nEdition == 4) app->m_bNotFirst = 1;
   LayoutControls();
@@ -361,4 +365,5 @@ void CChildView::OnStartup() {
     SetWindowTextW(frame, title.c_str());
   }
   SetFocus(hwnd());
+  NoteStep("shelves shown");
 }

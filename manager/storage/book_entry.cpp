@@ -63,7 +63,9 @@ void CBok::LoadFromFolder(const std::wstring& dataRoot, const std::wstring& fold
     SaveBookData(dataFile, fresh.m_pBook.get(), TRUE);
   }
   book.m_strBookDir = folder;
-  if (!LoadBookData(&book, folder, nullptr, FALSE)) {
+  // The list shows the cover; a photo's picture is made when the preview
+  // asks for it.
+  if (!LoadBookData(&book, folder, nullptr, FALSE, nullptr, false)) {
     m_state = BookEntryState::kUnreadable;
     return;
   }

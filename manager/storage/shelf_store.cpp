@@ -12,6 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/step_times.h"
 #include "manager/storage/app_link.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/book_split.h"
@@ -133,6 +134,7 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearShelves();
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);
+  NoteStep("shelf folders in order");
   std::unique_ptr<StorageProgress> progress = OpenProgress(n, false);
   for (int i = 0; i < n; ++i) {
     auto shelf = std::make_unique<CBks>();
@@ -140,13 +142,14 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
     shelf->m_nBookCount = CompactShelfFolders(folders[size_t(i)]);
     if (m_bUpdateFlag && IsFolder(NumberedPath(folders[size_t(i)], 0))) {
       CBok first(m_settings.edition, m_settings.useRegIni);
-      LoadBookData(first.m_pBook.get(), NumberedPath(folders[size_t(i)], 0), nullptr, FALSE);
+      LoadBookData(first.m_pBook.get(), NumberedPath(folders[size_t(i)], 0), nullptr, FALSE, nullptr, false);
     }
     m_arrShelves.push_back(std::move(shelf));
     if (progress) progress->SetPos(i + 1);
     FlushPaintMessages();
   }
   progress.reset();
+  NoteStep("shelves read");
   if (n > 0) MakeCurrent(rememberedShelf >= 0 && rememberedShelf < n ? rememberedShelf : 0);
   m_bUpdateFlag = false;
 }
@@ -267,6 +270,7 @@ void CShelfStore::LoadBooks() {
   if (m_nCurShelf < 0 || m_nCurShelf >= int(m_arrShelves.size())) return;
   CBks& shelf = *m_arrShelves[size_t(m_nCurShelf)];
   shelf.m_nBookCount = CompactShelfFolders(ShelfFolder(m_nCurShelf));
+  NoteStep("book folders in order");
   const int n = shelf.m_nBookCount;
   std::unique_ptr<StorageProgress> progress = OpenProgress(n, false);
   for (int i = 0; i < n; ++i) {
@@ -278,6 +282,7 @@ void CShelfStore::LoadBooks() {
     if (progress) progress->SetPos(i + 1);
     FlushPaintMessages();
   }
+  NoteStep("books read");
   m_nSelBook = m_arrBooks.empty() ? -1 : 0;
 }
 
