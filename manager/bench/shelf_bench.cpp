@@ -25,6 +25,7 @@
 #include "foundation/portable/jpeg_codec.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "framework/testing/registry_aside.h"
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/book_entry.h"
 #include "manager/storage/data_root.h"
@@ -98,39 +99,16 @@ bool MakeShelf(const std::wstring& root, int books, int photos) {
 // the benchmark's runs and given back after them.
 class SettingsAside {
  public:
-  SettingsAside(const std::wstring& title, const std::wstring& root) : key_(L"Software\\Brambleworx\\" + title) {
-    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-    HKEY live;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &live) == ERROR_SUCCESS) {
-      HKEY backup;
-      RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
-      had_ = RegCopyTreeW(live, nullptr, backup) == ERROR_SUCCESS;
-      RegCloseKey(backup);
-      RegCloseKey(live);
-    }
-    RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+  SettingsAside(const std::wstring& title, const std::wstring& root)
+      : aside_(L"Software\\Brambleworx\\" + title, kBackupKey) {
     SetProfileRegistryKey(L"Brambleworx", title);
     WriteAppProfileString(L"app", L"datadir", root.c_str());
     WriteProfileIntEx(L"app", L"smpl", 0, false);
     WriteProfileIntEx(L"app", L"notfirst", 1, false);
   }
-  ~SettingsAside() {
-    RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
-    if (had_) {
-      HKEY live, backup;
-      RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &live, nullptr);
-      if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &backup) == ERROR_SUCCESS) {
-        RegCopyTreeW(backup, nullptr, live);
-        RegCloseKey(backup);
-      }
-      RegCloseKey(live);
-    }
-    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-  }
 
  private:
-  std::wstring key_;
-  bool had_ = false;
+  RegistryKeyAside aside_;
 };
 
 struct ChildSearch {

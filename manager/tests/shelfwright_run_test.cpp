@@ -11,6 +11,7 @@
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/testing/test_support.h"
+#include "framework/testing/registry_aside.h"
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/shelf.h"
 #include "manager/tests/storage_fixture.h"
@@ -65,34 +66,10 @@ void Dump(HKEY key, const std::wstring& path, std::wstring& out) {
 class ShelfwrightRun : public ::testing::Test {
  protected:
   ShelfwrightRun() {
-    // The program's own settings key is kept aside and given back.
-    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-    HKEY live;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath().c_str(), 0, KEY_READ, &live) == ERROR_SUCCESS) {
-      HKEY backup;
-      RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
-      hadKey = RegCopyTreeW(live, nullptr, backup) == ERROR_SUCCESS;
-      RegCloseKey(backup);
-      RegCloseKey(live);
-    }
-    RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath().c_str());
     SetProfileRegistryKey(L"Brambleworx", Title());
     CreateFolderPath(Root());
     WriteAppProfileString(L"app", L"datadir", Root().c_str());
     WriteProfileIntEx(L"app", L"smpl", 0, false);
-  }
-  ~ShelfwrightRun() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath().c_str());
-    if (hadKey) {
-      HKEY live, backup;
-      RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &live, nullptr);
-      if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &backup) == ERROR_SUCCESS) {
-        RegCopyTreeW(backup, nullptr, live);
-        RegCloseKey(backup);
-      }
-      RegCloseKey(live);
-    }
-    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
   }
   std::wstring Root() { return dir.path() + L"\\root"; }
   std::wstring Shelf(int i) { return Numbered(Root(), i); }
@@ -119,7 +96,7 @@ class ShelfwrightRun : public ::testing::Test {
   }
 
   bwtest::TempDir dir;
-  bool hadKey = false;
+  RegistryKeyAside keyAside{KeyPath(), kBackupKey};  // the program's own settings key, given back
 };
 
 constexpr const wchar_t* kClose = L" post 16 0 0";  // WM_CLOSE

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "foundation/settings.h"
 #include "foundation/testing/test_printer.h"
 #include "foundation/testing/test_support.h"
+#include "framework/testing/registry_aside.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 
 namespace {
@@ -218,16 +220,7 @@ class Journey : public ::testing::Test {
     const std::u16string title = EditionTitle(kEdition, Japanese());
     title_.assign(title.begin(), title.end());
     key_ = L"Software\\Brambleworx\\" + title_;
-    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-    HKEY live;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &live) == ERROR_SUCCESS) {
-      HKEY backup;
-      RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
-      hadKey_ = RegCopyTreeW(live, nullptr, backup) == ERROR_SUCCESS;
-      RegCloseKey(backup);
-      RegCloseKey(live);
-    }
-    RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+    keyAside_.emplace(key_, kBackupKey);
     SetProfileRegistryKey(L"Brambleworx", title_);
     root_ = dir_ / L"root";
     ASSERT_TRUE(CreateFolderPath(root_));
@@ -245,17 +238,7 @@ class Journey : public ::testing::Test {
 
   void TearDown() override {
     EndPrograms();
-    RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
-    if (hadKey_) {
-      HKEY live, backup;
-      RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &live, nullptr);
-      if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &backup) == ERROR_SUCCESS) {
-        RegCopyTreeW(backup, nullptr, live);
-        RegCloseKey(backup);
-      }
-      RegCloseKey(live);
-    }
-    RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
+    keyAside_.reset();
     Gdiplus::GdiplusShutdown(gdiplus_);
   }
 
@@ -435,7 +418,7 @@ class Journey : public ::testing::Test {
   bwtest::TempDir dir_;
   std::wstring programs_, root_, photosDir_, shots_, title_, key_, shot_;
   std::vector<Photo> photos_;
-  bool hadKey_ = false;
+  std::optional<RegistryKeyAside> keyAside_;  // the programs' settings key, given back
   ULONG_PTR gdiplus_ = 0;
   int stepNumber_ = 0;
   bwtest::DriverRun run_;
