@@ -59,10 +59,19 @@ int CompactFolders(const std::wstring& parent, std::vector<std::wstring> folders
 
   // Two phases through names no numbered folder can have, so that a folder
   // never has to take a name that is still in use.
-  const int r = Env().Random();
+  // The passing names must all be free: a start ended during this renaming
+  // leaves folders under such names (they are books, renumbered with the
+  // rest here), and one in the way would stop the renaming and hide them.
+  auto passing = [&parent](int r, int j) { return parent + L"\\" + std::to_wstring(r) + FormatText(L"%08d", j); };
+  int r = Env().Random();
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    bool free = true;
+    for (int j = 0; j < n && free; ++j) free = PathExists(passing(r, j)) == kPathMissing;
+    if (free) break;
+    r = Env().Random() + attempt;  // a different name even from a random source that repeats itself
+  }
   std::vector<RenameStep> steps;
-  for (int j = 0; j < n; ++j)
-    steps.emplace_back(folders[size_t(j)], parent + L"\\" + std::to_wstring(r) + FormatText(L"%08d", j));
+  for (int j = 0; j < n; ++j) steps.emplace_back(folders[size_t(j)], passing(r, j));
   for (int j = 0; j < n; ++j) steps.emplace_back(steps[size_t(j)].second, NumberedPath(parent, j));
   if (RunRenames(steps, true) == RenameOutcome::kDone) return n;
   return ContiguousCount(parent);

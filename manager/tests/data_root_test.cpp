@@ -36,6 +36,19 @@ TEST_F(DataRoot, CompactionRenumbersInOrdinalOrder) {
   EXPECT_EQ(env.moves, 0);
 }
 
+TEST_F(DataRoot, ARenumberingEndedHalfWayIsFinishedByTheNextOne) {
+  // The first pass had moved three books to their passing names (the
+  // fixture's random source always gives 4242) when the program ended; the
+  // next renumbering draws the same number, so its own passing names are taken.
+  Tagged(L"424200000000", "a");
+  Tagged(L"424200000001", "b");
+  Tagged(L"424200000002", "c");
+  Tagged(L"00000007", "d");
+  EXPECT_EQ(CompactShelfFolders(dir.path()), 4);
+  EXPECT_EQ(mtest::AllTags(dir.path()), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(TagsIn(dir.path()).size(), 4u);
+}
+
 TEST_F(DataRoot, RootCompactionSkipsRecycleAndMdocInAnyCase) {
   Tagged(L"Recycle", "r");
   Tagged(L"MDOC", "m");
