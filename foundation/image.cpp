@@ -252,6 +252,20 @@ void CImage::ReleaseDC() const {
   }
 }
 
+namespace {
+
+// JPEG bytes whose header the JPEG library cannot read hold no picture for
+// any decoder. The system's decoder is never handed them: under Wine it has
+// been seen to copy past the end of such a buffer, now and then fatally.
+bool IsDamagedJpeg(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return false;
+  JpegHeader header;
+  return !ReadJpegHeader(bytes, size, header);
+}
+
+}  // namespace
+
 bool CImage::Load(const std::wstring& path) {
   unsigned char* data = nullptr;
   size_t size = 0;
@@ -262,7 +276,7 @@ bool CImage::Load(const std::wstring& path) {
 }
 
 bool CImage::LoadFromMemory(const void* data, size_t size) {
-  if (!data || size == 0 || size > 0xFFFFFFFFu || !InitGDIPlus::Start()) return false;
+  if (!data || size == 0 || size > 0xFFFFFFFFu || IsDamagedJpeg(data, size) || !InitGDIPlus::Start()) return false;
   IStream* stream = CreateMemoryStream(data, size);
   if (!stream) return false;
   CImage loaded;
