@@ -103,11 +103,20 @@ CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD 
   si.hStdOutput = out;
   si.hStdError = out;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, env.data(),
-                      nullptr, &si, &pi)) {
+  // Under Wine on a machine filled by other tests a process start now and
+  // then fails once and succeeds when tried again.
+  bool made = false;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+    if (attempt) Sleep(500);
+    made = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, env.data(),
+                          nullptr, &si, &pi) != FALSE;
+    if (!made) error = GetLastError();
+  }
+  if (!made) {
     CloseHandle(out);
     CloseHandle(started);
-    run.output = L"the child could not be started";
+    run.output = L"the child could not be started (error " + std::to_wstring(error) + L")";
     return run;
   }
   CloseHandle(out);
