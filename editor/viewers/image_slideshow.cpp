@@ -22,6 +22,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/whole_file.h"
 #include "foundation/portable/jpeg_codec.h"
 #include "framework/callback_guard.h"
 
@@ -117,26 +118,6 @@ void ToBgrx(const BgrPixels& from, BgrxImage& to) {
   }
 }
 
-// The whole file into `bytes`, whose memory is kept from photo to photo.
-bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER length = {};
-  bool ok = GetFileSizeEx(file, &length) && length.QuadPart > 0 && uint64_t(length.QuadPart) <= MaxDecodedBytes();
-  if (ok) {
-    bytes.resize(size_t(length.QuadPart));
-    for (size_t done = 0; ok && done < bytes.size();) {
-      DWORD read = 0;
-      const DWORD piece = DWORD(std::min<size_t>(bytes.size() - done, size_t(1) << 24));
-      ok = ReadFile(file, bytes.data() + done, piece, &read, nullptr) && read > 0;
-      done += read;
-    }
-  }
-  CloseHandle(file);
-  return ok;
-}
-
 // A photo of any kind the editor imports, decoded on a worker thread no
 // larger than the box: JPEGs (colour, grey and CMYK) by the library's reduced
 // decode, every other kind (PNG, BMP, GIF, TIFF...) through the system's
@@ -145,7 +126,7 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
 // the decode's own work on them.
 bool DecodeSlide(const std::wstring& path, int boxW, int boxH, std::vector<uint8_t>& file, ReusedBgrAllocator& rows,
                  BgrxImage& image) {
-  if (!ReadWholeFile(path, file)) return false;
+  if (!ReadWholeFile(path, file, MaxDecodedBytes()) || file.empty()) return false;
   JpegHeader header;
   JpegDecodeResult result;
   if (ReadJpegHeader(file.data(), file.size(), header)) {

@@ -646,6 +646,7 @@ void CChildView::LoadShelves() {
 }
 
 void CChildView::SelectShelf(int shelf) {
+  EndPartnerPick();  // the partner is picked on the first book's shelf
   DetachLists();
   m_store->SelectBook(-1);
   m_store->SelectShelf(shelf);
@@ -775,7 +776,9 @@ bool CChildView::OnKeyDown(UINT key) {
       }
       return true;
     case VK_ESCAPE:
-      OnExitCommand();
+      // Escape first ends a pick of a partner; only then does it exit.
+      if (m_bPickingPartner) EndPartnerPick();
+      else OnExitCommand();
       return true;
     case VK_UP:
     case VK_DOWN:

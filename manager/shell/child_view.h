@@ -67,6 +67,9 @@ class CChildView : public CWindow, public EditorFrame {
   // CombineBooks(a, -1) combines the remembered first book with book a.
   void SeparateBook(int book);
   void CombineBooks(int a, int b);
+  // Ends the pick of a partner without combining and frees the cursor
+  // (Escape, the same book clicked, the window left, another shelf).
+  void EndPartnerPick();
   void DuplicateBook(int book);
 
   // Test seams: the name asked for a new or renamed shelf (false: cancelled)

@@ -10,6 +10,7 @@
 #include "bookmodel/recycle_folder.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/whole_file.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/step_times.h"
@@ -47,15 +48,6 @@ void Rotate(std::vector<T>& items, int from, int to) {
     std::rotate(items.begin() + from, items.begin() + from + 1, items.begin() + to + 1);
   else
     std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!LoadFileData(path, data, size)) return {};
-  std::vector<uint8_t> bytes(data, data + size);
-  free(data);
-  return bytes;
 }
 
 bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uint8_t>& buffer,
@@ -528,8 +520,11 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   {
     OutputFile out(partial);
     ok = out.IsOpen();
-    BookshelfHeader header{ReadWholeFile(JoinPath(shelfFolder, kShelfProfileFileName)),
-                           ReadWholeFile(JoinPath(shelfFolder, kShelfInfoFileName))};
+    // A shelf without its profile or information file goes out with empty ones.
+    std::vector<uint8_t> profile, info;
+    ReadWholeFile(JoinPath(shelfFolder, kShelfProfileFileName), profile);
+    ReadWholeFile(JoinPath(shelfFolder, kShelfInfoFileName), info);
+    BookshelfHeader header{std::move(profile), std::move(info)};
     if (ok) WriteBookshelfHeader(header, out);
     std::vector<uint8_t> buffer;
     for (size_t i = 0; ok && i < m_arrBooks.size(); ++i) {
