@@ -24,8 +24,8 @@ SlideshowFrameHook& FrameHook() {
 }
 bool g_readBack = true;
 
-std::function<void(bool windowed)>& EndHook() {
-  static std::function<void(bool)> hook;
+std::function<void(const SlideshowEndInfo&)>& EndHook() {
+  static std::function<void(const SlideshowEndInfo&)> hook;
   return hook;
 }
 
@@ -203,7 +203,7 @@ bool ImageSlideshow::Run(int start) {
   FinishDecode();
   ahead_->Finish();
   ReleaseTextures();
-  if (device_ && EndHook()) EndHook()(params_.Windowed != FALSE);
+  if (device_ && EndHook()) EndHook()(EndState());
   Release(device_);
   Release(d3d_);
   if (hwnd_) DestroyWindow(hwnd_);
@@ -212,6 +212,25 @@ bool ImageSlideshow::Run(int start) {
   if (font_) DeleteObject(font_);
   UnregisterClassW(wc.lpszClassName, wc.hInstance);
   return ran;
+}
+
+// Read back, not taken from what was asked of the last reset: a reset that
+// failed leaves the device as it was.
+SlideshowEndInfo ImageSlideshow::EndState() {
+  SlideshowEndInfo end;
+  IDirect3DSwapChain9* chain = nullptr;
+  D3DPRESENT_PARAMETERS now = {};
+  end.deviceWindowed =
+      SUCCEEDED(device_->GetSwapChain(0, &chain)) && SUCCEEDED(chain->GetPresentParameters(&now)) && now.Windowed;
+  Release(chain);
+  DEVMODEW current = {}, desktop = {};
+  current.dmSize = desktop.dmSize = sizeof(DEVMODEW);
+  end.desktopMode = EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &current) &&
+                    EnumDisplaySettingsW(nullptr, ENUM_REGISTRY_SETTINGS, &desktop) &&
+                    current.dmPelsWidth == desktop.dmPelsWidth && current.dmPelsHeight == desktop.dmPelsHeight;
+  const LONG_PTR style = hwnd_ ? GetWindowLongPtrW(hwnd_, GWL_STYLE) : 0;
+  end.framed = (style & WS_CAPTION) == WS_CAPTION && !(style & WS_POPUP);
+  return end;
 }
 
 }  // namespace imageslideshow
@@ -223,7 +242,7 @@ void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack) {
   g_readBack = readBack;
 }
 
-void SetSlideshowEndHookForTesting(std::function<void(bool windowed)> hook) { EndHook() = std::move(hook); }
+void SetSlideshowEndHookForTesting(std::function<void(const SlideshowEndInfo&)> hook) { EndHook() = std::move(hook); }
 
 int RunImageSlideshow(int start) {
   ImageSlideshow show;

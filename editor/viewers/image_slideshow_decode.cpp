@@ -45,7 +45,7 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
 // A photo of any kind the editor imports, decoded on a worker thread no
 // larger than the box: JPEGs (colour, grey and CMYK) by the library's reduced
 // decode, every other kind (PNG, BMP, GIF, TIFF...) through the system's
-// decoders, resampled to the size the box needs. `file`, `rows` and `image`
+// decoders, resampled to the size the box needs; what is not a picture fails. `file`, `rows` and `image`
 // keep their memory for the next photo: fresh pages cost more to touch than
 // the decode's own work on them.
 bool DecodeSlide(const std::wstring& path, int boxW, int boxH, std::vector<uint8_t>& file, ReusedBgrAllocator& rows,
@@ -60,7 +60,10 @@ bool DecodeSlide(const std::wstring& path, int boxW, int boxH, std::vector<uint8
     return true;
   }
   CImg picture;
-  if (!picture.LoadScaled(path, nullptr, false, 0, nullptr) || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
+  // From the bytes already read, by the system's decoders alone: a file that
+  // is no picture (a PDF among the photos) fails and the show passes it by,
+  // where a load by path would stand its file-type icon in for it.
+  if (!LoadImageFromStream(file.data(), file.size(), &picture) || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
     return false;
   const PixelSize fitted = FitSize({int32_t(picture.GetWidth()), int32_t(picture.GetHeight())}, boxW, boxH, false);
   if ((fitted.cx != picture.GetWidth() || fitted.cy != picture.GetHeight()) &&

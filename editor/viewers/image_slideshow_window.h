@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/viewers/image_slideshow.h"
 #include "editor/viewers/image_slideshow_decode.h"
 #include "editor/viewers/portable/photo_slideshow_step.h"
 
@@ -92,6 +93,7 @@ class ImageSlideshow {
   int HitTest(POINT p) const;
   const Control* Find(int id) const;
   uint32_t CentrePixel();
+  SlideshowEndInfo EndState();
 
   HMODULE d3dModule_ = nullptr;
   IDirect3D9* d3d_ = nullptr;
