@@ -29,10 +29,10 @@ import posixpath
 import re
 import sys
 
+from source_tree import NOT_SOURCES, run_check, top_folders, tree_files
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = ('.h', '.hh', '.hpp', '.hxx', '.inl', '.ipp', '.c', '.cc', '.cpp', '.cxx', '.rc', '.rc2', '.dlg')
-# Not source folders: build trees and the repository's own.
-NOT_SOURCES = {'build', '.git'}
 BELOW_PROGRAMS = ['framework/', 'foundation/', 'bookmodel/', 'resources/']
 PROGRAMS = ['editor/', 'manager/', 'discwriter/', 'rozizu/']
 
@@ -75,19 +75,8 @@ def allows(rule, target, extra=()):
         any(target.startswith(a) for a in list(allowed) + list(extra))
 
 
-def top_folders(root):
-    return sorted(name for name in os.listdir(root)
-                  if name not in NOT_SOURCES and os.path.isdir(os.path.join(root, name)))
-
-
 def source_files(root):
-    """Every source file of the root's folders, as root-relative paths."""
-    for top in top_folders(root):
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            dirs.sort()
-            for name in sorted(files):
-                if name.lower().endswith(SOURCES):
-                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/')
+    return [f for f in tree_files(root) if f.lower().endswith(SOURCES)]
 
 
 def include_target(root, path, quoted, name):
@@ -294,18 +283,6 @@ def check(root):
     return faults + check_includes(root, files) + check_links(root)
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
-    faults = check(root)
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if faults:
-        print(f'check-includes: {len(faults)} include(s) or link(s) against the layers (docs/architecture.md)',
-              file=sys.stderr)
-        return 1
-    print('check-includes: every include and link follows the layers')
-    return 0
-
-
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_check(check, 'check-includes', 'include(s) or link(s) against the layers (docs/architecture.md)',
+                       'every include and link follows the layers'))

@@ -17,6 +17,8 @@ import os
 import re
 import sys
 
+from source_tree import run_check, tree_files
+
 SECTION = '## Where to find a subject'
 SOURCES = ('.h', '.hpp', '.inl', '.c', '.cpp')
 NOT_NAMED = re.compile(r'(^|/)(tests|fuzz|bench|testing|program)/|/program_main\.cpp$')
@@ -38,18 +40,6 @@ def bullets(text):
     return out
 
 
-def files_under(root):
-    found = []
-    for top in sorted(os.listdir(root)):
-        if top in ('build', '.git') or not os.path.isdir(os.path.join(root, top)):
-            continue
-        for folder, dirs, names in os.walk(os.path.join(root, top)):
-            dirs.sort()
-            for name in sorted(names):
-                found.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/'))
-    return found
-
-
 def matches(pattern, files):
     if pattern.endswith('/'):
         return [f for f in files if f.startswith(pattern)]
@@ -64,7 +54,7 @@ def check(root):
         found = bullets(f.read())
     if not found:
         return [f'{doc}: no "{SECTION[3:]}" bullets']
-    files = files_under(root)
+    files = list(tree_files(root))
     tops = {f.split('/')[0] + '/' for f in files}
     faults, named = [], set()
     for folder, patterns in found:
@@ -85,17 +75,6 @@ def check(root):
     return faults
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
-    faults = check(root)
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if faults:
-        print(f'check-where-to-find: {len(faults)} fault(s)', file=sys.stderr)
-        return 1
-    print('check-where-to-find: every pattern finds a file, every source file is named')
-    return 0
-
-
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_check(check, 'check-where-to-find', 'fault(s)',
+                       'every pattern finds a file, every source file is named'))

@@ -3,11 +3,13 @@
 each, and against the real tree."""
 import importlib.util
 import os
+import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+sys.path.insert(0, os.path.join(HERE, '..'))
 _spec = importlib.util.spec_from_file_location('check_includes', os.path.join(HERE, '..', 'check-includes.py'))
 check_includes = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(check_includes)
