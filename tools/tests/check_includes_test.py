@@ -128,7 +128,8 @@ class CheckIncludes(unittest.TestCase):
             self.assertNotEqual(check_includes.check(root), [])
 
     def test_the_real_tree_passes(self):
-        self.assertEqual(check_includes.check(ROOT), [])
+        faults = check_includes.check(ROOT)
+        self.assertEqual(faults, [], '\n' + '\n'.join(faults))
 
 
 if __name__ == '__main__':

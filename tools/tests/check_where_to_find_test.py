@@ -60,7 +60,8 @@ class CheckWhereToFind(unittest.TestCase):
                 self.assertTrue(any(named in fault for fault in faults), faults)
 
     def test_the_real_tree_passes(self):
-        self.assertEqual(where.check(ROOT), [])
+        faults = where.check(ROOT)
+        self.assertEqual(faults, [], '\n' + '\n'.join(faults))
 
 
 if __name__ == '__main__':
