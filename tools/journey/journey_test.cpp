@@ -163,18 +163,6 @@ std::wstring Hex(COLORREF c) {
   return text;
 }
 
-// The host's path of a file (Wine's own export of kernel32).
-std::string UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* host = toUnix ? toUnix(path.c_str()) : nullptr;
-  if (!host) return "";
-  std::string text = host;
-  HeapFree(GetProcessHeap(), 0, host);
-  return text;
-}
-
 // Renders the first page of a PostScript file to a PNG with the host's
 // Ghostscript. Wine starts a host program without a handle to wait on, so
 // the shell leaves a marker file when Ghostscript is through.
@@ -182,8 +170,8 @@ bool RenderPostScript(const std::wstring& ps, const std::wstring& png) {
   const std::wstring done = png + L".done";
   DeleteFileW(done.c_str());
   const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -dFirstPage=1 -dLastPage=1 -sDEVICE=png16m -r40 "
-                              "-sOutputFile='" + UnixPath(png) + "' '" + UnixPath(ps) + "'; touch '" +
-                              UnixPath(done) + "'";
+                              "-sOutputFile='" + bwtest::HostPath(png) + "' '" + bwtest::HostPath(ps) + "'; touch '" +
+                              bwtest::HostPath(done) + "'";
   std::wstring line = L"/bin/sh -c \"" + bwtest::Utf8ToWide(command) + L"\"";
   STARTUPINFOW si = {sizeof si};
   PROCESS_INFORMATION pi = {};
