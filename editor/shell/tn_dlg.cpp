@@ -226,6 +226,7 @@ bool CTnDlg::OnMessage(Msg& m) {
       const int pos = int(SendMessageW(Item(IDC_TN_SIZE), TBM_GETPOS, 0, 0));
       const int size = StepTnSize(m_list->Grid().size, LOWORD(m.wParam), pos);
       if (size == m_list->Grid().size) return true;
+      // A preference: one that cannot be stored is as before at the next start.
       WriteProfileIntEx(L"app", L"tnsize", size, m_book.m_bUseRegIni != 0);
       m_list->SetThumbSize(size);
       return true;
@@ -263,6 +264,7 @@ bool CTnDlg::OnCommand(UINT id, UINT code, HWND control) {
   return false;
 }
 
+// The window's place for next time; one that cannot be stored opens as before.
 void CTnDlg::SaveRect() {
   RECT r;
   GetWindowRect(hwnd(), &r);

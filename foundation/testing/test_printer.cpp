@@ -71,40 +71,15 @@ void RemoveTestPrinter() {
 
 }  // namespace
 
-namespace {
-
-// The host's path of a file (Wine's own export of kernel32).
-std::string UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* host = toUnix ? toUnix(path.c_str()) : nullptr;
-  if (!host) return "";
-  std::string text = host;
-  HeapFree(GetProcessHeap(), 0, host);
-  return text;
-}
-
-}  // namespace
-
-// Wine starts a host program without a handle to wait on, so the shell
-// leaves a marker file when Ghostscript is through.
+// Ghostscript on the host renders one page of the printed file.
 bool RenderPostScriptPage(const std::wstring& ps, const std::wstring& png, int page, int dpi) {
-  const std::wstring done = png + L".done";
-  DeleteFileW(done.c_str());
   DeleteFileW(png.c_str());
   const std::string pages = std::to_string(page);
   const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -dFirstPage=" + pages + " -dLastPage=" + pages +
-                              " -sDEVICE=png16m -r" + std::to_string(dpi) + " -sOutputFile='" + UnixPath(png) +
-                              "' '" + UnixPath(ps) + "'; touch '" + UnixPath(done) + "'";
-  std::wstring line = L"/bin/sh -c \"" + bwtest::Utf8ToWide(command) + L"\"";
-  STARTUPINFOW si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return false;
-  if (pi.hProcess) CloseHandle(pi.hProcess);
-  if (pi.hThread) CloseHandle(pi.hThread);
-  for (int i = 0; i < 1200 && PathExists(done) != kPathFile; ++i) Sleep(100);
+                              " -sDEVICE=png16m -r" + std::to_string(dpi) + " -sOutputFile='" + HostPath(png) +
+                              "' '" + HostPath(ps) + "'";
+  std::string output;
+  RunHostShell(command, output, 120000);
   return PathExists(png) == kPathFile;
 }
 
