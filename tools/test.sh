@@ -49,22 +49,26 @@ run_suite() {
   echo "time: $name suite $((SECONDS - start)) s"
 }
 
-# The fuzz targets run all at once, one process each, at the lowest priority
-# while the Wine suite runs: that suite often waits on Wine and the displays,
-# so the fuzzers use time the cores would spend idle, and their wall time
-# (BW_FUZZ_SECONDS, a minute) hides inside the suite's.
+# The Wine suite first, on its own: its window tests wait for each step of a
+# program for a few seconds at most, so no new test program starts while the
+# machine's load is over twice its cores (BW_WINE_LOAD; other work on a
+# shared machine).
+run_suite wine "$BW_BUILD/win64" "$wine_jobs" --test-load "${BW_WINE_LOAD:-$(($(nproc) * 2))}"
+
+# Then the host suite, with the fuzz targets beside it: all at once, one
+# process each, at the lowest priority, so that they take the time the cores
+# would spend idle; their wall time (BW_FUZZ_SECONDS, a minute) hides in the
+# host suite's.
 fuzz_log=$(mktemp)
 fuzz_count=$(ctest --test-dir "$BW_BUILD/host" -N -L fuzz | sed -nE 's/^Total Tests: ([0-9]+)/\1/p')
 nice -n 19 ctest --test-dir "$BW_BUILD/host" --output-on-failure -L fuzz -j "${fuzz_count:-1}" >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-
-run_suite wine "$BW_BUILD/win64" "$wine_jobs"
+run_suite host "$BW_BUILD/host" "$(nproc)" -LE fuzz
 echo "test: fuzz targets"
 wait "$fuzz_pid" || true
 cat "$fuzz_log"
 note_result "$fuzz_log"
 rm -f "$fuzz_log"
-run_suite host "$BW_BUILD/host" "$(nproc)" -LE fuzz
 
 passed=0 failed=0
 for line in "${summary[@]}"; do

@@ -92,7 +92,17 @@ done
 export DISPLAY=":$n"
 echo "wine-test: slot $slot, display $DISPLAY"
 
-"$BW_ROOT/tools/wine-run.sh" "$@" 9>&-
+# Test programs and the programs they start write beside themselves (a
+# default book, an edition's marker folder): each run has a folder of its own,
+# links to the built files of the program's folder.
+args=("$@")
+if [ -f "$1" ]; then
+  rm -rf "$dir/bin"
+  cp -al "$(dirname "$1")" "$dir/bin"
+  args[0]=$dir/bin/$(basename "$1")
+fi
+
+"$BW_ROOT/tools/wine-run.sh" "${args[@]}" 9>&-
 status=$?
 stop_slot
 exit $status
