@@ -18,14 +18,22 @@ echo "time: build $SECONDS s"
 # The Wine suite runs its test programs side by side, each in a slot of its
 # own (tools/wine-test.sh: a display and a copy of the prepared prefix), as
 # many at once as there are cores (BW_WINE_JOBS). A slot ends its servers
-# when its test ends; these are what an interrupted run leaves.
+# when its test ends; these are what a test ended by its time-out leaves, in
+# the slots that no test holds now.
 wine_jobs=${BW_WINE_JOBS:-$(nproc)}
 export BW_WINE_SLOTS=${BW_WINE_SLOTS:-$wine_jobs}
 cleanup() {
-  local slot
-  for slot in "$BW_BUILD"/wine-slots/*/; do
-    [ -d "$slot/prefix" ] && WINEPREFIX="$slot/prefix" wineserver -k 2>/dev/null || true
-    [ -f "$slot/xvfb.pid" ] && kill "$(cat "$slot/xvfb.pid")" 2>/dev/null || true
+  local lock slot
+  for lock in "$BW_BUILD"/wine-slots/*.lock; do
+    [ -f "$lock" ] || continue
+    slot=${lock%.lock}
+    (
+      flock -n 9 || exit 0
+      [ -d "$slot/prefix" ] && WINEPREFIX="$slot/prefix" wineserver -k 2>/dev/null
+      [ -f "$slot/xvfb.pid" ] && grep -qs Xvfb "/proc/$(cat "$slot/xvfb.pid")/cmdline" &&
+        kill "$(cat "$slot/xvfb.pid")" 2>/dev/null
+      exit 0
+    ) 9>"$lock"
   done
 }
 trap cleanup EXIT
