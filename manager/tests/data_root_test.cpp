@@ -165,6 +165,20 @@ struct ResolveCase {
   const wchar_t* expectedDatadir;  // "=old", or "" for none
 };
 
+// A new folder on Z: (another drive than the temporary folder's), named for
+// this case alone: process ids are counted per Wine server, and test programs
+// of other prefixes run at the same time.
+std::wstring NewFolderOnOtherDrive() {
+  wchar_t name[MAX_PATH];
+  for (DWORD n = GetTickCount(), attempt = 0; attempt < 1000; ++n, ++attempt) {
+    swprintf(name, MAX_PATH, L"Z:\\tmp\\bw-resolve-%lu-%lu", static_cast<unsigned long>(GetCurrentProcessId()),
+             static_cast<unsigned long>(n));
+    if (CreateDirectoryW(name, nullptr)) return name;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return L"";
+}
+
 TEST_F(DataRoot, ResolveDataFolderCases) {
   const ResolveCase cases[] = {
       {"old root only: moved whole", true, false, nullptr, false, {"old0", "old1"}, L""},
@@ -178,9 +192,9 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     SCOPED_TRACE(c.what);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
     bwtest::TempDir docs;
-    wchar_t zTemp[MAX_PATH];
-    swprintf(zTemp, MAX_PATH, L"Z:\\tmp\\bw-resolve-%u", GetCurrentProcessId());
-    std::wstring local = c.otherDrive ? std::wstring(zTemp) : docs.path() + L"\\local";
+    const std::wstring zTemp = NewFolderOnOtherDrive();
+    ASSERT_FALSE(zTemp.empty());
+    std::wstring local = c.otherDrive ? zTemp : docs.path() + L"\\local";
     CreateFolderPath(local);
     env.folders = {{CSIDL_PERSONAL, docs.path()}, {CSIDL_LOCAL_APPDATA, local}};
     std::wstring oldRoot = docs.path() + L"\\Q7Folio", newRoot = local + L"\\Brambleworx\\Q7Folio";
