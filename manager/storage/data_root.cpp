@@ -166,6 +166,29 @@ bool IsStagingFolder(const std::wstring& path) {
   return path.size() > n && _wcsicmp(path.c_str() + path.size() - n, kSuffix) == 0;
 }
 
+bool CopySampleData(const std::wstring& sample, const std::wstring& root) {
+  std::vector<std::wstring> entries, folders;
+  ListFolder(sample, entries, false, false);
+  ListFolder(sample, folders, false, true);
+  bool ok = true;
+  for (const std::wstring& file : entries) ok = Env().CopyOneFile(file, JoinPath(root, NameOf(file))) && ok;
+  for (const std::wstring& folder : folders) {
+    const std::wstring target = JoinPath(root, NameOf(folder)), staging = StagingPathFor(target);
+    if (PathExists(target) != kPathMissing) {
+      ok = false;  // never mixed into a folder of the user's
+      continue;
+    }
+    DeleteFolder(staging);  // a leftover of ours
+    uint64_t total = 0, done = 0;
+    if (CopyFolderWithProgress(folder, staging, false, nullptr, total, done, false) == 1 &&
+        Env().MoveFolder(staging, target))
+      continue;
+    ok = false;
+    DeleteFolder(staging);  // what stays goes at the next start's compaction
+  }
+  return ok;
+}
+
 int FirstFreeNumber(const std::wstring& parent) {
   int k = 0;
   while (PathExists(NumberedPath(parent, k)) != kPathMissing) ++k;

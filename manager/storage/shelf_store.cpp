@@ -18,6 +18,7 @@
 #include "manager/storage/book_split.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/file_streams.h"
+#include "manager/storage/leftovers.h"
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/storage/recycle_ops.h"
 #include "manager/storage/storage_env.h"
@@ -33,13 +34,6 @@ namespace {
 constexpr size_t kShelfCopyPiece = 256 << 10;
 
 bool IsFolder(const std::wstring& path) { return PathExists(path) == kPathFolder; }
-
-// A new numbered folder: a file in its place goes, an existing folder is
-// never taken (it may be a book the lists do not show).
-bool MakeNewNumberedFolder(const std::wstring& path) {
-  if (!ClearFileAt(path) || PathExists(path) != kPathMissing) return false;
-  return CreateDirectoryW(path.c_str(), nullptr) != 0;
-}
 
 template <class T>
 void Rotate(std::vector<T>& items, int from, int to) {
@@ -132,12 +126,14 @@ std::wstring CShelfStore::BookFolder(int book) const { return NumberedPath(Shelf
 void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearBooks();
   ClearShelves();
+  RemoveRecordedTemporaryFile(m_settings.useRegIni);
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);
   NoteStep("shelf folders in order");
   std::unique_ptr<StorageProgress> progress = OpenProgress(n, false);
   for (int i = 0; i < n; ++i) {
     auto shelf = std::make_unique<CBks>();
+    RemoveShelfLeftovers(folders[size_t(i)]);
     shelf->Load(folders[size_t(i)]);
     shelf->m_nBookCount = CompactShelfFolders(folders[size_t(i)]);
     if (m_bUpdateFlag && IsFolder(NumberedPath(folders[size_t(i)], 0))) {
@@ -157,12 +153,12 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
 int CShelfStore::AddShelf(const std::wstring& title) {
   const int index = int(m_arrShelves.size());
   const std::wstring folder = ShelfFolder(index);
-  if (!MakeNewNumberedFolder(folder)) return 0;
   auto shelf = std::make_unique<CBks>();
   shelf->Load(folder);
   shelf->SetTitle(title);
-  // Written at once: a shelf copy, export or crash must not lose the title.
-  shelf->Save(folder);
+  // Made with its title written: a shelf copy, export or crash must not
+  // lose it, and a start never meets a shelf folder without its profile.
+  if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) { return shelf->Save(staging); })) return 0;
   m_arrShelves.push_back(std::move(shelf));
   MakeCurrent(index);
   return 1;
@@ -523,6 +519,17 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
 
   std::wstring partial = path + L".tmp";
   MakeUniquePath(partial);
+  const RecordedTemporaryFile partialRecord(partial, m_settings.useRegIni);
+  // Each book is written whole into a folder of ours in the data root before
+  // it is copied into the file; the next start's compaction deletes the
+  // folder should the manager end half-way.
+  const std::wstring bookFolder = StagingPathFor(JoinPath(m_settings.dataRoot, L"bookshelf"));
+  if (PathExists(bookFolder) != kPathMissing) DeleteFolder(bookFolder);
+  if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) return ExportFailed({});
+  struct FolderRemoval {
+    const std::wstring& folder;
+    ~FolderRemoval() { DeleteFolder(folder); }  // ours; what stays goes at the next start
+  } removal{bookFolder};
   bool ok;
   std::wstring failedBook;
   {
@@ -534,8 +541,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
     std::vector<uint8_t> buffer;
     for (size_t i = 0; ok && i < m_arrBooks.size(); ++i) {
       FlushPaintMessages();
-      std::wstring bookFile;
-      MakeTempFileName(bookFile, L".tmp");
+      const std::wstring bookFile = JoinPath(bookFolder, L"book.tmp");
       ok = m_writer(bookFile, *m_arrBooks[i]->m_pBook);
       if (!ok) failedBook = BookFolder(int(i));
       {
@@ -547,7 +553,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
           ok = CopyPieces(in, out, in.Length(), buffer, nullptr);
         }
       }
-      DeleteFileForce(bookFile);
+      DeleteFileForce(bookFile);  // in our folder, which goes at the end
     }
     ok = out.Close() && ok;
   }
@@ -555,13 +561,84 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
     if (PathExists(path) == kPathFile) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ok = MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
-  if (!ok) {
-    DeleteFileForce(partial);
-    return ExportFailed(failedBook);
-  }
+  if (!ok) return ExportFailed(failedBook);  // the partial file goes with its record
   ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
   return 1;
 }
+
+namespace {
+
+// The books of a bookshelf file after its header, each extracted into a
+// numbered book folder of `shelf` (the new shelf's staging folder; `final`
+// is where it will be). Each book passes through a book file of its own in
+// the staging folder, so that nothing of it outlives the import. The number
+// of books that could not be read.
+int ExtractShelfBooks(InputFile& in, uint64_t position, const std::wstring& shelf, const std::wstring& final,
+                      int edition) {
+  const uint64_t length = in.Length();
+  const std::u16string ext = BookFileExtension(edition);
+  const std::wstring bookFile = JoinPath(shelf, L"book" + std::wstring(ext.begin(), ext.end()));
+  int notRead = 0, books = 0;
+  std::vector<uint8_t> buffer;
+  std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
+  auto advanced = [&](uint64_t piece) {
+    position += piece;
+    if (progress && length) progress->SetPos(int(position * 100 / length));
+    FlushPaintMessages();
+  };
+  for (;;) {
+    uint32_t bookLength = 0;
+    NextBook next = ReadNextBookLength(in, length - std::min(position, length), bookLength);
+    if (next == NextBook::kEnd) break;
+    if (next == NextBook::kCutShort) {
+      ++notRead;
+      break;
+    }
+    position += 4;
+    bool copied;
+    {
+      OutputFile out(bookFile);
+      if (!out.IsOpen()) {
+        ++notRead;
+        break;
+      }
+      // One buffer for every piece, no larger than the largest piece met.
+      const size_t piece = size_t(std::min<uint64_t>(kShelfCopyPiece, std::max<uint32_t>(bookLength, 1)));
+      if (buffer.size() < piece) buffer.resize(piece);
+      copied = CopyPieces(in, out, bookLength, buffer, advanced);
+      copied = out.Close() && copied;
+    }
+    const std::wstring folder = NumberedPath(shelf, books);
+    std::vector<uint8_t> header(kProfileSize);
+    bool imported = copied && IdentifyBookFile(bookFile, edition, header.data()) &&
+                    CreateDirectoryW(folder.c_str(), nullptr) &&
+                    ExtractBookFile(bookFile, folder, edition, NumberedPath(final, books)) == 1;
+    if (imported) {
+      ++books;
+    } else {
+      ++notRead;
+      DeleteFolder(folder);  // the part of a book that could not be read; it was never a book of the shelf
+    }
+    // Inside the staging folder: should this fail, the rename of the shelf
+    // into place fails too, and the staging folder goes with it.
+    DeleteFileForce(bookFile);
+    if (!copied) break;
+  }
+  return notRead;
+}
+
+// A bookshelf import that made no shelf, and why the user sees none.
+int ImportFailed(const std::wstring& path) {
+  const std::wstring format = LoadStringPair(IDS_SHELF_IMPORT_FAILED_JA, IDS_SHELF_IMPORT_FAILED_EN);
+  ShowMessageBox(nullptr, FormatText(format.c_str(), path.c_str()), MB_ICONEXCLAMATION);
+  return 0;
+}
+
+bool WriteShelfFile(const std::wstring& folder, const wchar_t* name, const std::vector<uint8_t>& bytes) {
+  return bytes.empty() || WriteFileData(JoinPath(folder, name), bytes.data(), bytes.size());
+}
+
+}  // namespace
 
 int CShelfStore::ImportShelfFile(const std::wstring& path) {
   if (TheAppClient()) return 0;  // a link's client leaves shelf files to the server
@@ -573,64 +650,27 @@ int CShelfStore::ImportShelfFile(const std::wstring& path) {
       ShowMessageBox(nullptr, LoadResourceString(IDS_ASK_IMPORT_SHELF_JA), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return 1;
 
+  // The whole shelf, books and all, is made beside its place and renamed
+  // into place at the end: a manager ended half-way leaves no shelf that
+  // looks whole.
   const int index = int(m_arrShelves.size());
   const std::wstring folder = ShelfFolder(index);
-  if (!MakeNewNumberedFolder(folder)) return 0;
-  if (!header.shelfProfile.empty())
-    WriteFileData(JoinPath(folder, kShelfProfileFileName), header.shelfProfile.data(), header.shelfProfile.size());
-  if (!header.shelfInfo.empty())
-    WriteFileData(JoinPath(folder, kShelfInfoFileName), header.shelfInfo.data(), header.shelfInfo.size());
+  int notRead = 0;
+  if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
+        if (!WriteShelfFile(staging, kShelfProfileFileName, header.shelfProfile) ||
+            !WriteShelfFile(staging, kShelfInfoFileName, header.shelfInfo))
+          return false;
+        const uint64_t position = 8 + kBookshelfMagicSize + header.shelfProfile.size() + header.shelfInfo.size();
+        notRead = ExtractShelfBooks(in, position, staging, folder, m_settings.edition);
+        return true;
+      }))
+    return ImportFailed(path);
+
   auto shelf = std::make_unique<CBks>();
   shelf->Load(folder);
   shelf->m_nBookCount = CompactShelfFolders(folder);
   m_arrShelves.push_back(std::move(shelf));
   MakeCurrent(index);
-
-  const uint64_t length = in.Length();
-  uint64_t position = 8 + kBookshelfMagicSize + header.shelfProfile.size() + header.shelfInfo.size();
-  int notRead = 0;
-  std::vector<uint8_t> buffer;
-  {
-    std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
-    auto advanced = [&](uint64_t piece) {
-      position += piece;
-      if (progress && length) progress->SetPos(int(position * 100 / length));
-      FlushPaintMessages();
-    };
-    for (;;) {
-      uint32_t bookLength = 0;
-      NextBook next = ReadNextBookLength(in, length - std::min(position, length), bookLength);
-      if (next == NextBook::kEnd) break;
-      if (next == NextBook::kCutShort) {
-        ++notRead;
-        break;
-      }
-      position += 4;
-      std::wstring bookFile;
-      MakeTempFileName(bookFile, L".tmp");
-      const std::u16string ext = BookFileExtension(m_settings.edition);
-      ReplacePathExt(std::wstring(ext.begin(), ext.end()), bookFile);
-      bool copied;
-      {
-        OutputFile out(bookFile);
-        if (!out.IsOpen()) {
-          ++notRead;
-          break;
-        }
-        // One buffer for every piece, no larger than the largest piece met.
-        const size_t piece = size_t(std::min<uint64_t>(kShelfCopyPiece, std::max<uint32_t>(bookLength, 1)));
-        if (buffer.size() < piece) buffer.resize(piece);
-        copied = CopyPieces(in, out, bookLength, buffer, advanced);
-        copied = out.Close() && copied;
-      }
-      std::vector<uint8_t> bookHeader(kProfileSize);
-      bool imported = copied && IdentifyBookFile(bookFile, m_settings.edition, bookHeader.data()) &&
-                      ImportBookFile(bookHeader.data(), bookFile);
-      if (!imported) ++notRead;
-      DeleteFileForce(bookFile);
-      if (!copied) break;
-    }
-  }
   if (notRead == 0) {
     ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
   } else {
