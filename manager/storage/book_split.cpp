@@ -194,7 +194,7 @@ int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder) {
         combined.names.push_back(ToU16(L"null" + std::to_wstring(placeholders++)));
       }
     }
-    if (!advance()) return 0;
+    if (!advance()) return -1;
     FlushPaintMessages();
   }
 
@@ -217,7 +217,7 @@ int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder) {
       combined.names.push_back(ToU16(FileNameOf(target)));
       ++taken;
     }
-    if (!advance()) return 0;
+    if (!advance()) return -1;
     FlushPaintMessages();
   }
 

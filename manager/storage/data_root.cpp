@@ -120,8 +120,14 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out) {
       // The data stays on its drive; the override selects it.
       WriteProfileStringEx(L"app", L"datadir", oldRoot.c_str(), false);
     } else if (!IsFolder(newRoot) && IsFolder(oldRoot)) {
-      Env().MoveFolder(oldRoot, newRoot);
+      // A library that cannot move (another volume, a file in use) stays
+      // where it is and stays in use: the override selects it.
+      if (!Env().MoveFolder(oldRoot, newRoot)) WriteProfileStringEx(L"app", L"datadir", oldRoot.c_str(), false);
     } else if (IsFolder(newRoot) && IsFolder(oldRoot)) {
+      // A shelf that cannot move stays whole in the old root, which stays;
+      // the next start numbers what is left from 0 again and tries it again.
+      std::vector<std::wstring> left;
+      CompactRootFolders(oldRoot, left);
       for (int i = 0; IsFolder(NumberedPath(oldRoot, i)); ++i) {
         if (!Env().MoveFolder(NumberedPath(oldRoot, i), NumberedPath(newRoot, FirstFreeNumber(newRoot)))) break;
       }

@@ -70,10 +70,11 @@ bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uin
 bool FillNewNumberedFolder(const std::wstring& path, const std::function<bool(const std::wstring&)>& fill) {
   if (!ClearFileAt(path) || PathExists(path) != kPathMissing) return false;
   const std::wstring staging = StagingPathFor(path);
+  // A leftover of ours; should it stay, the folder below cannot be made.
   if (PathExists(staging) != kPathMissing) DeleteFolder(staging);
   if (!ClearFileAt(staging) || !CreateDirectoryW(staging.c_str(), nullptr)) return false;
   if (fill(staging) && Env().MoveFolder(staging, path)) return true;
-  DeleteFolder(staging);
+  DeleteFolder(staging);  // ours; what stays goes at the next start's compaction
   return false;
 }
 
@@ -179,6 +180,8 @@ int CShelfStore::DuplicateShelf() {
     ShowFolderCreateError();
     return 0;
   }
+  // The title is on disk since the shelf was made or renamed: should this
+  // write fail, the copy carries that one.
   m_arrShelves[size_t(m_nCurShelf)]->Save(source);
   if (!CopyIntoNewFolder(source, target)) return 0;
   auto shelf = std::make_unique<CBks>();
@@ -242,6 +245,8 @@ void CShelfStore::SelectShelf(int shelf) {
   MakeCurrent(shelf);
 }
 
+// Each title reached its file when the shelf was made or renamed: a write
+// that fails here leaves that file, and nothing is lost.
 void CShelfStore::SaveShelves() {
   for (int i = int(m_arrShelves.size()) - 1; i >= 0; --i) m_arrShelves[size_t(i)]->Save(ShelfFolder(i));
 }
@@ -318,7 +323,8 @@ int CShelfStore::AddBook() {
   auto entry = std::make_unique<CBok>(m_settings.edition, m_settings.useRegIni);
   if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
         const std::wstring master = m_settings.programFolder + L"mlayout";
-        if (PathExists(master) == kPathFile) Env().CopyOneFile(master, JoinPath(staging, kUserLayoutFileName));
+        if (PathExists(master) == kPathFile && !Env().CopyOneFile(master, JoinPath(staging, kUserLayoutFileName)))
+          return false;
         ApplyProtoSettings(*entry->m_pBook, m_settings.useRegIni);
         return SaveBookData(JoinPath(staging, kBookDataFileName), entry->m_pBook.get(), TRUE) == 1;
       }))
@@ -392,6 +398,7 @@ int CShelfStore::MoveBookToShelf(int shelf, int book) {
   if (!Env().MoveFolder(BookFolder(book), NumberedPath(targetShelf, FirstFreeNumber(targetShelf)))) return 0;
   const int n = int(m_arrBooks.size());
   RemoveBookEntry(book);
+  // A renumbering cut short is finished by the compaction right after.
   ShortenSequence(ShelfFolder(m_nCurShelf), book, n);
   m_arrShelves[size_t(m_nCurShelf)]->m_nBookCount = CompactShelfFolders(ShelfFolder(m_nCurShelf));
   MakeCurrent(shelf);
@@ -411,11 +418,13 @@ int CShelfStore::RunEditorForBook(bool edit) {
     return 0;
   }
   CBks& shelf = *m_arrShelves[size_t(m_nCurShelf)];
-  shelf.Save(ShelfFolder(m_nCurShelf));
+  shelf.Save(ShelfFolder(m_nCurShelf));  // as in SaveShelves: the title is on disk already
   if (m_arrBooks[size_t(s)]->m_pBook->GetSpreadCount() == 0 && edition != 4) edit = true;
 
   std::wstring title;
   shelf.GetTitle(title);
+  // What the editor shows and where it opens: a write that fails leaves the
+  // value before, and no book depends on it.
   const bool ini = m_settings.useRegIni;
   WriteProfileStringEx(L"app", L"bkstitle", title.c_str(), ini);
 
@@ -515,7 +524,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   for (size_t i = 0; i < m_arrBooks.size(); ++i)
     if (!m_arrBooks[i]->IsReadable()) return ExportFailed(BookFolder(int(i)));
   const std::wstring shelfFolder = ShelfFolder(m_nCurShelf);
-  m_arrShelves[size_t(m_nCurShelf)]->Save(shelfFolder);
+  m_arrShelves[size_t(m_nCurShelf)]->Save(shelfFolder);  // as in SaveShelves: the title is on disk already
 
   std::wstring partial = path + L".tmp";
   MakeUniquePath(partial);
@@ -524,7 +533,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   // it is copied into the file; the next start's compaction deletes the
   // folder should the manager end half-way.
   const std::wstring bookFolder = StagingPathFor(JoinPath(m_settings.dataRoot, L"bookshelf"));
-  if (PathExists(bookFolder) != kPathMissing) DeleteFolder(bookFolder);
+  if (PathExists(bookFolder) != kPathMissing) DeleteFolder(bookFolder);  // ours; else the folder cannot be made
   if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) return ExportFailed({});
   struct FolderRemoval {
     const std::wstring& folder;
@@ -558,6 +567,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
     ok = out.Close() && ok;
   }
   if (ok) {
+    // A read-only file the rename cannot replace fails the rename itself.
     if (PathExists(path) == kPathFile) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ok = MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
@@ -682,6 +692,16 @@ int CShelfStore::ImportShelfFile(const std::wstring& path) {
 
 // Separating and combining.
 
+namespace {
+
+// A new book that could not be written whole: the user learns that none came.
+int WriteFailed() {
+  ShowMessageBox(nullptr, LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN), MB_ICONEXCLAMATION);
+  return 0;
+}
+
+}  // namespace
+
 int CShelfStore::SeparateBook(int book, int split) {
   if (m_nCurShelf < 0 || book < 0 || book >= int(m_arrBooks.size()) || !m_arrBooks[size_t(book)]->IsReadable())
     return 0;
@@ -693,9 +713,10 @@ int CShelfStore::SeparateBook(int book, int split) {
   // end: a program that dies between the two renames leaves the first book
   // whole and the second one's staging folder, which the next start deletes.
   const std::wstring staging1 = StagingPathFor(folder1), staging2 = StagingPathFor(folder2);
+  // Staging folders are ours; one that stays makes the creation below fail.
   for (const std::wstring& staging : {staging1, staging2})
     if (PathExists(staging) != kPathMissing) DeleteFolder(staging);
-  auto dropStaging = [&] {
+  auto dropStaging = [&] {  // what stays goes at the next start's compaction
     DeleteFolder(staging2);
     DeleteFolder(staging1);
   };
@@ -708,16 +729,16 @@ int CShelfStore::SeparateBook(int book, int split) {
   }
   if (!SeparateBookData(source, split, staging1, staging2) || !Env().MoveFolder(staging1, folder1)) {
     dropStaging();
-    return 0;
+    return WriteFailed();
   }
   if (!Env().MoveFolder(staging2, folder2)) {
     if (!Env().MoveFolder(folder1, staging1)) {
       DeleteFolder(staging2);
       MakeCurrent(m_nCurShelf);  // the first book stays, as a book of its own
-      return 0;
+      return WriteFailed();
     }
     dropStaging();
-    return 0;
+    return WriteFailed();
   }
   ReadEntry(n);
   ReadEntry(n + 1);
@@ -737,12 +758,15 @@ int CShelfStore::CombineBooks(int first, int second) {
     return 0;
   }
   bool made = false;
+  int combined = 0;
   if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
         made = true;
-        return CombineBookData(*m_arrBooks[size_t(first)]->m_pBook, *m_arrBooks[size_t(second)]->m_pBook,
-                               staging) == 1;
+        combined = CombineBookData(*m_arrBooks[size_t(first)]->m_pBook, *m_arrBooks[size_t(second)]->m_pBook,
+                                   staging);
+        return combined == 1;
       })) {
     if (!made) ShowFolderCreateError();
+    else if (combined != -1) WriteFailed();  // a cancel needs no word
     return 0;
   }
   ReadEntry(n);
