@@ -360,15 +360,19 @@ TEST_F(BookImport, AShelfFileWhoseShelfCannotBeWrittenIsToldAsFailed) {
     SCOPED_TRACE(c.name);
     auto store = Open();
     const auto before = mtest::FolderSnapshot(Root());
-    bwtest::MessageRecorder messages;
+    bwtest::MessageRecorder messages(IDYES);  // a Japanese system asks first
     env.moves = 0, env.failAt = c.failRename;
     {
       mtest::FullDisk full(c.failWrite ? c.failWrite : -1);
       EXPECT_EQ(store->ImportShelfFile(path), 0);
     }
     env.failAt = 0;
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].text, L"The bookshelf file could not be imported; no shelf was made.\n" + path);
+    ASSERT_EQ(messages.messages().size(), IsJapaneseSystem() ? 2u : 1u);
+    EXPECT_EQ(messages.messages().back().text,
+              (IsJapaneseSystem() ? L"本棚ファイルを読み込めなかったため、本棚は作成していません。\n"
+                                  : L"The bookshelf file could not be imported; no shelf was made.\n") +
+                  path);
+    EXPECT_EQ(messages.messages().back().type, UINT(MB_ICONEXCLAMATION));
     EXPECT_EQ(store->shelves().size(), 1u);
     EXPECT_EQ(mtest::FolderSnapshot(Root()), before);
     std::vector<std::wstring> folders;
@@ -377,7 +381,7 @@ TEST_F(BookImport, AShelfFileWhoseShelfCannotBeWrittenIsToldAsFailed) {
   }
   // The same file when nothing fails: a whole shelf.
   auto store = Open();
-  bwtest::MessageRecorder messages;
+  bwtest::MessageRecorder messages(IDYES);
   ASSERT_EQ(store->ImportShelfFile(path), 1);
   EXPECT_EQ(store->shelves()[1]->m_profile.Title(), u"Trip");
   EXPECT_EQ(store->books().size(), 1u);
