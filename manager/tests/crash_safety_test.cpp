@@ -87,6 +87,8 @@ struct Operation {
   // The operation makes or moves whole shelves: each shelf found is one of
   // before or one of after, never a part of one.
   bool wholeShelves = false;
+  // Dies at every write, copy and rename, not at a few spread over them.
+  bool everyPoint = false;
 };
 
 void EveryShelfOpened(const std::wstring& dir) {
@@ -170,16 +172,16 @@ const std::vector<Operation>& Operations() {
        [](const std::wstring& dir) {
          WriteProfileStringEx(L"app", L"datadir", nullptr, false);
          for (int s = 0; s < 2; ++s)
-           for (int i = 0; i < 3; ++i)
-             MakeBigBook(Numbered(Numbered(Root(dir), s), i), "d" + std::to_string(s) + std::to_string(i), 6);
-         MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 2);
+           for (int i = 0; i < 2; ++i)
+             MakeBigBook(Numbered(Numbered(Root(dir), s), i), "d" + std::to_string(s) + std::to_string(i), 2);
+         MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 1);
          CreateFolderPath(MovedRoot(dir));
          EveryShelfOpened(dir);
        },
        [](const std::wstring& dir) {
          MoveDataRoot(Root(dir), MovedRoot(dir), kEdition, [&] { return RecordMovedRoot(dir); });
        },
-       true},
+       true, true},
       {L"empty trash",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 4);
@@ -411,7 +413,7 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
     checkAfterEnd(d.path(), opName + ", killed " + std::to_string(delay) + " ms after the start");
   }
   // Died at a write, copy or rename.
-  for (int point : bwtest::SpreadPoints(whole.points, 5)) {
+  for (int point : bwtest::SpreadPoints(whole.points, op.everyPoint ? whole.points : 5)) {
     bwtest::TempDir d;
     fresh(d);
     bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), point});
