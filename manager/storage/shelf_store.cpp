@@ -531,10 +531,14 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   const RecordedTemporaryFile partialRecord(partial, m_settings.useRegIni);
   // Each book is written whole into a folder of ours in the data root before
   // it is copied into the file; the next start's compaction deletes the
-  // folder should the manager end half-way.
-  const std::wstring bookFolder = StagingPathFor(JoinPath(m_settings.dataRoot, L"bookshelf"));
+  // folder should the manager end half-way. A data root that takes no
+  // writing (a bookshelf disc) leaves it to the temporary folder.
+  std::wstring bookFolder = StagingPathFor(JoinPath(m_settings.dataRoot, L"bookshelf"));
   if (PathExists(bookFolder) != kPathMissing) DeleteFolder(bookFolder);  // ours; else the folder cannot be made
-  if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) return ExportFailed({});
+  if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) {
+    MakeTempFileName(bookFolder, L".tmp");
+    if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) return ExportFailed({});
+  }
   struct FolderRemoval {
     const std::wstring& folder;
     ~FolderRemoval() { DeleteFolder(folder); }  // ours; what stays goes at the next start
