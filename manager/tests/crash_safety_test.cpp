@@ -19,6 +19,7 @@
 #include "foundation/testing/crash_harness.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/data_root.h"
+#include "manager/storage/data_root_move.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/storage/recycle_ops.h"
@@ -33,7 +34,12 @@ constexpr int kEdition = 3;
 constexpr wchar_t kChildFilter[] = L"ManagerCrashChild.DISABLED_Run";
 
 std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-std::wstring Root(const std::wstring& dir) { return dir + L"\\root"; }
+// The data root the settings name: the data-folder move changes it.
+std::wstring Root(const std::wstring& dir) {
+  const std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
+  return chosen.rfind(dir + L"\\", 0) == 0 ? chosen : dir + L"\\root";
+}
+std::wstring MovedRoot(const std::wstring& dir) { return dir + L"\\moved"; }
 std::wstring BookFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(BookFileExtension(kEdition)); }
 std::wstring ShelfFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(BookshelfFileExtension(kEdition)); }
 std::wstring ShelfFileOut(const std::wstring& dir) { return dir + L"\\out" + Wide(BookshelfFileExtension(kEdition)); }
@@ -58,11 +64,31 @@ std::unique_ptr<CShelfStore> OpenStore(const std::wstring& dir, CRecycleFolder* 
   return store;
 }
 
+// In-process faults: the k-th point fails (the write, copy or rename is not
+// made) and every later one succeeds.
+int g_failPoint = 0, g_passed = 0;
+bool FailHere() { return ++g_passed == g_failPoint; }
+
+// The settings write of the data-folder move, one point (the registry is
+// written through no seam of ours).
+bool RecordMovedRoot(const std::wstring& dir) {
+  bwtest::CrashPoint();
+  if (FailHere()) return false;
+  const bool written = WriteProfileStringEx(L"app", L"datadir", MovedRoot(dir).c_str(), false);
+  bwtest::CrashPoint();
+  return written;
+}
+
 // The operations, each on the folder its set-up made.
 struct Operation {
   const wchar_t* name;
   std::function<void(const std::wstring& dir)> setUp;
   std::function<void(const std::wstring& dir)> run;
+  // The operation makes or moves whole shelves: each shelf found is one of
+  // before or one of after, never a part of one.
+  bool wholeShelves = false;
+  // Dies at every write, copy and rename, not at a few spread over them.
+  bool everyPoint = false;
 };
 
 void EveryShelfOpened(const std::wstring& dir) {
@@ -113,7 +139,8 @@ const std::vector<Operation>& Operations() {
          DeleteFolder(side);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); }},
+       [](const std::wstring& dir) { OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); },
+       true},
       {L"export bookshelf file",
        [](const std::wstring& dir) {
          for (int i = 0; i < 3; ++i) MakeBigBook(Numbered(Numbered(Root(dir), 0), i), "exp" + std::to_string(i), 12);
@@ -134,6 +161,27 @@ const std::vector<Operation>& Operations() {
          EveryShelfOpened(dir);
        },
        [](const std::wstring& dir) { OpenStore(dir)->CombineBooks(0, 1); }},
+      {L"add shelf",
+       [](const std::wstring& dir) {
+         MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 2);
+         EveryShelfOpened(dir);
+       },
+       [](const std::wstring& dir) { OpenStore(dir)->AddShelf(L"Added"); },
+       true},
+      {L"move data folder",
+       [](const std::wstring& dir) {
+         WriteProfileStringEx(L"app", L"datadir", nullptr, false);
+         for (int s = 0; s < 2; ++s)
+           for (int i = 0; i < 2; ++i)
+             MakeBigBook(Numbered(Numbered(Root(dir), s), i), "d" + std::to_string(s) + std::to_string(i), 2);
+         MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 1);
+         CreateFolderPath(MovedRoot(dir));
+         EveryShelfOpened(dir);
+       },
+       [](const std::wstring& dir) {
+         MoveDataRoot(Root(dir), MovedRoot(dir), kEdition, [&] { return RecordMovedRoot(dir); });
+       },
+       true, true},
       {L"empty trash",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 4);
@@ -169,10 +217,6 @@ class PointEnv : public mtest::FaultEnv {
   }
 };
 
-// In-process faults: the k-th point fails (the write, copy or rename is not
-// made) and every later one succeeds.
-int g_failPoint = 0, g_passed = 0;
-bool FailHere() { return ++g_passed == g_failPoint; }
 BOOL WINAPI MaybeFailingWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
   if (FailHere()) {
     SetLastError(ERROR_DISK_FULL);
@@ -200,6 +244,7 @@ std::vector<std::wstring> BookFolders(const std::wstring& dir) {
   std::vector<std::wstring> shelves;
   ListFolder(Root(dir), shelves, false, true);
   for (const std::wstring& shelf : shelves) {
+    if (IsStagingFolder(shelf)) continue;  // not a shelf: a new one on its way
     std::vector<std::wstring> found;
     ListFolder(shelf, found, false, true);
     for (const std::wstring& f : found) {
@@ -216,6 +261,37 @@ Books AllBooks(const std::wstring& dir) {
   Books books;
   for (const std::wstring& f : BookFolders(dir)) books.insert(Signature(f));
   return books;
+}
+
+// Each numbered shelf as its title and its books.
+using Shelves = std::multiset<std::string>;
+Shelves AllShelves(const std::wstring& dir) {
+  Shelves shelves;
+  for (int s = 0; PathExists(Numbered(Root(dir), s)) == kPathFolder; ++s) {
+    CBks shelf;
+    shelf.Load(Numbered(Root(dir), s));
+    std::wstring title;
+    shelf.GetTitle(title);
+    Books books;
+    for (int b = 0; PathExists(Numbered(Numbered(Root(dir), s), b)) == kPathFolder; ++b)
+      books.insert(Signature(Numbered(Numbered(Root(dir), s), b)));
+    std::string signature(title.begin(), title.end());
+    for (const std::string& book : books) signature += "|" + book.substr(0, 60);
+    shelves.insert(signature);
+  }
+  return shelves;
+}
+
+// Every file of ours that an operation makes beside its work ("*.tmp") is
+// gone after the next start, wherever it was.
+void ExpectNoTemporaryFiles(const std::wstring& dir) {
+  std::vector<std::wstring> files;
+  ListFolder(dir, files, true, false);
+  for (const std::wstring& f : files) {
+    std::wstring ext;
+    GetPathExt(f, ext);
+    EXPECT_NE(_wcsicmp(ext.c_str(), L".tmp"), 0) << "left after the next start: " << std::string(f.begin(), f.end());
+  }
 }
 
 std::string Describe(const Books& books) {
@@ -240,6 +316,7 @@ void CheckAfterEnd(const std::wstring& dir, const Books& before, const Books& af
   ListFolder(Root(dir), folders, true, true);
   for (const std::wstring& f : folders)
     EXPECT_FALSE(IsStagingFolder(f)) << "left after the next start: " << std::string(f.begin(), f.end());
+  ExpectNoTemporaryFiles(dir);
   Books found = AllBooks(dir);
   Books left = found;
   for (const std::string& b : before) {
@@ -301,15 +378,28 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
   };
 
   Books before, after;
+  Shelves shelvesBefore, shelvesAfter;
   bwtest::CrashRun whole;
   {
     bwtest::TempDir d;
     before = fresh(d);
+    shelvesBefore = AllShelves(d.path());
     whole = bwtest::RunCrashChild(kChildFilter, {op.name, d.path()});
     ASSERT_TRUE(whole.finished) << opName << ": the child did not finish\n" << std::string(whole.output.begin(), whole.output.end());
     EveryShelfOpened(d.path());
     after = AllBooks(d.path());
+    shelvesAfter = AllShelves(d.path());
   }
+  // A run that failed in-process may go on and tell what it could not do
+  // (a bookshelf file's book that could not be written is left out, and the
+  // user learns how many): only an ended program must leave whole shelves.
+  auto checkAfterEnd = [&](const std::wstring& dir, const std::string& where, bool ended = true) {
+    CheckAfterEnd(dir, before, after, where);
+    if (!op.wholeShelves || !ended) return;
+    const Shelves found = AllShelves(dir);
+    EXPECT_TRUE(found == shelvesBefore || found == shelvesAfter)
+        << where << ": a shelf that is neither before nor after the operation" << Describe(found);
+  };
   ASSERT_FALSE(before.empty());
   std::printf("%s: %lu ms, %d points\n", opName.c_str(), static_cast<unsigned long>(whole.millis), whole.points);
 
@@ -320,16 +410,16 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
     fresh(d);
     bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), 0, delay});
     ASSERT_TRUE(run.started) << opName << std::string(run.output.begin(), run.output.end());
-    CheckAfterEnd(d.path(), before, after, opName + ", killed " + std::to_string(delay) + " ms after the start");
+    checkAfterEnd(d.path(), opName + ", killed " + std::to_string(delay) + " ms after the start");
   }
   // Died at a write, copy or rename.
-  for (int point : bwtest::SpreadPoints(whole.points, 5)) {
+  for (int point : bwtest::SpreadPoints(whole.points, op.everyPoint ? whole.points : 5)) {
     bwtest::TempDir d;
     fresh(d);
     bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), point});
     ASSERT_TRUE(run.started) << opName;
     EXPECT_FALSE(run.finished) << opName << ": did not die at point " << point;
-    CheckAfterEnd(d.path(), before, after, opName + ", died at write/rename " + std::to_string(point) + " of " +
+    checkAfterEnd(d.path(), opName + ", died at write/rename " + std::to_string(point) + " of " +
                                                std::to_string(whole.points));
   }
   // That write, copy or rename failed, and the operation went on (counted
@@ -358,8 +448,8 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
     bwtest::TempDir d;
     fresh(d);
     runFailingAt(d.path(), point);
-    CheckAfterEnd(d.path(), before, after,
-                  opName + ", write/rename " + std::to_string(point) + " of " + std::to_string(points) + " failed");
+    checkAfterEnd(d.path(), opName + ", write/rename " + std::to_string(point) + " of " + std::to_string(points) + " failed",
+                  false);
   }
 }
 

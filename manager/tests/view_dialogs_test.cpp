@@ -563,4 +563,25 @@ TEST_F(SettingsDialogView, AMoveIntoAnEmptySiblingCopiesTheDataAndReloads) {
   EXPECT_EQ(view->Store().books()[0]->m_pBook->m_strBookDir, Numbered(Numbered(moved, 0), 0));
 }
 
+// A copy that fails half-way leaves the old library whole and in use, the
+// settings unchanged and the chosen folder as it was, and says so.
+TEST_F(SettingsDialogView, AFailedMoveKeepsTheOldLibraryInUse) {
+  Open();
+  const std::wstring moved = dir.path() + L"\\moved";
+  CreateFolderPath(moved);
+  const auto before = Snapshot(Root());
+  Answers answers;
+  env.copies = 0, env.failCopyAt = 3;
+  MoveDataFolderTo(moved, L"manager_settings_move_failed");
+  env.failCopyAt = 0;
+  ASSERT_EQ(answers.texts.size(), 2u);
+  EXPECT_EQ(answers.texts[1], L"ファイルのコピー中にエラーが発生しました。");
+  EXPECT_EQ(app->m_strDataRoot, Root());
+  EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), L"");
+  EXPECT_EQ(Snapshot(Root()), before);
+  EXPECT_TRUE(Snapshot(moved).empty());
+  EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Family", L"Travel"}));
+  EXPECT_EQ(view->Store().ShelfFolder(0), Numbered(Root(), 0));
+}
+
 }  // namespace
