@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/portable/book_file_stream.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/random_id.h"
-#include "foundation/ui/progress_dlg.h"
 
 namespace {
 
@@ -170,11 +170,11 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, CBo
   EditableBookContent content = CollectEditableContent(book);
   content.newId = U16(MakeRandomIdW());
   Win32FileReader files;
-  CProgressDlg progress(nullptr, int(content.photos.size()) + 4, false);
+  const auto progress = OpenBookProgress(nullptr, int(content.photos.size()) + 4, false);
   StreamFailure failure;
   bool ok = WriteEditableStream(content, files, out,
                                 [&](int done, int) {
-                                  progress.SetPos(done);
+                                  progress->SetPos(done);
                                   return !out.Failed();
                                 },
                                 failure);
@@ -226,7 +226,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& b
 
   TemporaryFolder pages;
   if (pages.path().empty()) return 0;
-  CProgressDlg progress(nullptr, spreads + 4, false);
+  const auto progress = OpenBookProgress(nullptr, spreads + 4, false);
   const bool png = rendering->PngPages();
   const bool rightToLeft = rendering->RightToLeft();
   for (int p = -3; p < spreads; ++p) {
@@ -267,7 +267,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& b
         if (!copier.CopyWithLength(U16(file), nullptr, failure)) return 0;
       }
     }
-    progress.SetPos(p + 4);
+    progress->SetPos(p + 4);
     if (out.Failed()) return 0;
   }
 

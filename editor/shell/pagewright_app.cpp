@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/recycle_folder.h"
 #include "editor/shell/add_object_dlgs.h"
 #include "editor/shell/main_frame.h"
@@ -17,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/step_times.h"
 #include "foundation/ui/delayed_progress.h"
+#include "foundation/ui/progress_window.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -83,6 +85,8 @@ void CPagewrightApp::ChooseEdition() {
 
 bool CPagewrightApp::InitInstance() {
   srand(GetTickCount());
+  // The book model's progress, notices and questions show in our windows.
+  SetBookPrompts({OpenProgressWindow, ShowMessageBox, ShowMessageBox, BrowseForFolder});
   wchar_t module[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, module, MAX_PATH);
   m_strProgramPath = module;
