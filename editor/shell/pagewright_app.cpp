@@ -8,6 +8,7 @@
 #include "bookmodel/book_data.h"
 #include "bookmodel/book_prompts.h"
 #include "bookmodel/recycle_folder.h"
+#include "editor/dialogs/book_window_dialogs.h"
 #include "editor/shell/add_object_dlgs.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/tn_creator.h"
@@ -108,6 +109,7 @@ bool CPagewrightApp::InitInstance() {
 
   m_pBook = std::make_unique<CBookWnd>();
   m_pBook->m_isReadOnlyCopy = [this] { return m_bReadOnlyCopy != 0; };
+  m_pBook->m_dialogs = BookWindowDialogs();
   SetTheBookWnd(m_pBook.get());
   InstallRichTextMeasure();
   m_pBook->m_nEdition = m_nEdition;
