@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/portable/book_data_file.h"
 #include "bookmodel/recycle_folder.h"
 #include "bookmodel/thumbnail_cache.h"
@@ -13,7 +14,6 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
-#include "foundation/ui/progress_dlg.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {
@@ -113,7 +113,7 @@ bool MoveBookDataAside(const std::wstring& path) {
   MakeUniquePath(kept);
   if (!MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
   std::wstring format = LoadStringPair(IDS_BOOK_DATA_KEPT_JA, IDS_BOOK_DATA_KEPT_EN);
-  ShowMessageBox(nullptr, FormatText(format.c_str(), kept.c_str()), MB_ICONINFORMATION);
+  TellUser(nullptr, FormatText(format.c_str(), kept.c_str()), MB_ICONINFORMATION);
   return true;
 }
 
@@ -129,7 +129,7 @@ bool KeepRefusedFileAside(const std::wstring& path) {
 }
 
 int WriteFailed() {
-  ShowMessageBox(nullptr, LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN), MB_ICONINFORMATION);
+  TellUser(nullptr, LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN), MB_ICONINFORMATION);
   return 0;
 }
 
@@ -229,7 +229,7 @@ int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
   std::vector<std::u16string> names;
   {
     const int photos = book->GetImageCount();
-    CProgressDlg progress(GetDesktopWindow(), photos, false);
+    const auto progress = OpenBookProgress(GetDesktopWindow(), photos, false);
     for (int i = 0; i < photos; ++i) {
       CFrame* frame = book->GetImageFrame(i);
       if (!frame || !frame->IsUsed()) break;
@@ -238,7 +238,7 @@ int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
       // whole is stored as its bare name.
       if (toFolder || name.size() >= kPhotoNameUnits) GetPathFileName(frame->m_strPhotoPath, name);
       names.push_back(ToU16(name));
-      progress.SetPos(i + 1);
+      progress->SetPos(i + 1);
     }
   }
 
@@ -318,13 +318,13 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
   constexpr size_t kQuickEntries = 200;
   if (!stale.empty() || cached.size() + candidates.size() > kQuickEntries) {
     int done = book.GetImageCount();
-    CProgressDlg progress(view, done + int(cached.size() + candidates.size()), false);
-    progress.SetPos(done);
+    const auto progress = OpenBookProgress(view, done + int(cached.size() + candidates.size()), false);
+    progress->SetPos(done);
     for (const std::wstring& path : stale) {
       DeleteFileForce(path);  // a cache file: one that stays is only made again
-      progress.SetPos(++done);
+      progress->SetPos(++done);
     }
-    progress.SetPos(book.GetImageCount() + int(cached.size() + candidates.size()));
+    progress->SetPos(book.GetImageCount() + int(cached.size() + candidates.size()));
   }
   if (posted) *posted = *toAdd;
   if (!toAdd->empty()) PostFileList(view, std::move(toAdd));

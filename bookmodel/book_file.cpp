@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/portable/book_file_stream.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/random_id.h"
-#include "foundation/ui/progress_dlg.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {
@@ -222,11 +222,11 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, CBo
   EditableBookContent content = CollectEditableContent(book);
   content.newId = U16(MakeRandomIdW());
   Win32FileReader files;
-  CProgressDlg progress(nullptr, int(content.photos.size()) + 4, false);
+  const auto progress = OpenBookProgress(nullptr, int(content.photos.size()) + 4, false);
   StreamFailure failure;
   bool ok = WriteEditableStream(content, files, out,
                                 [&](int done, int) {
-                                  progress.SetPos(done);
+                                  progress->SetPos(done);
                                   return !out.Failed();
                                 },
                                 failure);
@@ -282,7 +282,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& b
 
   TemporaryFolder pages;
   if (pages.path().empty()) return WriteFailed(failed, out.Failed() ? out.Error() : pages.Error());
-  CProgressDlg progress(nullptr, spreads + 4, false);
+  const auto progress = OpenBookProgress(nullptr, spreads + 4, false);
   const bool png = rendering->PngPages();
   const bool rightToLeft = rendering->RightToLeft();
   for (int p = -3; p < spreads; ++p) {
@@ -329,7 +329,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& b
         if (!copier.CopyWithLength(U16(file), nullptr, failure)) return StreamFailed(out, failure, failed);
       }
     }
-    progress.SetPos(p + 4);
+    progress->SetPos(p + 4);
     if (out.Failed()) return WriteFailed(failed, out.Error());
   }
 

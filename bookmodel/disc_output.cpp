@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/page_render.h"
+#include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
@@ -160,7 +164,7 @@ std::wstring DiscWriterResultText(int code, UINT* icon) {
 void ReportDiscWriterResult(int code, HWND owner) {
   UINT icon = 0;
   const std::wstring text = DiscWriterResultText(code, &icon);
-  if (!text.empty()) ShowMessageBox(owner, text, MB_OK | icon);
+  if (!text.empty()) TellUser(owner, text, MB_OK | icon);
 }
 
 double DiscMegabytes(uint64_t bytes) { return double(int64_t(bytes >> 10)) / 1024.0; }
@@ -169,8 +173,7 @@ bool AskDiscSize(HWND owner, const std::wstring& folder) {
   uint64_t bytes = 0;
   CountFolderFiles(folder, bytes, nullptr, true);
   const std::wstring format = LoadStringPair(IDS_DISC_SIZE_JA, IDS_DISC_SIZE_EN);
-  return ShowMessageBox(owner, FormatText(format.c_str(), DiscMegabytes(bytes)), MB_OKCANCEL | MB_ICONINFORMATION) ==
-         IDOK;
+  return AskUser(owner, FormatText(format.c_str(), DiscMegabytes(bytes)), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
 }
 
 bool FolderHoldsFiles(const std::wstring& folder) {
@@ -190,10 +193,9 @@ bool ChooseEmptyFolder(HWND owner, std::wstring& folder) {
   const std::wstring title = LoadStringPair(IDS_CHOOSE_DESTINATION_JA, IDS_CHOOSE_DESTINATION_EN);
   for (;;) {
     std::wstring chosen;
-    if (!BrowseForFolder(chosen, title) || chosen.empty()) return false;
+    if (!ChooseFolder(chosen, title) || chosen.empty()) return false;
     if (FolderHoldsFiles(chosen)) {
-      ShowMessageBox(owner, LoadStringPair(IDS_SELECT_EMPTY_FOLDER_JA, IDS_SELECT_EMPTY_FOLDER_EN),
-                     MB_OK | MB_ICONINFORMATION);
+      TellUser(owner, LoadStringPair(IDS_SELECT_EMPTY_FOLDER_JA, IDS_SELECT_EMPTY_FOLDER_EN), MB_OK | MB_ICONINFORMATION);
       continue;
     }
     // A drive root keeps its backslash: "D:" alone names the drive's current folder.
@@ -223,6 +225,23 @@ int RunDiscscribe(const std::wstring& programFolder, const std::wstring& folder)
   if (started) return code;
   return PathExists(JoinPath(programFolder, L"Discscribe.exe")) == kPathFile ? int(E_FAIL)
                                                                     : int(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+bool ExportSpreadImages(CBook* book, const std::wstring& folder) {
+  if (!book) return false;
+  const int count = book->GetSpreadCount();
+  const auto progress = OpenBookProgress(GetDesktopWindow(), count, false);
+  for (int i = 0; i < count; ++i) {
+    _RENDERINFO info;
+    info.profile = &book->m_profile;
+    info.index = i;
+    info.finalOutput = 1;
+    info.quality = 1;
+    std::unique_ptr<CImg> page(RenderPageImage(&info, book));
+    if (!page || !page->SaveAsJpeg(JoinPath(folder, FormatText(L"%08d.jpg", i)))) return false;
+    progress->SetPos(i + 1);
+  }
+  return true;
 }
 
 bool WriteSpreadCache(CBook* book, const std::wstring& folder) {

@@ -46,8 +46,12 @@ bool MakeTempFolder(std::wstring& folder);
 std::wstring DiscscribeCommandLine(const std::wstring& programFolder, const std::wstring& folder);
 int RunDiscscribe(const std::wstring& programFolder, const std::wstring& folder);
 
-// Renders every spread of the book into the folder (made when missing) as
-// "%08d.jpg": the pre-rendered pages ("scache") a copy carries.
+// Renders every spread (final, quality, whole spread) and saves it as
+// "<folder>\%08d.jpg", reporting its progress; stops at the first failure.
+// True when every spread was saved.
+bool ExportSpreadImages(CBook* book, const std::wstring& folder);
+// The same into the folder (made when missing): the pre-rendered pages
+// ("scache") a copy carries.
 bool WriteSpreadCache(CBook* book, const std::wstring& folder);
 
 // The folder a copy is made in and what the copy has put there. A failed

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/thumbnail_cache.h"
 #include "foundation/exif_info.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
-#include "foundation/ui/progress_dlg.h"
 #include "framework/trace.h"
 
 namespace {
@@ -290,10 +290,10 @@ int CBook::GetImageShootingDate(int index, std::wstring& out) {
 }
 
 void CBook::BuildThumbnailCache() {
-  CProgressDlg progress(GetDesktopWindow(), GetSpreadCount(), false);
+  const auto progress = OpenBookProgress(GetDesktopWindow(), GetSpreadCount(), false);
   int done = 0;
   for (const auto& spread : m_arrSpreadPages) {
     for (const auto& frame : spread->m_arrFrames) frame->LoadThumbnail();
-    progress.SetPos(++done);
+    progress->SetPos(++done);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "bookmodel/book_prompts.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "resources/bookmodel_ids.h"
@@ -27,7 +28,7 @@ int ReadLayoutFile(std::vector<CFramePos>& positions, const std::wstring& path, 
   if (!file.Load(path)) return 0;
   LayoutFileResult result = ParseLayoutFile(file.data, file.size, positions, style);
   if (result == LayoutFileResult::kUnsupportedVersion)
-    ShowMessageBox(nullptr, LoadStringPair(IDS_LAYOUT_UNSUPPORTED_JA, IDS_LAYOUT_UNSUPPORTED_EN), MB_ICONINFORMATION);
+    TellUser(nullptr, LoadStringPair(IDS_LAYOUT_UNSUPPORTED_JA, IDS_LAYOUT_UNSUPPORTED_EN), MB_ICONINFORMATION);
   return result == LayoutFileResult::kRead ? 1 : 0;
 }
 

@@ -1,5 +1,5 @@
-// RenderPageImage and its layers: paper, frames, objects, link outlines, page
-// numbers, covers and the spine. Values from the profile and the object
+// RenderPageImage and its layers: frames, objects, link outlines, page
+// numbers, covers and the spine, over the book's paper (book_paper.cpp). Values from the profile and the object
 // records are checked where they are used: a damaged book draws less, never
 // out of bounds, and its stored bytes stay as they are.
 #include "bookmodel/page_render.h"
@@ -17,16 +17,24 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/rich_text.h"
-#include "foundation/ui/progress_dlg.h"
+
+HBITMAP ResourceBitmap(int id) {
+  static std::map<int, HBITMAP> loaded;
+  auto it = loaded.find(id);
+  if (it != loaded.end()) return it->second;
+  HBITMAP bitmap = HBITMAP(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
+                                      LR_CREATEDIBSECTION));
+  loaded[id] = bitmap;
+  return bitmap;
+}
+
+SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP info = {};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {0, 0};
+  return {info.bmWidth, std::abs(info.bmHeight)};
+}
 
 namespace {
-
-const PaperKind kPaperTable[kPaperKinds] = {
-    {30003, L"ソリッド", L"solid", 6, 64, 64},
-    {30002, L"グラデーション", L"gradation", 6, 64, 64},
-    {30000, L"和紙", L"paper", 6, 64, 64},
-    {30001, L"カンバス", L"canvas", 6, 64, 64},
-};
 
 constexpr int kViewerMode = 101;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -98,22 +106,6 @@ SIZE TextSize(HDC dc, const std::wstring& text) {
   return s;
 }
 
-// Bitmap resources of the programs (paper and clip art), loaded once.
-HBITMAP ResourceBitmap(int id) {
-  static std::map<int, HBITMAP> loaded;
-  auto it = loaded.find(id);
-  if (it != loaded.end()) return it->second;
-  HBITMAP bitmap = HBITMAP(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
-                                      LR_CREATEDIBSECTION));
-  loaded[id] = bitmap;
-  return bitmap;
-}
-
-SIZE BitmapSize(HBITMAP bitmap) {
-  BITMAP info = {};
-  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {0, 0};
-  return {info.bmWidth, std::abs(info.bmHeight)};
-}
 
 // Draws `picture` stretched into `dst`, showing only what lies inside `clip`
 // (a filled frame is cut to its area): a plain stretch for printers, else our
@@ -816,55 +808,6 @@ void Renderer::DrawCoverTexts(const RECT& area) {
 
 }  // namespace
 
-const PaperKind& GetPaperKind(int type) { return kPaperTable[type >= 0 && type < kPaperKinds ? type : 0]; }
-
-namespace {
-
-bool IsGradient(const PaperKind& kind) { return kind.bitmapId == kPaperTable[1].bitmapId; }
-
-// The paper's bitmap and the cell to draw from it; false when it cannot be had.
-bool PaperCell(const _BOOKPROFILE& profile, const PaperKind** kind, HBITMAP* bitmap, RECT* src) {
-  *kind = &GetPaperKind(profile.PaperTypeForUse());
-  const int cell = profile.PaperCellForUse() < (*kind)->cells ? profile.PaperCellForUse() : 0;
-  *bitmap = ResourceBitmap((*kind)->bitmapId);
-  const SIZE bitmapSize = BitmapSize(*bitmap);
-  *src = {cell * (*kind)->cellWidth, 0, (cell + 1) * (*kind)->cellWidth, (*kind)->cellHeight};
-  return *bitmap && src->right <= bitmapSize.cx && src->bottom <= bitmapSize.cy;
-}
-
-}  // namespace
-
-bool CBook::PaperCoversAll() const {
-  const PaperKind* kind;
-  HBITMAP bitmap;
-  RECT src;
-  return PaperCell(m_profile, &kind, &bitmap, &src) && !IsGradient(*kind);
-}
-
-void CBook::DrawPaper(HDC dc, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  const PaperKind* kind;
-  HBITMAP bitmap;
-  RECT src;
-  if (!PaperCell(m_profile, &kind, &bitmap, &src)) return;
-  HDC memory = CreateCompatibleDC(dc);
-  if (!memory) return;
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  if (IsGradient(*kind)) {
-    const COLORREF from = GetPixel(memory, src.left, src.top), to = GetPixel(memory, src.right - 1, src.bottom - 1);
-    FillGradientRect({from, to, 2}, RECT{0, 0, width, height}, dc);
-  } else {
-    const int columns = (width + kind->cellWidth - 1) / kind->cellWidth;
-    const int rows = (height + kind->cellHeight - 1) / kind->cellHeight;
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < columns; ++c)
-        BitBlt(dc, c * kind->cellWidth, r * kind->cellHeight, kind->cellWidth, kind->cellHeight, memory, src.left, 0,
-               SRCCOPY);
-  }
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-}
-
 void DrawSpreadLayer(HDC dc, POINT origin, SIZE size, _RENDERINFO* info, CBook* book) {
   if (!dc || !info || !info->profile || !book || size.cx <= 0 || size.cy <= 0) return;
   Renderer r{dc, origin, size, info, book, *info->profile};
@@ -1029,21 +972,4 @@ CImg* SpreadBaseCache::Render(_RENDERINFO* info, CBook* book) {
   Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.TopLayer();
   image->ReleaseDC();
   return image.release();
-}
-
-bool ExportSpreadImages(CBook* book, const std::wstring& folder) {
-  if (!book) return false;
-  const int count = book->GetSpreadCount();
-  CProgressDlg progress(GetDesktopWindow(), count, false);
-  for (int i = 0; i < count; ++i) {
-    _RENDERINFO info;
-    info.profile = &book->m_profile;
-    info.index = i;
-    info.finalOutput = 1;
-    info.quality = 1;
-    std::unique_ptr<CImg> page(RenderPageImage(&info, book));
-    if (!page || !page->SaveAsJpeg(JoinPath(folder, FormatText(L"%08d.jpg", i)))) return false;
-    progress.SetPos(i + 1);
-  }
-  return true;
 }

@@ -88,11 +88,6 @@ class SpreadBaseCache {
 void DrawSpreadLayer(HDC dc, POINT origin, SIZE size, _RENDERINFO* info, CBook* book);
 void DrawCoverLayer(HDC dc, POINT origin, SIZE size, _RENDERINFO* info, CBook* book);
 
-// Renders every spread (final, quality, whole spread) and saves it as
-// "<folder>\%08d.jpg" behind a progress window; stops at the first failure.
-// True when every spread was saved.
-bool ExportSpreadImages(CBook* book, const std::wstring& folder);
-
 // The paper table: bitmap resource, names and cells (side by side in the
 // bitmap) of paper types 0..3.
 struct PaperKind {
@@ -104,3 +99,8 @@ struct PaperKind {
 };
 constexpr int kPaperKinds = 4;
 const PaperKind& GetPaperKind(int type);  // type out of the table: type 0
+
+// A bitmap resource of the program (paper and clip art), loaded once and
+// kept; null when the program has none of that id.
+HBITMAP ResourceBitmap(int id);
+SIZE BitmapSize(HBITMAP bitmap);

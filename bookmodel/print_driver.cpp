@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
 #include "foundation/img.h"
 #include "foundation/processes.h"
-#include "foundation/ui/progress_dlg.h"
 
 const wchar_t kPrintDocumentName[] = L"Brambleworx print job";
 
@@ -147,7 +147,8 @@ PrintResult PrintJobPages(CBook& book, const _PRINTJOB& job, PrintDevice& device
   };
 
   // Contact sheets count photos and may be cancelled; other jobs count sheets.
-  CProgressDlg progress(nullptr, job.contactSheet ? photos * outer : int(sheets.size()), job.contactSheet != 0);
+  const auto progress =
+      OpenBookProgress(nullptr, job.contactSheet ? photos * outer : int(sheets.size()), job.contactSheet != 0);
   int photosDone = 0, sheetsDone = 0;
   const POINT origin = {map.originX, map.originY};
   for (const PrintSheet& sheet : sheets) {
@@ -194,7 +195,7 @@ PrintResult PrintJobPages(CBook& book, const _PRINTJOB& job, PrintDevice& device
           ContactCellOrigin(grid, map.windowWidth, map.windowHeight, i % grid.columns, i / grid.columns, &x, &y);
           if (!path.empty() && GetMediaKind(path) == kMediaNone)
             DrawContactPhoto(dc, path, x, y, int(grid.cellWidth), int(grid.cellHeight), cellDevice);
-          if (!progress.SetPos(++photosDone)) {
+          if (!progress->SetPos(++photosDone)) {
             device.EndPage();
             return fail(PrintResult::kCancelled);
           }
@@ -207,7 +208,7 @@ PrintResult PrintJobPages(CBook& book, const _PRINTJOB& job, PrintDevice& device
       return fail(PrintResult::kFailed);
     }
     if (device.EndPage() <= 0) return fail(PrintResult::kFailed);
-    if (!job.contactSheet) progress.SetPos(++sheetsDone);
+    if (!job.contactSheet) progress->SetPos(++sheetsDone);
   }
   return device.EndDoc() > 0 ? PrintResult::kPrinted : PrintResult::kFailed;
 }

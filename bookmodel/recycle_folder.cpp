@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "bookmodel/book_prompts.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "resources/book_delete_ids.h"
@@ -33,7 +34,7 @@ void CRecycleFolder::Refresh() {
 
 void ShowPhotosNotDeleted(HWND owner, int count) {
   std::wstring format = LoadStringPair(IDS_PHOTOS_NOT_DELETED_JA, IDS_PHOTOS_NOT_DELETED_EN);
-  ShowMessageBox(owner, FormatText(format.c_str(), count), MB_ICONEXCLAMATION);
+  TellUser(owner, FormatText(format.c_str(), count), MB_ICONEXCLAMATION);
 }
 
 std::wstring FormatRecycleSizeText(uint64_t bytes) {

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <string>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
+#include "bookmodel/disc_output.h"
 #include "bookmodel/recycle_folder.h"
+#include "bookmodel/tests/model_prompts.h"
 #include "foundation/paths.h"
 #include "foundation/img.h"
 #include "foundation/settings.h"
-#include "foundation/ui/progress_dlg.h"
 #include "foundation/testing/test_support.h"
 
 namespace {
@@ -31,6 +31,13 @@ void UseLayout(CBook& book, int perSpread) {
   book.m_profile.SetLayoutChoice(uint16_t(perSpread - 1), 0);
   book.m_profile.SetOldLayoutCode(255);
   book.ApplyLayoutToBook();
+}
+
+int g_windowsCreated = 0;
+
+LRESULT CALLBACK CountCreatedWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) ++g_windowsCreated;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 BOOL WINAPI FailingWrite(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
@@ -345,32 +352,8 @@ TEST(BookData, AttachingFiles) {
   EXPECT_EQ(book.m_arrAddFiles.size(), 1u);
 }
 
-namespace {
-
-// The positions a progress bar of this thread is given while a call runs.
-class ProgressWatch {
- public:
-  ProgressWatch() : hook_(SetWindowsHookExW(WH_CALLWNDPROC, Seen, nullptr, GetCurrentThreadId())) { seen_ = &positions; }
-  ~ProgressWatch() {
-    UnhookWindowsHookEx(hook_);
-    seen_ = nullptr;
-  }
-  std::vector<int> positions;
-
- private:
-  static LRESULT CALLBACK Seen(int code, WPARAM wParam, LPARAM lParam) {
-    const auto& call = *reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && seen_ && call.message == PBM_SETPOS) seen_->push_back(int(call.wParam));
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-  }
-  static inline std::vector<int>* seen_ = nullptr;
-  HHOOK hook_;
-};
-
-}  // namespace
-
-// Saving and synchronising a book of 500 photos each run behind a progress
-// window that goes to its end and is gone afterwards.
+// Saving and synchronising a book of 500 photos each report their progress
+// step by step to its end, and close it.
 TEST(BookData, SaveAndFolderSyncOfALargeBookShowProgress) {
   BookFolder b;
   CBook book;
@@ -382,23 +365,55 @@ TEST(BookData, SaveAndFolderSyncOfALargeBookShowProgress) {
     book.AddImage(photo);
   }
   {
-    ProgressWatch watch;
+    bwtest::ProgressRecorder progress;
     ASSERT_EQ(SaveBookData(b.folder, &book), 1);
-    ASSERT_GE(watch.positions.size(), 50u);
-    EXPECT_EQ(watch.positions.back(), 100);
+    ASSERT_EQ(progress.runs().size(), 1u);
+    const auto& run = progress.runs()[0];
+    EXPECT_EQ(run.total, 500);
+    ASSERT_GE(run.steps.size(), 50u);
+    EXPECT_EQ(run.steps.back(), run.total);
+    EXPECT_TRUE(run.closed);
   }
-  EXPECT_EQ(CProgressDlg::OpenCount(), 0);
   HWND view = CreateWindowW(L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   {
-    ProgressWatch watch;
+    bwtest::ProgressRecorder progress;
     BookFileList posted;
     ASSERT_TRUE(SyncBookFolder(view, b.folder, book, kImageExtensions, &posted));
     EXPECT_TRUE(posted.empty());
-    ASSERT_FALSE(watch.positions.empty());
-    EXPECT_EQ(watch.positions.back(), 100);
+    ASSERT_EQ(progress.runs().size(), 1u);
+    const auto& run = progress.runs()[0];
+    EXPECT_EQ(run.owner, view);
+    ASSERT_FALSE(run.steps.empty());
+    EXPECT_EQ(run.steps.back(), run.total);
+    EXPECT_TRUE(run.closed);
   }
-  EXPECT_EQ(CProgressDlg::OpenCount(), 0);
   DestroyWindow(view);
+}
+
+// Without what a program hands it the model opens no window: a save of many
+// photos whose write fails shows neither its progress nor its message, and
+// still fails; a question is answered with Cancel.
+TEST(BookData, WithoutPromptsTheModelOpensNoWindow) {
+  BookFolder b;
+  CBook book;
+  book.m_strBookDir = b.folder;
+  UseLayout(book, 6);
+  for (int i = 0; i < 300; ++i) book.AddImage(b / (L"p" + std::to_wstring(i) + L".jpg"));
+  g_windowsCreated = 0;
+  HHOOK hook = SetWindowsHookExW(WH_CBT, CountCreatedWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  SetBookPrompts({});
+  bwtest::MessageRecorder messages;
+  SetWriteFileFunctionForTesting(FailingWrite);
+  const int saved = SaveBookData(b.folder, &book);
+  SetWriteFileFunctionForTesting(nullptr);
+  const bool asked = AskDiscSize(nullptr, b.folder);
+  bwtest::UseTestPrompts();
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(saved, 0);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(g_windowsCreated, 0);
+  EXPECT_TRUE(messages.messages().empty());
 }
 
 // Loading makes the cache files of the first photo that gives a thumbnail,

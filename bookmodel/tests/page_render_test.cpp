@@ -13,6 +13,7 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "bookmodel/disc_output.h"
 #include "bookmodel/page_render.h"
 #include "bookmodel/portable/spread_objects.h"
 #include "bookmodel/tests/pixel_support.h"

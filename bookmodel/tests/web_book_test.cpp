@@ -10,6 +10,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_file.h"
 #include "bookmodel/portable/book_file_stream.h"
+#include "bookmodel/tests/model_prompts.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "foundation/testing/test_support.h"
@@ -73,18 +74,6 @@ WebBook Parse(const std::string& f) {
   return b;
 }
 
-BOOL CALLBACK FindVisibleWindow(HWND hwnd, LPARAM found) {
-  if (!IsWindowVisible(hwnd)) return TRUE;
-  *reinterpret_cast<HWND*>(found) = hwnd;
-  return FALSE;
-}
-
-HWND VisibleWindowOfThisThread() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindVisibleWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 size_t TempFolderCount() {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
@@ -106,8 +95,8 @@ class WebBookTest : public ::testing::Test {
     book.m_profile.SetTitle(u"A\r\nB");
     SetBookPageRenderer([this](CBook& b, const _BOOKPROFILE& profile, int index, std::vector<RenderedMedia>& media) {
       rendered.push_back(index);
-      if (index == 60) progressWindow = VisibleWindowOfThisThread();
-      if (index == 60 && progressWindow) bwtest::SaveWindowScreenshot(progressWindow, L"web_book_progress");
+      if (index == 60 && progress.runs().size() == 1 && !progress.runs()[0].closed)
+        stepsAtPage60 = progress.runs()[0].steps.size();
       if (index == failAt) return std::unique_ptr<CImg>();
       int w = profile.PageWidth() * (index >= 0 ? 2 : 1);
       auto image = std::make_unique<CImg>();
@@ -140,7 +129,8 @@ class WebBookTest : public ::testing::Test {
   std::wstring movie = dir / L"book\\clip.wmv";
   std::vector<int> rendered;
   int failAt = 1000, mediaFrameSpread = -100;
-  HWND progressWindow = nullptr;
+  bwtest::ProgressRecorder progress;
+  size_t stepsAtPage60 = 0;  // progress steps given while that page renders
 };
 
 TEST_F(WebBookTest, HundredTwentySpreadsStoreAHundredAndThreePages) {
@@ -150,7 +140,11 @@ TEST_F(WebBookTest, HundredTwentySpreadsStoreAHundredAndThreePages) {
   EXPECT_EQ(web.pages.size(), 103u);
   EXPECT_EQ(rendered.front(), -3);
   EXPECT_EQ(rendered.back(), 99);
-  EXPECT_NE(progressWindow, nullptr);  // the write shows its progress
+  // The write reports its progress page by page while it runs.
+  EXPECT_EQ(stepsAtPage60, 63u);
+  ASSERT_EQ(progress.runs().size(), 1u);
+  EXPECT_EQ(progress.runs()[0].steps.back(), 103);
+  EXPECT_TRUE(progress.runs()[0].closed);
   _BOOKPROFILE p;
   memcpy(p.bytes, web.profile.data(), kProfileSize);
   EXPECT_EQ(p.ImageCount(), 200);

@@ -1,6 +1,5 @@
 #include "editor/dialogs/coord_dlg.h"
 
-#include "editor/viewers/book_dialogs.h"
 #include "foundation/messages.h"
 #include "resources/book_objects_ids.h"
 

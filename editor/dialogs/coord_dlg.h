@@ -21,3 +21,6 @@ class CCoordDlg : public CDialog {
  private:
   RECT* m_pRect;
 };
+
+// The dialog modal over `owner`; IDOK when `rect` took the new values.
+INT_PTR RunCoordinatesDialog(HWND owner, RECT* rect);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "editor/viewers/book_dialogs.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"

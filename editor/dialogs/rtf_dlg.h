@@ -101,3 +101,9 @@ class CMyRtfDlg : public CDialog {
 // (an empty function restores it).
 using RtfColourChooser = std::function<bool(HWND owner, COLORREF& colour)>;
 void SetRtfColourChooserForTesting(RtfColourChooser chooser);
+
+// The editor on `path`, modal over `owner`: a frame's text or an attached
+// text object. IDOK when the text was kept.
+INT_PTR RunRichTextEditor(HWND owner, const std::wstring& path, bool frameText);
+// The same text shown read-only, as the viewer shows a book's texts.
+void ShowRichText(HWND owner, const std::wstring& path);

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/recycle_folder.h"
+#include "editor/dialogs/book_window_dialogs.h"
 #include "editor/shell/add_object_dlgs.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/tn_creator.h"
@@ -17,6 +19,7 @@
 #include "foundation/settings.h"
 #include "foundation/step_times.h"
 #include "foundation/ui/delayed_progress.h"
+#include "foundation/ui/progress_window.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -83,6 +86,8 @@ void CPagewrightApp::ChooseEdition() {
 
 bool CPagewrightApp::InitInstance() {
   srand(GetTickCount());
+  // The book model's progress, notices and questions show in our windows.
+  SetBookPrompts({OpenProgressWindow, ShowMessageBox, ShowMessageBox, BrowseForFolder});
   wchar_t module[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, module, MAX_PATH);
   m_strProgramPath = module;
@@ -104,6 +109,7 @@ bool CPagewrightApp::InitInstance() {
 
   m_pBook = std::make_unique<CBookWnd>();
   m_pBook->m_isReadOnlyCopy = [this] { return m_bReadOnlyCopy != 0; };
+  m_pBook->m_dialogs = BookWindowDialogs();
   SetTheBookWnd(m_pBook.get());
   InstallRichTextMeasure();
   m_pBook->m_nEdition = m_nEdition;

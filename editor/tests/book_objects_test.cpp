@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bookmodel/book_data.h"
+#include "editor/dialogs/book_window_dialogs.h"
 #include "editor/dialogs/coord_dlg.h"
 #include "editor/dialogs/rtf_dlg.h"
 #include "editor/tests/book_fixture.h"
@@ -122,6 +123,7 @@ struct OpenBook {
     folder = bookFolder;
     SetSpreadRenderer(nullptr);  // the page renderer: frames and objects as drawn
     book->m_nViewMode = viewer ? 101 : 0;
+    book->m_dialogs = BookWindowDialogs();  // as the shell hands them
     if (LoadBookData(book.get(), folder, nullptr, FALSE) != 1) return false;
     book->m_nEdition = 1;
     if (!host.Open(1064, 788) || !book->CreateIn(host.hwnd())) return false;

@@ -9,7 +9,6 @@
 #include <new>
 
 #include "bookmodel/book_data.h"
-#include "editor/viewers/book_dialogs.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
 #include "editor/viewers/portable/link_address.h"
@@ -379,18 +378,20 @@ void CBookWnd::EditTextFile(const std::wstring& path) {
   if (IsViewerMode()) {
     // The viewer shows a book: its texts are read, never edited, whatever
     // the folder allows.
+    if (!m_dialogs.showRichText) return;
     m_bModalOpen = 1;
-    ShowRichText(hwnd(), path);
+    m_dialogs.showRichText(hwnd(), path);
     m_bModalOpen = 0;
     return;
   }
+  if (!m_dialogs.editRichText) return;
   std::wstring backup;
   if (PathExists(path) == kPathFile) {
     MakeTempFileName(backup, L".tmp");
     if (!CopyFileW(path.c_str(), backup.c_str(), FALSE)) backup.clear();
   }
   m_bModalOpen = 1;
-  INT_PTR result = RunRichTextEditor(hwnd(), path, true);
+  INT_PTR result = m_dialogs.editRichText(hwnd(), path, true);
   if (!backup.empty()) {
     if (result != IDOK && !CopyFileW(backup.c_str(), path.c_str(), FALSE)) {
       // The text as it was stays in the copy, and the user learns where.
@@ -421,7 +422,7 @@ bool CBookWnd::OnRButtonDown(POINT client) {
   std::vector<Item> items;
   int kind = 0, index = -1;
   if (IsViewerMode()) {
-    if (m_nEdition == 2 || m_nEdition == 3 || m_nEdition == 7 || m_nEdition == 9)
+    if (m_dialogs.print && (m_nEdition == 2 || m_nEdition == 3 || m_nEdition == 7 || m_nEdition == 9))
       items.push_back({ID_OBJ_PRINT, IDS_OBJ_PRINT_JA, IDS_OBJ_PRINT_EN, false});
   } else {
     if (m_isReadOnlyCopy && m_isReadOnlyCopy()) return false;
@@ -439,9 +440,9 @@ bool CBookWnd::OnRButtonDown(POINT client) {
           int media = GetMediaKind(path);
           if (media == kMediaWindowsVideo || media == kMediaQuickTime)
             add(ID_OBJ_SHOW_CONTROLS, IDS_OBJ_SHOW_CONTROLS_JA, IDS_OBJ_SHOW_CONTROLS_EN, file->showControls != 0);
-          if (path.size() >= 4 && path.compare(path.size() - 4, 4, L".rtf") == 0)
+          if (m_dialogs.editRichText && path.size() >= 4 && path.compare(path.size() - 4, 4, L".rtf") == 0)
             add(ID_OBJ_EDIT_TEXT, IDS_OBJ_EDIT_JA, IDS_OBJ_EDIT_EN);
-          add(ID_OBJ_COORDS_ATTACHMENT, IDS_OBJ_COORDS_JA, IDS_OBJ_COORDS_EN);
+          if (m_dialogs.editCoordinates) add(ID_OBJ_COORDS_ATTACHMENT, IDS_OBJ_COORDS_JA, IDS_OBJ_COORDS_EN);
           add(ID_OBJ_ALL_SPREADS_ATTACHMENT, IDS_OBJ_ALL_SPREADS_JA, IDS_OBJ_ALL_SPREADS_EN,
               IsSpaddOnAllSpreads(index) != FALSE);
           add(ID_OBJ_DELETE_ATTACHMENT, IDS_OBJ_DELETE_JA, IDS_OBJ_DELETE_EN);
@@ -453,7 +454,7 @@ bool CBookWnd::OnRButtonDown(POINT client) {
           add(ID_OBJ_DELETE_CLIPART, IDS_OBJ_DELETE_JA, IDS_OBJ_DELETE_EN);
           break;
         case kObjectLink:
-          add(ID_OBJ_COORDS_LINK, IDS_OBJ_COORDS_JA, IDS_OBJ_COORDS_EN);
+          if (m_dialogs.editCoordinates) add(ID_OBJ_COORDS_LINK, IDS_OBJ_COORDS_JA, IDS_OBJ_COORDS_EN);
           add(ID_OBJ_ALL_SPREADS_LINK, IDS_OBJ_ALL_SPREADS_JA, IDS_OBJ_ALL_SPREADS_EN,
               IsSplinkOnAllSpreads(index) != FALSE);
           add(ID_OBJ_DELETE_LINK, IDS_OBJ_DELETE_JA, IDS_OBJ_DELETE_EN);
@@ -528,7 +529,7 @@ void CBookWnd::EditCoordinates(bool link, int index) {
   RECT r = W(stored);
   if (rtl) r = {10000 - stored.right, stored.top, 10000 - stored.left, stored.bottom};
   m_bModalOpen = 1;
-  INT_PTR result = RunCoordinatesDialog(hwnd(), &r);
+  INT_PTR result = m_dialogs.editCoordinates ? m_dialogs.editCoordinates(hwnd(), &r) : IDCANCEL;
   m_bModalOpen = 0;
   if (result != IDOK) return;
   stored = rtl ? SpreadRect{10000 - r.right, r.top, 10000 - r.left, r.bottom} : SpreadRect{r.left, r.top, r.right, r.bottom};
@@ -539,7 +540,7 @@ void CBookWnd::EditCoordinates(bool link, int index) {
 void CBookWnd::EditAttachedText(int index) {
   std::wstring path = Wide(m_arrAddFiles[size_t(index)]->path);
   m_bModalOpen = 1;
-  INT_PTR result = RunRichTextEditor(hwnd(), path, false);
+  INT_PTR result = m_dialogs.editRichText ? m_dialogs.editRichText(hwnd(), path, false) : IDCANCEL;
   m_bModalOpen = 0;
   _SPADD* file = At(m_arrAddFiles, index);
   if (result != IDOK || !file || PathExists(path) != kPathFile) return;
@@ -564,8 +565,9 @@ void CBookWnd::PrintShownSpread() {
   job.cover = uint8_t(m_bFrontCover ? 1 : 0);
   job.contactSheet = 0;
   job.duplex = 0;
+  if (!m_dialogs.print) return;
   m_bModalOpen = 1;
-  RunPrintWizard(hwnd(), *this, &job);
+  m_dialogs.print(hwnd(), *this, &job);
   m_bModalOpen = 0;
 }
 

@@ -21,6 +21,10 @@ class WindowProgress : public StorageProgress {
   CProgressDlg dlg_;
 };
 
+// A progress window of `total` steps over `owner` (null: over the focus
+// window), as the programs hand it to the storage and to the book model.
+std::unique_ptr<StorageProgress> OpenProgressWindow(HWND owner, int total, bool cancellable);
+
 // From now on storage operations show their progress in a window over
 // `owner` (null: over the focus window at the time).
 void UseProgressWindows(HWND owner);

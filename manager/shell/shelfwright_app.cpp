@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bookmodel/book_prompts.h"
 #include "bookmodel/recycle_folder.h"
 #include "foundation/portable/edition_titles.h"
 #include "foundation/drawing.h"
@@ -95,6 +96,8 @@ bool CShelfwrightApp::FindMarkerFolder() {
 
 bool CShelfwrightApp::InitInstance() {
   srand(GetTickCount());
+  // The book model's progress, notices and questions show in our windows.
+  SetBookPrompts({OpenProgressWindow, ShowMessageBox, ShowMessageBox, BrowseForFolder});
   INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFFFF};
   InitCommonControlsEx(&icc);
   if (FAILED(OleInitialize(nullptr))) {

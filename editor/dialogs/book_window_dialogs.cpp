@@ -1,0 +1,7 @@
+#include "editor/dialogs/book_window_dialogs.h"
+
+#include "editor/dialogs/coord_dlg.h"
+#include "editor/dialogs/print_wizard.h"
+#include "editor/dialogs/rtf_dlg.h"
+
+BookDialogs BookWindowDialogs() { return {RunRichTextEditor, ShowRichText, RunCoordinatesDialog, RunPrintWizard}; }
