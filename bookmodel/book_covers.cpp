@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "bookmodel/book.h"
+#include "bookmodel/book_prompts.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 
@@ -84,6 +85,6 @@ bool SetCoverPicture(CBook& book, CoverPicture which, const std::wstring& path, 
   const std::wstring file = which == CoverPicture::kFront  ? book.GetFrontCoverPath()
                             : which == CoverPicture::kSpine ? book.GetSpinePath()
                                                             : book.GetBackCoverPath();
-  ShowWriteError(owner, file, error);
+  TellUser(owner, WriteErrorText(file, WriteErrorReason(error)), MB_ICONEXCLAMATION);
   return false;
 }
