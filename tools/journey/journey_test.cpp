@@ -647,13 +647,17 @@ TEST_F(Journey, ABookFromStartToFinish) {
   // The manager writes the shelf's bookshelf file and reads it back in as a
   // second shelf.
   const std::wstring shelfFile = dir_ / L"journey.q7obks";
-  ASSERT_TRUE(Step(L"export", Manager() + L" command 234 msgbox press-id 6 wait-dialog 1148 15000 key 35 chord 16 36 type " +
-                                  Quoted(shelfFile) + L" key 13 msgbox 60000 press-id 1" + Manager() +
+  // The name is typed once the name field has the focus, and the dialog is
+  // closed only once the field holds the whole name: keys sent before the
+  // dialog takes the focus go elsewhere, and a part of a name is another file.
+  const std::wstring typeShelfFile = L" wait-focus 1148 15000 key 35 chord 16 36 type " + Quoted(shelfFile) +
+                                     L" wait-typed 1148 " + Quoted(shelfFile) + L" 15000 key 13";
+  ASSERT_TRUE(Step(L"export", Manager() + L" command 234 msgbox press-id 6 wait-dialog 1148 15000" + typeShelfFile +
+                                  L" msgbox 60000 press-id 1" + Manager() +
                                   L" sleep 500"));
   CheckBookFolder(book, L"export");
   EXPECT_EQ(bwtest::ReadBytes(shelfFile).substr(0, 32), "Brambleworx Bookshelf File  V1.0") << Utf8(run_.output);
-  ASSERT_TRUE(Step(L"import_shelf", Manager() + L" command 314 wait-dialog 1148 15000 key 35 chord 16 36 type " + Quoted(shelfFile) +
-                                        L" key 13" + IfJapanese(L" msgbox 15000 press-id 6") +
+  ASSERT_TRUE(Step(L"import_shelf", Manager() + L" command 314 wait-dialog 1148 15000" + typeShelfFile + IfJapanese(L" msgbox 15000 press-id 6") +
                                         L" msgbox 60000 press-id 1" + Manager() + L" sleep 500"));
   CheckBookFolder(book, L"import_shelf");
   checkBook(BookFolder(1), "imported");
