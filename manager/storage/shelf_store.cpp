@@ -549,6 +549,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
       }
       DeleteFileForce(bookFile);
     }
+    ok = ok && out.Flush();
     ok = out.Close() && ok;
   }
   if (ok) {
