@@ -51,6 +51,23 @@ std::wstring LowerCase(std::wstring s) {
   return s;
 }
 
+// The ledger cover's photo is a book-order index: it follows its photo when
+// photos before it go or move, and shows none once its photo is gone.
+void SetLedgerPhoto(_BOOKPROFILE& profile, int32_t index) { profile.SetI32(profile_offset::kLedgerPhoto, index); }
+
+void LedgerPhotoAfterDelete(_BOOKPROFILE& profile, int deleted) {
+  const int32_t cover = profile.LedgerPhoto();
+  if (cover == deleted) SetLedgerPhoto(profile, -1);
+  else if (cover > deleted) SetLedgerPhoto(profile, cover - 1);
+}
+
+void LedgerPhotoAfterMove(_BOOKPROFILE& profile, int from, int to) {
+  const int32_t cover = profile.LedgerPhoto();
+  if (cover == from) SetLedgerPhoto(profile, to);
+  else if (from < cover && cover <= to) SetLedgerPhoto(profile, cover - 1);
+  else if (to <= cover && cover < from) SetLedgerPhoto(profile, cover + 1);
+}
+
 }  // namespace
 
 // Frames.
@@ -278,6 +295,7 @@ bool CBook::DeleteImage(int index) {
   if (used) {
     m_profile.SetImageCount(m_profile.ImageCount() - 1);
     UpdateSpineWidth();
+    LedgerPhotoAfterDelete(m_profile, index);
   }
   return true;
 }
@@ -291,6 +309,7 @@ void CBook::MoveImage(int from, int to) {
     std::unique_ptr<CFrame> moved = std::move(frames[from]);
     frames.erase(frames.begin() + from);
     frames.insert(frames.begin() + to, std::move(moved));
+    LedgerPhotoAfterMove(m_profile, from, to);
   }
   WriteBackFrames(std::move(frames));
 }
@@ -298,10 +317,15 @@ void CBook::MoveImage(int from, int to) {
 int CBook::RemoveAllImages(BOOL deleteFiles) {
   if (!m_arrSpreadPages.empty() && deleteFiles) {
     std::vector<std::unique_ptr<CFrame>> frames = TakeFramesInBookOrder(), stayed;
-    for (auto& frame : frames)
-      if (frame->IsUsed() && OwnsPhotoFile(frame->m_strPhotoPath) && !RemoveFrameFiles(*frame, true))
-        stayed.push_back(std::move(frame));
+    const int32_t cover = m_profile.LedgerPhoto();
+    int32_t coverStayedAt = -1;
+    for (size_t i = 0; i < frames.size(); ++i)
+      if (frames[i]->IsUsed() && OwnsPhotoFile(frames[i]->m_strPhotoPath) && !RemoveFrameFiles(*frames[i], true)) {
+        if (int32_t(i) == cover) coverStayedAt = int32_t(stayed.size());
+        stayed.push_back(std::move(frames[i]));
+      }
     if (m_pRecycleFolder) m_pRecycleFolder->Refresh();
+    SetLedgerPhoto(m_profile, coverStayedAt);
     if (!stayed.empty()) {
       // The photos that stay close up from the front; empty frames fill the rest.
       const int count = int(stayed.size());
@@ -317,6 +341,7 @@ int CBook::RemoveAllImages(BOOL deleteFiles) {
   m_bBackCover = 0;
   m_nCurSpread = 0;
   m_profile.SetImageCount(0);
+  SetLedgerPhoto(m_profile, -1);
   return 0;
 }
 

@@ -94,6 +94,45 @@ TEST(Book, MovingAPhotoKeepsThePositionsWithThePlaces) {
   EXPECT_EQ(book.m_arrSpreadPages[1]->m_arrFrames[0]->m_position, book.m_arrFramePos[0]);
 }
 
+// The ledger cover shows the photo the user chose while others go or move.
+TEST(Book, TheCoverPhotoFollowsItsPhoto) {
+  struct Case {
+    const char* what;
+    void (*change)(CBook&);
+    const wchar_t* cover;  // the photo shown after the change, or "none"
+  };
+  const Case cases[] = {
+      {"delete before", [](CBook& b) { b.DeleteImage(0); }, L"p3"},
+      {"delete after", [](CBook& b) { b.DeleteImage(4); }, L"p3"},
+      {"delete the cover photo", [](CBook& b) { b.DeleteImage(2); }, L"none"},
+      {"delete an empty frame", [](CBook& b) { b.DeleteImage(6); }, L"p3"},
+      {"move from before to after", [](CBook& b) { b.MoveImage(0, 4); }, L"p3"},
+      {"move from after to before", [](CBook& b) { b.MoveImage(3, 1); }, L"p3"},
+      {"move onto its place", [](CBook& b) { b.MoveImage(4, 2); }, L"p3"},
+      {"move the cover photo", [](CBook& b) { b.MoveImage(2, 0); }, L"p3"},
+      {"move past the end", [](CBook& b) { b.MoveImage(0, 7); }, L"p3"},
+      {"move behind it", [](CBook& b) { b.MoveImage(4, 3); }, L"p3"},
+      {"remove all", [](CBook& b) { b.RemoveAllImages(FALSE); }, L"none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBook book;
+    UseLayout(book, 4);
+    AddPhotos(book, 5);
+    book.m_profile.SetI32(profile_offset::kLedgerPhoto, 2);
+    c.change(book);
+    const int32_t cover = book.m_profile.LedgerPhoto();
+    std::wstring shown = L"none";
+    if (cover >= 0) {
+      ASSERT_LT(cover, book.GetImageCount());
+      book.GetImageInfo(cover, &shown, nullptr, nullptr);
+      GetPathWithoutExt(shown, shown);
+      GetPathFileName(shown, shown);
+    }
+    EXPECT_EQ(shown, c.cover);
+  }
+}
+
 TEST(Book, ReflowToAnotherLayout) {
   CBook book;
   UseLayout(book, 6);
@@ -298,6 +337,7 @@ TEST(Book, APhotoThatCannotGoToTheTrashStaysInTheBook) {
   book.m_pRecycleFolder = &trash;
   UseLayout(book, 2);
   AddPhotos(book, 3, bookDir);
+  book.m_profile.SetI32(profile_offset::kLedgerPhoto, 1);
   HANDLE held = CreateFileW(JoinPath(bookDir, L"p2.jpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -309,8 +349,11 @@ TEST(Book, APhotoThatCannotGoToTheTrashStaysInTheBook) {
   EXPECT_EQ(path, JoinPath(bookDir, L"p2.jpg"));
   EXPECT_EQ(bwtest::FilesIn(bookDir).size(), 4u);
 
+  EXPECT_EQ(book.m_profile.LedgerPhoto(), 1);
+
   EXPECT_EQ(book.RemoveAllImages(TRUE), 1);
   EXPECT_EQ(book.GetImageCount(), 1);
+  EXPECT_EQ(book.m_profile.LedgerPhoto(), 0);  // the cover photo is the one that stayed
   book.GetImageInfo(0, &path, nullptr, nullptr);
   EXPECT_EQ(path, JoinPath(bookDir, L"p2.jpg"));
   EXPECT_EQ(bwtest::FilesIn(bookDir), (std::vector<std::wstring>{L"p2.jpg"}));

@@ -342,6 +342,15 @@ LONG COwnerDrawList::RunDrag(POINT press, const DragSpec& spec) {
 
   MouseLoopOptions options;
   options.idle = [&] {
+    // Moves can stop coming while the button is held (under Wine, once
+    // another window has the foreground, captured moves go elsewhere): the
+    // pointer's place ends the drag all the same.
+    POINT cursor;
+    if (dragging && spec.cancelOnLeavingParent && GetCursorPos(&cursor) && !PtInRect(&parentRect, cursor)) {
+      cancelled = true;
+      ReleaseCapture();  // the loop ends: its capture is gone
+      return;
+    }
     if (!dragging || scrollDirection == 0 || GetTickCount() - zoneTime <= kScrollDelay) return;
     int top = int(SendMessageW(hwnd(), LB_GETTOPINDEX, 0, 0));
     int next = top + scrollDirection;

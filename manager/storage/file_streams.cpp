@@ -49,6 +49,12 @@ void OutputFile::Write(const void* data, size_t size) {
   if (!IsOpen()) failed_ = true;
 }
 
+bool OutputFile::Flush() {
+  if (!IsOpen() || failed_) return false;
+  if (!FlushFileBuffers(handle_)) failed_ = true;
+  return !failed_;
+}
+
 bool OutputFile::Close() {
   if (!IsOpen()) return false;
   bool ok = CloseHandle(handle_) != 0 && !failed_;

@@ -41,6 +41,9 @@ class OutputFile : public ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   void Write(const void* data, size_t size) override;
+  // Puts the bytes on the disk: a file that is about to replace another must
+  // be whole there before the rename, or a power cut can leave it empty.
+  bool Flush();
   bool Close();  // true when every write and the close succeeded
 
  private:

@@ -563,6 +563,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
       }
       DeleteFileForce(bookFile);  // in our folder, which goes at the end
     }
+    ok = ok && out.Flush();
     ok = out.Close() && ok;
   }
   if (ok) {

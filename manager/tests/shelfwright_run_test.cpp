@@ -258,10 +258,10 @@ TEST_F(ShelfwrightRun, AnExportStoppedByABookNamesTheBookAndWritesNothing) {
   const std::wstring shot = JoinPath(full, ja ? L"export_failed_ja.png" : L"export_failed_en.png");
 
   // The save dialog opens with its proposed name selected in the name box
-  // (cmb13): the typed path takes its place.
-  DriverRun run = RunDriver(Start(L"") + Frame() + L" command 234 msgbox press-id 6 wait-dialog 1148 15000 type \"" +
-                            target + L"\" key 13 msgbox 15000 screenshot \"" + shot + L"\" screen press-id 1" + Frame() +
-                            kClose + L" expect-exit 0 10000");
+  // (cmb13): the typed path takes its place, once that box has the focus.
+  DriverRun run = RunDriver(Start(L"") + Frame() + L" command 234 msgbox press-id 6 wait-dialog 1148 15000 wait-focus 1148 15000 type \"" +
+                            target + L"\" wait-typed 1148 \"" + target + L"\" 15000 key 13 msgbox 15000 screenshot \"" + shot +
+                            L"\" screen press-id 1" + Frame() + kClose + L" expect-exit 0 10000");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const size_t failure = run.output.find(ja ? L"本棚ファイルは作成していません" : L"The bookshelf file was not written");
   ASSERT_NE(failure, std::wstring::npos) << run.output;

@@ -445,13 +445,18 @@ class Journey : public ::testing::Test {
   // The manager's own window, again after the editor ended.
   std::wstring Manager() const { return std::wstring(L" attach ") + kManagerFrame + L" 20000"; }
   std::wstring Editor() const { return std::wstring(L" attach ") + kEditorFrame + L" 20000"; }
+  // A text entered in the file dialog's name box. What the box holds already
+  // (the last name) is selected first, so that the typing replaces it. The
+  // keys go once the box has the focus, and Enter only once the box holds the
+  // whole text: keys sent earlier go elsewhere, and a part of a name is
+  // another file.
+  static std::wstring EnterName(const std::wstring& text) {
+    return L" wait-focus 1148 15000 key 35 chord 16 36 type " + Quoted(text) + L" wait-typed 1148 " + Quoted(text) +
+           L" 15000 key 13";
+  }
   // The file dialog's name box: a folder typed and entered, then the names.
   static std::wstring FileDialog(const std::wstring& folder, const std::wstring& names) {
-    // What the box holds already (the last name) is selected first, so that the
-    // typing replaces it.
-    const std::wstring replace = L" key 35 chord 16 36 type ";
-    return L" wait-dialog 1148 15000" + replace + Quoted(folder) + L" key 13 sleep 500 wait-dialog 1148" + replace +
-           Quoted(names) + L" key 13";
+    return L" wait-dialog 1148 15000" + EnterName(folder) + L" sleep 500 wait-dialog 1148" + EnterName(names);
   }
 
   static constexpr wchar_t kBackupKey[] = L"Software\\BrambleworxJourneyBackup";
@@ -545,8 +550,8 @@ TEST_F(Journey, ABookFromStartToFinish) {
   // Music: a WAV file chosen in the music dialog.
   const std::wstring wav = dir_ / L"music.wav";
   ASSERT_TRUE(bwtest::WriteBytes(wav, SilentWav()));
-  ASSERT_TRUE(Step(L"music", settings + L"1349 wait-gone wait-dialog 381 click 381 wait-dialog 1148 15000 key 35 chord 16 36 type " +
-                                 Quoted(wav) + L" key 13 wait-dialog 381 15000 item 1333 wait-enabled 1 10000"
+  ASSERT_TRUE(Step(L"music", settings + L"1349 wait-gone wait-dialog 381 click 381 wait-dialog 1148 15000" +
+                                 EnterName(wav) + L" wait-dialog 381 15000 item 1333 wait-enabled 1 10000"
                                  L" wait-dialog 381 click 1 wait-gone" + Editor() + L" sleep 500"));
   CheckBookFolder(book, L"music");
   EXPECT_EQ(bwtest::ReadBytes(JoinPath(book, L"bgm")), SilentWav());
@@ -647,13 +652,13 @@ TEST_F(Journey, ABookFromStartToFinish) {
   // The manager writes the shelf's bookshelf file and reads it back in as a
   // second shelf.
   const std::wstring shelfFile = dir_ / L"journey.q7obks";
-  ASSERT_TRUE(Step(L"export", Manager() + L" command 234 msgbox press-id 6 wait-dialog 1148 15000 key 35 chord 16 36 type " +
-                                  Quoted(shelfFile) + L" key 13 msgbox 60000 press-id 1" + Manager() +
+  const std::wstring typeShelfFile = EnterName(shelfFile);
+  ASSERT_TRUE(Step(L"export", Manager() + L" command 234 msgbox press-id 6 wait-dialog 1148 15000" + typeShelfFile +
+                                  L" msgbox 60000 press-id 1" + Manager() +
                                   L" sleep 500"));
   CheckBookFolder(book, L"export");
   EXPECT_EQ(bwtest::ReadBytes(shelfFile).substr(0, 32), "Brambleworx Bookshelf File  V1.0") << Utf8(run_.output);
-  ASSERT_TRUE(Step(L"import_shelf", Manager() + L" command 314 wait-dialog 1148 15000 key 35 chord 16 36 type " + Quoted(shelfFile) +
-                                        L" key 13" + IfJapanese(L" msgbox 15000 press-id 6") +
+  ASSERT_TRUE(Step(L"import_shelf", Manager() + L" command 314 wait-dialog 1148 15000" + typeShelfFile + IfJapanese(L" msgbox 15000 press-id 6") +
                                         L" msgbox 60000 press-id 1" + Manager() + L" sleep 500"));
   CheckBookFolder(book, L"import_shelf");
   checkBook(BookFolder(1), "imported");

@@ -410,6 +410,34 @@ int wmain(int argc, wchar_t** argv) {
       if (!found) return Fail(step, L"no dialog with item " + std::to_wstring(id));
       Sleep(150);  // let it paint and take the focus
       Print(L"dialog " + Hex(d.window) + L" \"" + TextOf(d.window) + L"\"");
+    } else if (step == L"wait-focus") {
+      // wait-focus ID [ms]: until that child of the current dialog (or a
+      // window inside it) has the keyboard focus, so that typing lands there.
+      const int id = int(Number(next()));
+      DWORD timeout = optionalNumber(5000);
+      HWND item = GetDlgItem(d.window, id);
+      if (!item) return Fail(step, L"no such item");
+      const DWORD thread = GetWindowThreadProcessId(d.window, nullptr);
+      if (!WaitFor(timeout, [&] {
+            GUITHREADINFO info = {sizeof info};
+            return GetGUIThreadInfo(thread, &info) && info.hwndFocus &&
+                   (info.hwndFocus == item || IsChild(item, info.hwndFocus));
+          }))
+        return Fail(step, L"the focus is elsewhere");
+    } else if (step == L"wait-typed") {
+      // wait-typed ID TEXT [ms]: until that child of the current dialog
+      // holds TEXT, every typed key taken.
+      HWND item = GetDlgItem(d.window, int(Number(next())));
+      const std::wstring want = next();
+      DWORD timeout = optionalNumber(5000);
+      if (!item) return Fail(step, L"no such item");
+      auto text = [item] {
+        wchar_t buf[4096] = {};
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(item, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 1000, &copied);
+        return std::wstring(buf);
+      };
+      if (!WaitFor(timeout, [&] { return text() == want; })) return Fail(step, L"the text is \"" + text() + L"\"");
     } else if (step == L"wait-gone") {
       DWORD timeout = optionalNumber(5000);
       if (!WaitFor(timeout, [&] { return !IsWindow(d.window) || !IsWindowVisible(d.window); }))
