@@ -95,7 +95,7 @@ fi
 #  - no debugger for a crashed program: it would wait for one forever instead
 #    of letting the program end with its failure.
 # A prefix made earlier gets them too: the mark is new when they change.
-settings_mark="$WINEPREFIX/.bw-settings-3"
+settings_mark="$WINEPREFIX/.bw-settings-4"
 if [ ! -f "$settings_mark" ]; then
   echo "setup: prefix settings for the window tests"
   reg=$(mktemp --suffix=.reg)
@@ -130,9 +130,14 @@ Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]
 REG
       for face in "Tahoma" "Tahoma Bold" "Microsoft Sans Serif" "MS Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" \
-        "Segoe UI" "Segoe UI Bold" "Lucida Sans Unicode" "Arial" "Arial Bold" "Times New Roman" \
-        "Times New Roman Bold" "Courier New" "Courier New Bold"; do
+        "Segoe UI" "Segoe UI Bold" "Lucida Sans Unicode"; do
         printf '"%s"=hex(7):%s,00,00\n' "$face" "$japanese_link"
+      done
+      # No links for faces the prefix does not hold (Arial, Times New Roman,
+      # Courier New): Wine then draws their Latin text in the linked Japanese
+      # face too, which a Windows system never does.
+      for face in "Arial" "Arial Bold" "Times New Roman" "Times New Roman Bold" "Courier New" "Courier New Bold"; do
+        printf '"%s"=-\n' "$face"
       done
     } | iconv -f UTF-8 -t UTF-16LE
   } >"$reg"

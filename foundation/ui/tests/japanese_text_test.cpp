@@ -29,8 +29,7 @@ struct InterfaceFont {
 };
 
 // The fonts the system draws its own parts in (title bars, menus, message
-// boxes, status bars, list column captions, dialogs) and the face our
-// programs draw their lists and texts in on an English system.
+// boxes, status bars, list column captions, dialogs).
 std::vector<InterfaceFont> InterfaceFonts() {
   NONCLIENTMETRICSW metrics = {sizeof metrics};
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -47,8 +46,7 @@ std::vector<InterfaceFont> InterfaceFonts() {
     LONG weight;
   };
   for (const Face& f : {Face{"dialog", L"MS Shell Dlg", FW_NORMAL}, Face{"dialog 2", L"MS Shell Dlg 2", FW_NORMAL},
-                        Face{"Tahoma", L"Tahoma", FW_NORMAL}, Face{"Arial", L"Arial", FW_NORMAL},
-                        Face{"Arial bold", L"Arial", FW_BOLD}}) {
+                        Face{"Tahoma", L"Tahoma", FW_NORMAL}, Face{"Tahoma bold", L"Tahoma", FW_BOLD}}) {
     LOGFONTW lf = {};
     lf.lfHeight = -13;
     lf.lfWeight = f.weight;
