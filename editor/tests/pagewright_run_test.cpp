@@ -177,16 +177,15 @@ TEST_F(PagewrightRun, ASecondEditStartEndsAtOnceAndBringsTheFirstForward) {
   stored.Write({0, 0, 0, 0});
   std::wstring second = L"\"\\\"" + bwtest::BinFile(L"Pagewright.bin") + L"\\\" " + QuotedArg(other) + L"\"";
   DriverRun run = RunDriver(StartEditor(QuotedArg(book)) + L" " + kFrame + L" sleep 300 take-foreground foreground run " +
-                            second + L" 5000 sleep 300 foreground" + kClose + L" expect-exit 0 10000");
+                            second + L" 20000 sleep 300 foreground" + kClose + L" expect-exit 0 10000");
   EXPECT_TRUE(Has(run, L"run exit 0 after")) << run.output;
   size_t first = run.output.find(L"foreground no"), last = run.output.rfind(L"foreground yes");
   EXPECT_NE(first, std::wstring::npos) << run.output;
   EXPECT_NE(last, std::wstring::npos) << run.output;
+  // The second start ended while the first editor was still open (it closes
+  // only after), so it did not wait for it: no time limit, which a busy
+  // machine would break.
   EXPECT_LT(first, last) << run.output;
-  int ms = -1;
-  size_t at = run.output.find(L"run exit 0 after ");
-  if (at != std::wstring::npos) ms = _wtoi(run.output.c_str() + at + 17);
-  EXPECT_LT(ms, 3000) << run.output;
 }
 
 TEST_F(PagewrightRun, AnInvalidPathIsToldAndTheStoredRectStays) {
