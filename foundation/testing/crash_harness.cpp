@@ -1,5 +1,6 @@
 #include "foundation/testing/crash_harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -185,11 +186,9 @@ std::vector<int> SpreadPoints(int count, int wanted) {
   return points;
 }
 
-bool ToldFailure(const MessageRecorder& messages) {
-  for (const auto& m : messages.messages()) {
-    const UINT icon = m.type & MB_ICONMASK;
-    if (icon == MB_ICONERROR || icon == MB_ICONWARNING) return true;
-  }
+bool ToldFailure(const MessageRecorder& messages, const std::vector<std::wstring>& success) {
+  for (const auto& m : messages.messages())
+    if (std::find(success.begin(), success.end(), m.text) == success.end()) return true;
   return false;
 }
 

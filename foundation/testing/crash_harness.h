@@ -55,9 +55,9 @@ CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD 
 std::vector<int> SpreadPoints(int count, int wanted);
 
 class MessageRecorder;
-// A message box among those recorded tells of a failure (its icon is an
-// error's or a warning's).
-bool ToldFailure(const MessageRecorder& messages);
+// A message box among those recorded tells of a failure: one that the
+// operation does not show when it succeeds (`success`, its texts then).
+bool ToldFailure(const MessageRecorder& messages, const std::vector<std::wstring>& success);
 
 // In-process faults for its lifetime: the `point`-th write, copy, rename or
 // delete through the foundation's seams fails (is not made, the disk is
