@@ -263,14 +263,17 @@ std::vector<std::string> ContentsIn(const std::wstring& folder) {
 // found before the next start.
 std::vector<std::string> CheckAfterEnd(const std::wstring& dir, const std::vector<std::string>& before,
                                        const std::vector<std::string>& after, const std::string& oldData,
-                                       const std::string& where) {
+                                       const std::string& where, bool exact = true) {
   SCOPED_TRACE(where);
   const std::wstring folder = Folder(dir);
   const std::string data = bwtest::ReadBytes(folder + L"\\data");
   EXPECT_TRUE(data == oldData || data.compare(0, 32, kNewMagic) == 0) << "the data file is neither the old one nor a new one";
   const std::vector<std::string> found = Parts(dir);
   EXPECT_EQ(found.size(), before.size()) << "the book does not open:" << Describe(found);
-  for (size_t i = 0; i < found.size() && i < before.size() && i < after.size(); ++i)
+  // A failure the user was told of may leave the operation half done (an
+  // import without the photo that could not come in), never a photo gone.
+  EXPECT_EQ(found[0].find(" missing "), std::string::npos) << found[0];
+  for (size_t i = 0; exact && i < found.size() && i < before.size() && i < after.size(); ++i)
     EXPECT_TRUE(found[i] == before[i] || found[i] == after[i])
         << "a part of the book is neither as before nor as after the operation: " << found[i].substr(0, 300)
         << "\n  before: " << before[i].substr(0, 300) << "\n  after: " << after[i].substr(0, 300);
@@ -388,7 +391,7 @@ TEST_P(EditorCrash, NothingIsLostWhereverTheOperationEnds) {
     op.setUp(d.path());
     const Outcome outcome = runFailingAt(d.path(), point);
     const std::string where = opName + ", step " + std::to_string(point) + " of " + std::to_string(steps) + " failed";
-    const std::vector<std::string> found = CheckAfterEnd(d.path(), before, after, oldData, where);
+    const std::vector<std::string> found = CheckAfterEnd(d.path(), before, after, oldData, where, !outcome.told);
     EXPECT_TRUE(outcome.told || found == after)
         << where << ": reported as done, but the book is not what the operation makes:" << Describe(found);
   }
