@@ -109,7 +109,7 @@ bool IsSystemTemporaryBookFolder(const std::wstring& folder) {
 
 CBook::~CBook() {
   if (!m_strBookDir.empty() && PathExists(m_strBookDir) == kPathFolder && IsSystemTemporaryBookFolder(m_strBookDir))
-    DeleteFolder(m_strBookDir);
+    DeleteFolder(m_strBookDir);  // our own scratch book in the temporary folder
   RemoveAllImages(FALSE);
   delete m_pSpineImage;
 }
@@ -214,10 +214,10 @@ bool CBook::RemovePhotoFile(const std::wstring& path) {
 bool CBook::RemoveFrameFiles(const CFrame& frame, bool photoFiles) {
   if (photoFiles) {
     if (!RemovePhotoFile(frame.m_strPhotoPath)) return false;
-    RemovePhotoFile(frame.m_strInfoPath);
+    RemovePhotoFile(frame.m_strInfoPath);  // one left behind is never taken for a photo
   }
   for (const std::wstring* cache : {&frame.m_strCacheJpg, &frame.m_strCacheBmp})
-    if (!cache->empty() && PathExists(*cache) == kPathFile) DeleteFileForce(*cache);
+    if (!cache->empty() && PathExists(*cache) == kPathFile) DeleteFileForce(*cache);  // made again when needed
   return true;
 }
 
@@ -336,10 +336,11 @@ void CBook::LoadLayoutPositions() {
         uint8_t block[_PAGENUMSTYLE::kSize];
         style.Write(block);
         if (std::any_of(block, block + sizeof block, [](uint8_t b) { return b != 0; })) m_profile.SetPageNumberStyle(style);
-        if (oldExists) DeleteFileForce(oldPath);
+        if (oldExists) DeleteFileForce(oldPath);  // the newer file wins whenever both are there
       }
     } else if (ReadOldLayoutFile(m_arrFramePos, oldPath)) {
-      // The old file goes only once the new one is complete.
+      // The old file goes only once the new one is complete; when it stays,
+      // the newer file wins.
       if (WriteLayoutFile(userPath, m_arrFramePos)) DeleteFileForce(oldPath);
     }
   }
@@ -386,7 +387,7 @@ void CBook::RepairShowingState() {
 bool CBook::SaveLayout(const std::vector<CFramePos>& positions) {
   if (!WriteLayoutFile(GetLayoutFilePath(), positions)) return false;
   std::wstring oldPath = GetOldLayoutFilePath();
-  if (PathExists(oldPath) == kPathFile) DeleteFileForce(oldPath);
+  if (PathExists(oldPath) == kPathFile) DeleteFileForce(oldPath);  // the newer file wins whenever both are there
   return true;
 }
 
@@ -537,5 +538,6 @@ void CBook::SaveProtoSettings() const {
       {L"layouttype", m_profile.LayoutGroup()},   {L"layoutnum", m_profile.LayoutSlot()},
       {L"layout_c", m_profile.U8(profile_offset::kUserLayout)},  {L"oldlayout", m_profile.OldLayoutCode()},
   };
+  // The next new book's starting shape; one that cannot be stored starts as before.
   for (const Value& v : values) WriteProfileIntEx(L"proto", v.key, v.value, ini);
 }

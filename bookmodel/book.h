@@ -174,7 +174,7 @@ class CBook {
   int GetSpineWidth(const _BOOKPROFILE& profile);
   // Cover, back cover and spine pictures made from a photo (an empty path
   // removes the picture). False when the photo cannot be read or the picture
-  // cannot be saved; the previous picture then stays.
+  // cannot be saved or removed; the previous picture then stays.
   bool SetFrontCoverImage(const std::wstring& path);
   bool SetBackCoverImage(const std::wstring& path);
   bool SetSpineImage(const std::wstring& path);
@@ -265,6 +265,13 @@ class CBook {
   void RepairShowingState();
   bool SpineImageSize(SIZE& size);
 };
+
+enum class CoverPicture { kFront, kSpine, kBack };
+// Sets one of the book's cover pictures as the setters above do, and tells
+// the user (owner may be null) when its file cannot be written or removed. A
+// photo that is no picture leaves the cover as it was, untold: the preview
+// shows it. False when the cover did not change.
+bool SetCoverPicture(CBook& book, CoverPicture which, const std::wstring& path, HWND owner);
 
 // The temporary folder of the system, where the system makes its own
 // temporary books: only a book folder directly inside it named "*.tmp" is

@@ -28,10 +28,7 @@ bool SetBookImage(CBook& book, const std::wstring& source, const wchar_t* fileNa
     return true;
   }
   std::wstring target = JoinPath(book.m_strBookDir, fileName);
-  if (source.empty()) {
-    if (PathExists(target) == kPathFile) DeleteFileForce(target);
-    return true;
-  }
+  if (source.empty()) return PathExists(target) != kPathFile || DeleteFileForce(target);
   return SavePageSizedImage(source, target, book.m_profile.PageWidthForUse(), book.m_profile.PageHeightForUse());
 }
 
@@ -53,10 +50,7 @@ bool CBook::SetSpineImage(const std::wstring& path) {
     return true;
   }
   std::wstring target = JoinPath(m_strBookDir, kSpineFileName);
-  if (path.empty()) {
-    if (PathExists(target) == kPathFile) DeleteFileForce(target);
-    return true;
-  }
+  if (path.empty()) return PathExists(target) != kPathFile || DeleteFileForce(target);
   CImg image;
   if (!LoadImageFile(path, &image) || image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
   const int h = m_profile.PageHeightForUse();
@@ -77,4 +71,19 @@ bool CBook::SpineImageSize(SIZE& size) {
   if (!m_pSpineImage) return false;
   size = {m_pSpineImage->GetWidth(), m_pSpineImage->GetHeight()};
   return size.cx > 0 && size.cy > 0;
+}
+
+bool SetCoverPicture(CBook& book, CoverPicture which, const std::wstring& path, HWND owner) {
+  const bool set = which == CoverPicture::kFront  ? book.SetFrontCoverImage(path)
+                   : which == CoverPicture::kSpine ? book.SetSpineImage(path)
+                                                   : book.SetBackCoverImage(path);
+  if (set) return true;
+  const DWORD error = GetLastError();
+  CImg probe;
+  if (!path.empty() && !LoadImageFile(path, &probe)) return false;
+  const std::wstring file = which == CoverPicture::kFront  ? book.GetFrontCoverPath()
+                            : which == CoverPicture::kSpine ? book.GetSpinePath()
+                                                            : book.GetBackCoverPath();
+  ShowWriteError(owner, file, error);
+  return false;
 }

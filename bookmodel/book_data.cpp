@@ -90,10 +90,11 @@ void ApplyStoredManagerDefaults(CBook& book) {
   UINT oldSize = 0;
   if (GetProfileBinaryEx(L"app", L"pisettings", old, oldSize, ini) && old && oldSize > 0) {
     std::vector<uint8_t> converted = ConvertOldManagerDefaults(old, oldSize);
-    if (!converted.empty()) {
-      WriteProfileBinaryEx(L"app", L"pisettings2", converted.data(), UINT(converted.size()), ini);
+    // The old value goes only once the new one is stored; a failed removal
+    // converts it again the next time.
+    if (!converted.empty() &&
+        WriteProfileBinaryEx(L"app", L"pisettings2", converted.data(), UINT(converted.size()), ini))
       WriteProfileBinaryEx(L"app", L"pisettings", nullptr, 0, ini);
-    }
   }
   delete[] old;
   BYTE* block = nullptr;
@@ -249,7 +250,8 @@ int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
   if (PathExists(file) == kPathFile) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!WriteFileData(file, sink.bytes().data(), sink.bytes().size())) return WriteFailed();
   // Files of attached objects whose spread is gone are not written, and go,
-  // but only once the new file no longer names them.
+  // but only once the new file no longer names them (one that cannot go only
+  // stays unused in the folder).
   for (const auto& add : book->m_arrAddFiles) {
     if (add->spread < spreads) continue;
     std::wstring path = ToWide(add->path);
@@ -319,7 +321,7 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
     CProgressDlg progress(view, done + int(cached.size() + candidates.size()), false);
     progress.SetPos(done);
     for (const std::wstring& path : stale) {
-      DeleteFileForce(path);
+      DeleteFileForce(path);  // a cache file: one that stays is only made again
       progress.SetPos(++done);
     }
     progress.SetPos(book.GetImageCount() + int(cached.size() + candidates.size()));

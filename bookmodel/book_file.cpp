@@ -7,10 +7,12 @@
 #include "bookmodel/book.h"
 #include "bookmodel/portable/book_file_stream.h"
 #include "foundation/img.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/random_id.h"
 #include "foundation/ui/progress_dlg.h"
+#include "resources/bookmodel_ids.h"
 
 namespace {
 
@@ -72,23 +74,40 @@ class ReplacingFileSink : public ByteSink {
     std::wstring folder;
     GetPathFolder(target, folder);
     wchar_t name[MAX_PATH];
-    if (folder.empty() || !GetTempFileNameW(folder.c_str(), L"bw", 0, name)) return;
+    if (folder.empty() || !GetTempFileNameW(folder.c_str(), L"bw", 0, name)) {
+      error_ = folder.empty() ? DWORD(ERROR_PATH_NOT_FOUND) : GetLastError();
+      return;
+    }
     temp_ = name;
     handle_ = CreateFileW(temp_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) DeleteFileW(temp_.c_str());
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      error_ = GetLastError();
+      // Our own empty file; when it cannot go, nothing of the user's is in it.
+      DeleteFileW(temp_.c_str());
+    }
   }
   ~ReplacingFileSink() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    // The target was never touched; a temporary that cannot be removed is
+    // only ours, named "bw*.tmp".
     if (!committed_ && !temp_.empty()) DeleteFileW(temp_.c_str());
   }
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   bool Failed() const { return failed_ || !IsOpen(); }
+  // The system's code of the first failure.
+  DWORD Error() const { return error_; }
   void Write(const void* data, size_t size) override {
     const auto* in = static_cast<const uint8_t*>(data);
     while (!Failed() && size > 0) {
       DWORD piece = DWORD(std::min<size_t>(size, 1u << 30)), written = 0;
-      if (!FileWriteFunction()(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
+      if (!FileWriteFunction()(handle_, in, piece, &written, nullptr)) {
+        failed_ = true;
+        error_ = GetLastError();
+      } else if (written != piece) {  // a short write: the disk filled up
+        failed_ = true;
+        error_ = ERROR_DISK_FULL;
+      }
       in += piece;
       size -= piece;
     }
@@ -109,6 +128,7 @@ class ReplacingFileSink : public ByteSink {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool failed_ = false;
   bool committed_ = false;
+  DWORD error_ = 0;
 };
 
 // The page images' folder, removed with everything in it on every path.
@@ -116,16 +136,48 @@ class TemporaryFolder {
  public:
   TemporaryFolder() {
     MakeTempFileName(path_, L".tmp");
-    if (!CreateDirectoryW(path_.c_str(), nullptr)) path_.clear();
+    if (!CreateDirectoryW(path_.c_str(), nullptr)) {
+      error_ = GetLastError();
+      path_.clear();
+    }
   }
   ~TemporaryFolder() {
     if (!path_.empty()) DeleteFolder(path_);
   }
   const std::wstring& path() const { return path_; }
+  DWORD Error() const { return error_; }
 
  private:
   std::wstring path_;
+  DWORD error_ = 0;
 };
+
+int WriteFailed(BookFileFailure& failure, DWORD error) {
+  failure.kind = BookFileFailure::kWrite;
+  failure.error = error ? error : DWORD(ERROR_WRITE_FAULT);
+  return 0;
+}
+
+// A page that could not be made, unless the new file had failed before.
+int PageFailed(const ReplacingFileSink& out, BookFileFailure& failure) {
+  if (out.Failed()) return WriteFailed(failure, out.Error());
+  failure.kind = BookFileFailure::kPage;
+  return 0;
+}
+
+// A failed write into the new file is told before whatever was being carried
+// when the writer noticed it.
+int StreamFailed(const ReplacingFileSink& out, const StreamFailure& stream, BookFileFailure& failure) {
+  if (out.Failed()) return WriteFailed(failure, out.Error());
+  failure.kind = stream.kind == StreamFailure::kTooLarge ? BookFileFailure::kTooLarge : BookFileFailure::kUnreadable;
+  failure.file = W(stream.path);
+  return 0;
+}
+
+// Commit leaves the system's code of the flush or rename that failed.
+int CommitFailed(const ReplacingFileSink& out, BookFileFailure& failure) {
+  return WriteFailed(failure, out.Failed() ? out.Error() : GetLastError());
+}
 
 std::wstring FileNameOf(const std::wstring& path) {
   std::wstring name;
@@ -164,9 +216,9 @@ EditableBookContent CollectEditableContent(CBook& book) {
   return c;
 }
 
-int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book) {
+int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book, BookFileFailure& failed) {
   ReplacingFileSink out(path);
-  if (!out.IsOpen()) return 0;
+  if (!out.IsOpen()) return WriteFailed(failed, out.Error());
   EditableBookContent content = CollectEditableContent(book);
   content.newId = U16(MakeRandomIdW());
   Win32FileReader files;
@@ -178,7 +230,8 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, CBo
                                   return !out.Failed();
                                 },
                                 failure);
-  if (!ok || !out.Commit()) return 0;
+  if (!ok) return StreamFailed(out, failure, failed);
+  if (!out.Commit()) return CommitFailed(out, failed);
   if (outBookId) *outBookId = W(content.newId);
   return 1;
 }
@@ -194,12 +247,15 @@ bool FileSize(const std::wstring& path, uint64_t& size) {
 }
 
 // The web book: the rendered pages stream into the new file one at a time.
-int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book) {
+int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book, BookFileFailure& failed) {
   BookPageRenderer render = PageRendererOverride();
   if (!render) render = DefaultBookPageRenderer();
-  if (!render) return 0;
+  if (!render) {
+    failed.kind = BookFileFailure::kPage;
+    return 0;
+  }
   ReplacingFileSink out(path);
-  if (!out.IsOpen()) return 0;
+  if (!out.IsOpen()) return WriteFailed(failed, out.Error());
 
   const std::u16string id = U16(MakeRandomIdW());
   auto rendering = std::make_unique<_BOOKPROFILE>(book.m_profile);
@@ -221,30 +277,36 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& b
   if (!FileSize(music, musicSize) || musicSize > kWebBookMaxMusicSize) {
     WriteU32(out, 0);
   } else if (!copier.CopyWithLength(U16(music), nullptr, failure)) {
-    return 0;
+    return StreamFailed(out, failure, failed);
   }
 
   TemporaryFolder pages;
-  if (pages.path().empty()) return 0;
+  if (pages.path().empty()) return WriteFailed(failed, out.Failed() ? out.Error() : pages.Error());
   CProgressDlg progress(nullptr, spreads + 4, false);
   const bool png = rendering->PngPages();
   const bool rightToLeft = rendering->RightToLeft();
   for (int p = -3; p < spreads; ++p) {
     std::vector<RenderedMedia> media;
     std::unique_ptr<CImg> image = render(book, *rendering, p, media);
-    if (!image || image->IsNull()) return 0;
+    if (!image || image->IsNull()) return PageFailed(out, failed);
     const int renderedWidth = image->GetWidth(), renderedHeight = image->GetHeight();
     int w = 0, h = 0;
     LimitPageSize(renderedWidth, renderedHeight, kWebBookMaxPageHeight, &w, &h);
-    if (h != renderedHeight && !image->Resample(SIZE{w, h}, 0)) return 0;
+    if (h != renderedHeight && !image->Resample(SIZE{w, h}, 0)) return PageFailed(out, failed);
     wchar_t name[32];
     swprintf(name, 32, png ? L"\\%08d.png" : L"\\%08d.jpg", p);
     const std::wstring file = pages.path() + name;
-    if (!(png ? image->Save(file) : image->SaveAsJpeg(file))) return 0;
+    SetLastError(0);
+    if (!(png ? image->Save(file) : image->SaveAsJpeg(file))) {
+      // A page that could not be encoded leaves no system code.
+      const DWORD error = GetLastError();
+      return error && !out.Failed() ? WriteFailed(failed, error) : PageFailed(out, failed);
+    }
     uint64_t size = 0;
     bool copied = FileSize(file, size) && copier.CopyWithLength(U16(file), nullptr, failure);
+    // The page's own copy; what stays goes with the folder.
     DeleteFileW(file.c_str());
-    if (!copied) return 0;
+    if (!copied) return PageFailed(out, failed);
 
     if (p >= 0) {
       // Media areas in the stored page's pixels.
@@ -253,29 +315,29 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& b
         if (m.mediaKind == kMediaNone) continue;
         SpreadRect r = {scale(m.rect.left, w, renderedWidth), scale(m.rect.top, h, renderedHeight),
                         scale(m.rect.right, w, renderedWidth), scale(m.rect.bottom, h, renderedHeight)};
-        if (!FileSize(m.file, size)) return 0;
+        if (!FileSize(m.file, size)) return StreamFailed(out, {StreamFailure::kUnreadable, U16(m.file)}, failed);
         WriteMediaEntryHead(out, U16(FileNameOf(m.file)), m.showControls, r);
-        if (!copier.CopyWithLength(U16(m.file), nullptr, failure)) return 0;
+        if (!copier.CopyWithLength(U16(m.file), nullptr, failure)) return StreamFailed(out, failure, failed);
       }
       for (const auto& add : book.m_arrAddFiles) {
         std::wstring file = W(add->path);
         if (file.find_first_of(L"\\/") == std::wstring::npos) file = JoinPath(book.GetAddFolder(), file);
         if (add->spread != p || GetMediaKind(file) == kMediaNone) continue;
-        if (!FileSize(file, size)) return 0;
+        if (!FileSize(file, size)) return StreamFailed(out, {StreamFailure::kUnreadable, U16(file)}, failed);
         WriteMediaEntryHead(out, U16(FileNameOf(file)), add->showControls,
                             SpreadRectToPixels(add->rect, w, h, rightToLeft));
-        if (!copier.CopyWithLength(U16(file), nullptr, failure)) return 0;
+        if (!copier.CopyWithLength(U16(file), nullptr, failure)) return StreamFailed(out, failure, failed);
       }
     }
     progress.SetPos(p + 4);
-    if (out.Failed()) return 0;
+    if (out.Failed()) return WriteFailed(failed, out.Error());
   }
 
   out.Write(kLinkBlockMarker, kEntryMarkerSize);
   std::vector<_SPLINK> links;
   for (const auto& l : book.m_arrLinks) links.push_back(*l);
   WriteObjectBlock(links, out);
-  if (!out.Commit()) return 0;
+  if (!out.Commit()) return CommitFailed(out, failed);
   if (outBookId) *outBookId = W(id);
   return 1;
 }
@@ -284,9 +346,38 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& b
 
 void SetBookPageRenderer(BookPageRenderer renderer) { PageRendererOverride() = std::move(renderer); }
 
-int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request) {
-  if (!request.book || path.empty()) return 0;
-  if (request.flags & kBookFileEditable) return WriteEditableBookFile(outBookId, path, *request.book);
-  if (request.flags & kBookFileWeb) return WriteWebBookFile(outBookId, path, *request.book);
-  return 0;
+int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request,
+                  BookFileFailure* failure) {
+  BookFileFailure ignored;
+  BookFileFailure& failed = failure ? *failure : ignored;
+  failed = {};
+  if (!request.book || path.empty()) return WriteFailed(failed, ERROR_INVALID_PARAMETER);
+  // A folder of that name is never replaced.
+  if (PathExists(path) == kPathFolder) return WriteFailed(failed, ERROR_ACCESS_DENIED);
+  if (request.flags & kBookFileEditable) return WriteEditableBookFile(outBookId, path, *request.book, failed);
+  if (request.flags & kBookFileWeb) return WriteWebBookFile(outBookId, path, *request.book, failed);
+  return WriteFailed(failed, ERROR_INVALID_PARAMETER);
+}
+
+namespace {
+
+std::wstring FailureReason(const BookFileFailure& failure) {
+  switch (failure.kind) {
+    case BookFileFailure::kWrite:
+      return WriteErrorReason(failure.error);
+    case BookFileFailure::kUnreadable:
+      return FormatText(LoadStringPair(IDS_FILE_NOT_READ_JA, IDS_FILE_NOT_READ_EN).c_str(), failure.file.c_str());
+    case BookFileFailure::kTooLarge:
+      return FormatText(LoadStringPair(IDS_FILE_TOO_LARGE_JA, IDS_FILE_TOO_LARGE_EN).c_str(), failure.file.c_str());
+    case BookFileFailure::kPage:
+    case BookFileFailure::kNone:
+      break;
+  }
+  return LoadStringPair(IDS_PAGE_NOT_MADE_JA, IDS_PAGE_NOT_MADE_EN);
+}
+
+}  // namespace
+
+std::wstring BookFileFailureText(const std::wstring& path, const BookFileFailure& failure) {
+  return WriteErrorText(path, FailureReason(failure));
 }

@@ -42,10 +42,23 @@ void SetBookPageRenderer(BookPageRenderer renderer);
 // The page renderer of this program (empty where none is built in).
 BookPageRenderer DefaultBookPageRenderer();
 
+// Why a book file was not written.
+struct BookFileFailure {
+  enum Kind { kNone, kWrite, kUnreadable, kTooLarge, kPage };
+  Kind kind = kNone;
+  DWORD error = 0;    // kWrite: the system's error code
+  std::wstring file;  // kUnreadable, kTooLarge: the book's file that could not be carried
+};
+
 // Writes the book file. The copy gets a new 20-character id (returned in
 // `outBookId`); the book keeps its own. 1 on success, else 0 with nothing
-// left at `path` of the new file (an older file there stays as it was).
-int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request);
+// left at `path` of the new file (an older file there stays as it was) and
+// the reason in `failure`. Shows no message: callers tell the user.
+int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request,
+                  BookFileFailure* failure = nullptr);
+
+// The message that tells a failed book file: the file and the reason.
+std::wstring BookFileFailureText(const std::wstring& path, const BookFileFailure& failure);
 
 // The web book's limits.
 constexpr int kWebBookMaxSpreads = 100;

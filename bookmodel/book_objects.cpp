@@ -76,6 +76,7 @@ void CBook::DeleteSpadd(int i) {
   _SPADD* r = At(m_arrAddFiles, i);
   if (!r) return;
   std::wstring path(r->path.begin(), r->path.end());
+  // The book's own copy of the attached file; one that cannot go stays unused.
   if (!path.empty() && PathExists(path) == kPathFile) DeleteFileForce(path);
   Erase(m_arrAddFiles, i);
 }

@@ -257,6 +257,8 @@ bool CCopyTarget::WriteFile(const std::wstring& name, const void* data, size_t s
   return true;
 }
 
+// Only what this copy made goes: a part that cannot be removed is a copy,
+// never the user's only file.
 void CCopyTarget::Discard() {
   if (m_bOwnFolder) {
     DeleteFolder(m_strFolder);

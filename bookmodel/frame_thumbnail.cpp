@@ -87,6 +87,7 @@ class ThumbnailMemory {
 
 bool IsFile(const std::wstring& path) { return !path.empty() && PathExists(path) == kPathFile; }
 
+// Cache files only: one that cannot go is made again when it is found stale.
 void DeleteIfFile(const std::wstring& path) {
   if (IsFile(path)) DeleteFileForce(path);
 }

@@ -24,8 +24,9 @@ macro(bw_setup_windows_build)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(${BW_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # Tests run through Wine; the wrapper knows the prefix of this build tree.
-  set(BW_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+  # Tests run through Wine, each in a slot of its own: a display and a copy
+  # of the build tree's prefix (tools/wine-test.sh), side by side.
+  set(BW_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
   set(BW_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)
   # The driver's screenshot step writes into it and makes no folders.
   file(MAKE_DIRECTORY ${BW_SCREENSHOT_DIR})
@@ -113,17 +114,14 @@ function(bw_check_resource_scripts)
   endforeach()
 endfunction()
 
-# Marks a library's Wine tests as window tests: they take the display one
-# program at a time (real input and focus would cross between programs), and
-# run a second time on a Japanese system (language 1041, code page 932; the
-# tests pick their expectations by IsJapaneseSystem()).
+# Marks a library's Wine tests as window tests: they run a second time on a
+# Japanese system (language 1041, code page 932; the tests pick their
+# expectations by IsJapaneseSystem()).
 function(bw_window_tests name)
   if(NOT WIN32 OR NOT TARGET ${name}_tests)
     return()
   endif()
   _bw_add_wine_test(${name} _ja "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8")
-  get_property(tests GLOBAL PROPERTY BW_WINE_TESTS_${name})
-  set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK display)
 endfunction()
 
 # Adds the Wine test program of a library as CTest tests, in
@@ -219,11 +217,6 @@ function(_bw_wine_tests name)
   target_link_libraries(${name}_tests PRIVATE ${test_libs} gmock)
   target_compile_definitions(${name}_tests PRIVATE BW_TEST_SOURCE_DIR="${dir}/tests")
   _bw_add_wine_test(${name} "" "")
-  # Every Wine test program takes the display in turn: one that opens windows
-  # (a progress window is enough) would steal focus, capture and real input
-  # from a window test running beside it.
-  get_property(tests GLOBAL PROPERTY BW_WINE_TESTS_${name})
-  set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK display)
 endfunction()
 
 function(_bw_host_tests name)

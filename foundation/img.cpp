@@ -463,7 +463,7 @@ void PrimeImageCodecs() {
     CImg loaded;
     loaded.LoadScaled(path, nullptr, false, 0, nullptr);
   }
-  DeleteFileW(path.c_str());
+  DeleteFileW(path.c_str());  // our own probe picture in the temporary folder
 }
 
 void ScaleToFit(SIZE* size, int cx, int cy, bool enlarge) { *size = ToSize(FitSize(ToPixelSize(*size), cx, cy, enlarge)); }

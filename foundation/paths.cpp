@@ -202,7 +202,9 @@ bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DeleteFileW(temp.c_str());
+    const DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());  // our own empty temporary
+    SetLastError(error);
     return false;
   }
   WriteFileFunction write = FileWriteFunction();
@@ -212,7 +214,9 @@ bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool
   while (ok && left > 0) {
     DWORD chunk = DWORD(std::min<size_t>(left, 1u << 20));
     DWORD written = 0;
-    ok = write(file, bytes, chunk, &written, nullptr) && written == chunk;
+    const BOOL wrote = write(file, bytes, chunk, &written, nullptr);
+    if (wrote && written != chunk) SetLastError(ERROR_DISK_FULL);  // a short write: the disk filled up
+    ok = wrote && written == chunk;
     bytes += chunk;
     left -= chunk;
   }
@@ -226,7 +230,12 @@ bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool
     else
       ok = MoveUserFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
-  if (!ok) DeleteFileW(temp.c_str());
+  if (!ok) {
+    // Only our own temporary goes; the caller learns the first failure's code.
+    const DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());
+    SetLastError(error);
+  }
   return ok;
 }
 
@@ -568,6 +577,28 @@ void MakeTempFileName(std::wstring& out, const std::wstring& ext) {
 void ShowCopyError(const std::wstring& source, const std::wstring& destination) {
   std::wstring format = LoadStringPair(IDS_COPY_ERROR_JA, IDS_COPY_ERROR_EN);
   ShowMessageBox(nullptr, FormatText(format.c_str(), source.c_str(), destination.c_str()), MB_ICONEXCLAMATION);
+}
+
+std::wstring WriteErrorReason(DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return LoadStringPair(IDS_DISK_FULL_JA, IDS_DISK_FULL_EN);
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::wstring out = n && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ')) out.pop_back();
+  return FormatText(out.empty() ? L"%s(%u)" : L"%s (%u)", out.c_str(), unsigned(error));
+}
+
+std::wstring WriteErrorText(const std::wstring& path, const std::wstring& reason) {
+  std::wstring format = LoadStringPair(IDS_FILE_NOT_WRITTEN_JA, IDS_FILE_NOT_WRITTEN_EN);
+  return FormatText(format.c_str(), path.c_str(), reason.c_str());
+}
+
+void ShowWriteError(HWND owner, const std::wstring& path, DWORD error) {
+  ShowMessageBox(owner, WriteErrorText(path, WriteErrorReason(error)), MB_ICONEXCLAMATION);
 }
 
 void* MallocZero(size_t size) {

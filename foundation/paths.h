@@ -34,7 +34,7 @@ int PathExists(const std::wstring& path);
 // file stays byte-identical and no temporary file is left. The bytes reach
 // the disk before the replacement unless `flush` is false, for files that
 // are made again when lost (caches): a reader still sees the old file or the
-// whole new one.
+// whole new one. A failure leaves its system code for GetLastError.
 bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush = true);
 // Reads the whole file into `buffer` (at most `bufferSize` bytes); true only
 // when the file fitted and every byte was read.
@@ -80,6 +80,13 @@ void MakeTempFileName(std::wstring& out, const std::wstring& ext);
 
 // The message shown after a failed copy.
 void ShowCopyError(const std::wstring& source, const std::wstring& destination);
+// Why a file could not be written, from the system's error code: a full
+// disk in the product's words, else the system's text and the code.
+std::wstring WriteErrorReason(DWORD error);
+// The message of a file that could not be written: the file and the reason.
+std::wstring WriteErrorText(const std::wstring& path, const std::wstring& reason);
+// Shows that message (the owner may be null).
+void ShowWriteError(HWND owner, const std::wstring& path, DWORD error);
 
 // Heap buffers from the C run-time heap; the caller frees them with free().
 void* MallocZero(size_t size);

@@ -239,7 +239,7 @@ void ReadUrlShortcut(const std::wstring& pathOrUrl, std::wstring& url) {
   wchar_t buf[256] = {};
   GetPrivateProfileStringW(L"InternetShortcut", L"URL", L"", buf, 256, path.c_str());
   url = buf;
-  if (!temporary.empty()) DeleteFileForce(temporary);
+  if (!temporary.empty()) DeleteFileForce(temporary);  // our own copy in the temporary folder
 }
 
 bool PostFileList(HWND receiver, std::unique_ptr<FileList> list) {

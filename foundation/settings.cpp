@@ -24,7 +24,9 @@ HKEY OpenSection(const wchar_t* section, bool create) {
 }
 
 // Private-profile files are written in the ANSI code page unless they start
-// with a byte-order mark; a UTF-16LE mark keeps every text intact.
+// with a byte-order mark; a UTF-16LE mark keeps every text intact. A mark that
+// cannot be written leaves no file: the write that follows fails too and its
+// caller learns it.
 void EnsureUnicodeIni(const std::wstring& path) {
   if (PathExists(path) != kPathMissing) return;
   static const unsigned char kBom[] = {0xFF, 0xFE};

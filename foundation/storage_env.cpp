@@ -15,7 +15,9 @@ StorageEnv g_systemEnv;
 StorageEnv* g_env = &g_systemEnv;
 ProgressFactory g_progressFactory;
 
-// A new reg.ini must be UTF-16 so that titles in any language survive.
+// A new reg.ini must be UTF-16 so that titles in any language survive. A mark
+// that cannot be written leaves no file: the write that follows fails too and
+// its caller learns it.
 void EnsureUnicodeIniFile(const std::wstring& path) {
   if (PathExists(path) != kPathMissing) return;
   static const unsigned char kBom[] = {0xFF, 0xFE};

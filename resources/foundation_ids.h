@@ -3,6 +3,10 @@
 
 #define IDS_COPY_ERROR_JA 11836
 #define IDS_COPY_ERROR_EN 11837
+#define IDS_FILE_NOT_WRITTEN_JA 11008
+#define IDS_FILE_NOT_WRITTEN_EN 11009
+#define IDS_DISK_FULL_JA 11010
+#define IDS_DISK_FULL_EN 11011
 
 // The move cursor of the selection handles (LoadHandleCursor).
 #define IDC_MOVE_HANDLE 11105

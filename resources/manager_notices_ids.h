@@ -1,4 +1,5 @@
-// Strings of the manager's book opening and bookshelf export failures.
+// Strings of the manager's failures: book opening, bookshelf files, the
+// data-folder move.
 #pragma once
 
 #define IDS_OLD_BOOK_NOT_OPENED_JA 11972
@@ -8,3 +9,9 @@
 #define IDS_SHELF_EXPORT_BOOK_FAILED_JA 11976
 #define IDS_SHELF_EXPORT_BOOK_FAILED_EN 11977
 #define IDS_LINK_LOST 11729
+#define IDS_SHELF_IMPORT_FAILED_JA 11992
+#define IDS_SHELF_IMPORT_FAILED_EN 11993
+#define IDS_DATADIR_NOT_RECORDED_JA 11994
+#define IDS_DATADIR_NOT_RECORDED_EN 11995
+#define IDS_OLD_DATADIR_LEFT_JA 11996
+#define IDS_OLD_DATADIR_LEFT_EN 11997

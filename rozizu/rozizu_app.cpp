@@ -49,6 +49,7 @@ int ReinstallFromMsi(const std::wstring& productCode, const std::wstring& packag
   // The removal's result does not matter: the product may not be installed.
   RunMsiexec(L"/qb /x " + productCode);
   const int installed = RunMsiexec(L"/qb /i \"" + package + L"\" /norestart");
+  // The package is spent either way; one that cannot go is tried again below.
   DeleteFileForce(package);
   return InstallSucceeded(installed) ? 1 : 0;
 }
@@ -65,15 +66,18 @@ int ApplyCabUpdateTo(const std::wstring& package, const std::wstring& programFol
       WindowProgress progress(GetDesktopWindow(), 100, false);
       HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       uint64_t total = 0, done = 0;
+      // Program files only, never the user's data: a file that cannot be
+      // replaced keeps its earlier version and the manager still starts.
       CopyFolderWithProgress(folder, programFolder, false, &progress, total, done, true);
       SetCursor(previous);
     }
-    DeleteFolder(folder);
+    DeleteFolder(folder);  // our own extraction folder
   }
   DeleteFileForce(package);
   return extracted ? 1 : 0;
 }
 
+// Only asks the manager to show the update's notes; without it nothing is lost.
 void WriteShowTextFlag(bool useRegIni) {
   if (useRegIni) {
     WritePrivateProfileStringW(L"app", L"dspltxt", L"1", JoinPath(ProgramFolder(), L"reg.ini").c_str());

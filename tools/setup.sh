@@ -88,15 +88,25 @@ fi
 #    two seconds for one each time a window is shown or destroyed;
 #  - the Japanese face names the programs ask for, on the IPA font, so that
 #    Japanese text shows in screenshots;
+#  - the interface fonts linked to the IPA font, as a Windows system with
+#    Japanese support links them to its Japanese font: Japanese file and
+#    shelf names and the Japanese edition's texts draw on an English system
+#    too, not as empty boxes;
 #  - no debugger for a crashed program: it would wait for one forever instead
 #    of letting the program end with its failure.
-settings_mark="$WINEPREFIX/.bw-settings-2"
+# A prefix made earlier gets them too: the mark is new when they change.
+settings_mark="$WINEPREFIX/.bw-settings-3"
 if [ ! -f "$settings_mark" ]; then
   echo "setup: prefix settings for the window tests"
   reg=$(mktemp --suffix=.reg)
+  # A font link: the proportional IPA face, then the fixed one
+  # (REG_MULTI_SZ, its UTF-16 bytes).
+  japanese_link=$(printf '%s\0' "ipagp.ttf,IPAPGothic" "ipag.ttf,IPAGothic" | iconv -f UTF-8 -t UTF-16LE |
+    od -An -v -tx1 | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
   {
     printf '\xff\xfe'
-    iconv -f UTF-8 -t UTF-16LE <<'REG'
+    {
+      cat <<'REG'
 Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
@@ -116,7 +126,15 @@ Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
 "Debugger"="false"
 "Auto"="1"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]
 REG
+      for face in "Tahoma" "Tahoma Bold" "Microsoft Sans Serif" "MS Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" \
+        "Segoe UI" "Segoe UI Bold" "Lucida Sans Unicode" "Arial" "Arial Bold" "Times New Roman" \
+        "Times New Roman Bold" "Courier New" "Courier New Bold"; do
+        printf '"%s"=hex(7):%s,00,00\n' "$face" "$japanese_link"
+      done
+    } | iconv -f UTF-8 -t UTF-16LE
   } >"$reg"
   wine reg import "$(winepath -w "$reg")" >/dev/null 2>&1
   wineserver -w

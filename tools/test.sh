@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds every tree and runs every test: the Wine
-# suite (64-bit programs, with a virtual display when none is set) and the
-# host suite (sanitizers, fuzz targets). The 32-bit build is compiled only.
+# suite (64-bit programs, each test program on a virtual display of its own)
+# and the host suite (sanitizers, fuzz targets). The 32-bit programs are
+# compiled only. Prints the time of the build and of each suite.
 # Before all that, the includes are checked against the layers
 # (tools/check-includes.py, docs/architecture.md).
 #   tools/test.sh                    everything
@@ -12,26 +13,30 @@ source "$(dirname "$0")/env.sh"
 "$BW_ROOT/tools/check-includes.py" "$BW_ROOT"
 "$BW_ROOT/tools/setup.sh"
 "$BW_ROOT/tools/build.sh" win64 win32 host
+echo "time: build $SECONDS s"
 
-started_xvfb=""
+# The Wine suite runs its test programs side by side, each in a slot of its
+# own (tools/wine-test.sh: a display and a copy of the prepared prefix), as
+# many at once as there are cores (BW_WINE_JOBS). A slot ends its servers
+# when its test ends; these are what a test ended by its time-out leaves, in
+# the slots that no test holds now.
+wine_jobs=${BW_WINE_JOBS:-$(nproc)}
+export BW_WINE_SLOTS=${BW_WINE_SLOTS:-$wine_jobs}
 cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$started_xvfb" ] && kill "$started_xvfb" 2>/dev/null || true
+  local lock slot
+  for lock in "$BW_BUILD"/wine-slots/*.lock; do
+    [ -f "$lock" ] || continue
+    slot=${lock%.lock}
+    (
+      flock -n 9 || exit 0
+      [ -d "$slot/prefix" ] && WINEPREFIX="$slot/prefix" wineserver -k 2>/dev/null
+      [ -f "$slot/xvfb.pid" ] && grep -qs Xvfb "/proc/$(cat "$slot/xvfb.pid")/cmdline" &&
+        kill "$(cat "$slot/xvfb.pid")" 2>/dev/null
+      exit 0
+    ) 9>"$lock"
+  done
 }
 trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  started_xvfb=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-fi
-wineserver -p  # one server for the whole run, not one per test program
-# Wine's background services start with the first program and keep its output
-# open: start them here, detached, or CTest waits for them until its time-out.
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 status=0
 summary=()
@@ -41,32 +46,37 @@ note_result() {
   summary+=("$(grep -E "tests passed|tests failed" "$log" | tail -1)")
 }
 run_suite() {
-  local name=$1 dir=$2
-  shift 2
+  local name=$1 dir=$2 jobs=$3
+  shift 3
   echo "test: $name suite"
-  local log
+  local log start=$SECONDS
   log=$(mktemp)
-  if ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" 2>&1 | tee "$log"; then :; fi
+  if ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"; then :; fi
   note_result "$log"
   rm -f "$log"
+  echo "time: $name suite $((SECONDS - start)) s"
 }
 
-# The fuzz targets run all at once, one process each, at the lowest priority
-# while the Wine suite runs: that suite mostly waits on Wine and the display,
-# so the fuzzers use time the cores would spend idle, and their wall time
-# (BW_FUZZ_SECONDS, a minute) hides inside the suite's.
+# The Wine suite first, on its own: its window tests wait for each step of a
+# program for a few seconds at most, so no new test program starts while the
+# machine's load is over twice its cores (BW_WINE_LOAD; other work on a
+# shared machine).
+run_suite wine "$BW_BUILD/win64" "$wine_jobs" --test-load "${BW_WINE_LOAD:-$(($(nproc) * 2))}"
+
+# Then the host suite, with the fuzz targets beside it: all at once, one
+# process each, at the lowest priority, so that they take the time the cores
+# would spend idle; their wall time (BW_FUZZ_SECONDS, a minute) hides in the
+# host suite's.
 fuzz_log=$(mktemp)
 fuzz_count=$(ctest --test-dir "$BW_BUILD/host" -N -L fuzz | sed -nE 's/^Total Tests: ([0-9]+)/\1/p')
 nice -n 19 ctest --test-dir "$BW_BUILD/host" --output-on-failure -L fuzz -j "${fuzz_count:-1}" >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-
-run_suite wine "$BW_BUILD/win64"
+run_suite host "$BW_BUILD/host" "$(nproc)" -LE fuzz
 echo "test: fuzz targets"
 wait "$fuzz_pid" || true
 cat "$fuzz_log"
 note_result "$fuzz_log"
 rm -f "$fuzz_log"
-run_suite host "$BW_BUILD/host" -LE fuzz
 
 passed=0 failed=0
 for line in "${summary[@]}"; do
@@ -76,4 +86,5 @@ for line in "${summary[@]}"; do
   failed=$((failed + ${bad:-0}))
 done
 echo "tests: $passed passed, $failed failed"
+echo "time: all $SECONDS s"
 exit $status

@@ -3,7 +3,6 @@
 // ratio and the peak memory. Run by hand:
 //   tools/wine-run.sh build/win64/bin/bookmodel_book_file_benchmark.exe [photos] [MB per photo] [runs]
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,20 +14,10 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_file.h"
+#include "foundation/bench/bench_common.h"
 #include "foundation/paths.h"
 
 namespace {
-
-double PeakMegabytes() {
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof(counters);
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-  return double(counters.PeakPagefileUsage) / 1048576.0;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // The plain copy: every file of the folder appended to one file.
 bool CopyIntoOneFile(const std::vector<std::wstring>& files, const std::wstring& target) {
@@ -47,11 +36,6 @@ bool CopyIntoOneFile(const std::vector<std::wstring>& files, const std::wstring&
   ok = FlushFileBuffers(out) && ok;
   CloseHandle(out);
   return ok;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -87,7 +71,7 @@ int wmain(int argc, wchar_t** argv) {
     book.AddImage(files.back());
   }
   std::vector<uint32_t>().swap(bytes);
-  const double before = PeakMegabytes();
+  const double before = bench::PeakMegabytes();
 
   std::vector<double> writes, copies;
   for (int r = 0; r < runs; ++r) {
@@ -97,17 +81,17 @@ int wmain(int argc, wchar_t** argv) {
       DeleteFolder(work);
       return 1;
     }
-    writes.push_back(Seconds(start));
+    writes.push_back(bench::SecondsSince(start));
     DeleteFileW((work + L"\\book.q7folio").c_str());
     start = std::chrono::steady_clock::now();
     CopyIntoOneFile(files, work + L"\\copy.bin");
-    copies.push_back(Seconds(start));
+    copies.push_back(bench::SecondsSince(start));
     DeleteFileW((work + L"\\copy.bin").c_str());
   }
-  const double after = PeakMegabytes();
+  const double after = bench::PeakMegabytes();
   wprintf(L"%d photos of %zu MB, %d runs\n", photos, photoBytes / 1048576, runs);
   wprintf(L"book file: median %.2f s\nplain copy: median %.2f s\nratio: %.2f (target 1.5 or less)\n",
-          Median(writes), Median(copies), Median(writes) / Median(copies));
+          bench::Median(writes), bench::Median(copies), bench::Median(writes) / bench::Median(copies));
   wprintf(L"peak memory: %.1f MB before, %.1f MB after the writes\n", before, after);
   DeleteFolder(work);
   return 0;

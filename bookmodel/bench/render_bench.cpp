@@ -25,18 +25,6 @@
 
 namespace {
 
-double NowMs() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return 1000.0 * double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-
 std::vector<CFramePos> SixFrames() {
   std::vector<CFramePos> positions;
   for (int i = 0; i < 6; ++i) {
@@ -52,9 +40,9 @@ std::vector<CFramePos> SixFrames() {
 double RenderMs(CBook& book) {
   _RENDERINFO info;
   info.profile = &book.m_profile;
-  const double start = NowMs();
+  const double start = bench::NowMs();
   std::unique_ptr<CImg> page(RenderPageImage(&info, &book));
-  const double ms = NowMs() - start;
+  const double ms = bench::NowMs() - start;
   return page ? ms : -1;
 }
 
@@ -63,13 +51,13 @@ double GdiplusDrawMs(CBook& book, SIZE spread) {
   CImg target;
   if (!target.Create(spread.cx, spread.cy, 24)) return -1;
   HDC dc = target.GetDC();
-  const double start = NowMs();
+  const double start = bench::NowMs();
   for (const auto& frame : book.m_arrSpreadPages[0]->m_arrFrames) {
     SpreadRect r;
     CalcFrameImageRect(frame->m_position, nullptr, spread.cx, spread.cy, &r, false);
     if (CImg* thumb = frame->GetThumbnail()) thumb->DrawHighQuality(dc, RECT{r.left, r.top, r.right, r.bottom});
   }
-  const double ms = NowMs() - start;
+  const double ms = bench::NowMs() - start;
   target.ReleaseDC();
   return ms;
 }
@@ -107,7 +95,7 @@ int wmain(int argc, wchar_t** argv) {
       warm.push_back(RenderMs(book));
       gdiplus.push_back(GdiplusDrawMs(book, SIZE{2 * page.cx, page.cy}));
     }
-    const double w = Median(warm), g = Median(gdiplus);
+    const double w = bench::Median(warm), g = bench::Median(gdiplus);
     std::printf("%4ld x %4ld  warm (target 16.7 ms at 2048 x 1536): %s\n", 2 * page.cx, page.cy,
                 bench::Format(warm).c_str());
     std::printf("             from cache files: %s\n             cold: %s\n", bench::Format(cache).c_str(),
@@ -119,19 +107,19 @@ int wmain(int argc, wchar_t** argv) {
     for (int run = 0; run < runs; ++run) {
       _RENDERINFO info;
       info.profile = &book.m_profile;
-      const double a = NowMs();
+      const double a = bench::NowMs();
       CImg target;
       if (!target.Create(2 * page.cx, page.cy, 24) ||
           (!book.PaperCoversAll() && !FillImage(&target, 2 * page.cx, page.cy, RGB(255, 255, 255))))
         break;
-      const double b = NowMs();
+      const double b = bench::NowMs();
       HDC dc = target.GetDC();
       book.DrawPaper(dc, 2 * page.cx, page.cy);
       GdiFlush();
-      const double c = NowMs();
+      const double c = bench::NowMs();
       DrawSpreadLayer(dc, POINT{0, 0}, SIZE{2 * page.cx, page.cy}, &info, &book);
       GdiFlush();
-      const double d = NowMs();
+      const double d = bench::NowMs();
       target.ReleaseDC();
       image.push_back(b - a);
       paper.push_back(c - b);

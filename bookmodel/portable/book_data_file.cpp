@@ -101,15 +101,7 @@ void WriteBookDataBytes(const _BOOKPROFILE& profile, const std::vector<std::u16s
   WriteObjectBlock(RecordsToSave(shapes, spreadCount), sink);
 }
 
-std::u16string SafePhotoFileName(const std::u16string& stored) {
-  size_t cut = stored.find_last_of(u"\\/");
-  std::u16string name = cut == std::u16string::npos ? stored : stored.substr(cut + 1);
-  // Windows drops a trailing dot or space, so "data." would reach "data".
-  if (name.empty() || name.back() == u'.' || name.back() == u' ' || IsDeviceName(name)) return {};
-  for (char16_t c : name)
-    if (c < 32 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|') return {};
-  return name;
-}
+std::u16string SafePhotoFileName(const std::u16string& stored) { return SafeFileNameOf(stored); }
 
 bool ApplyManagerDefaults(_BOOKPROFILE& profile, const uint8_t* block, size_t size) {
   if (!block || size != kProfileSize) return false;

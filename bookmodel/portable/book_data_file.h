@@ -80,10 +80,8 @@ std::vector<Record> RecordsToSave(const std::vector<Record>& records, int32_t sp
 }
 
 // A file's photo name reduced to a bare file name that stays inside the
-// photo folder: the part after the last '\\' or '/'; empty when nothing safe
-// is left ("", ".", "..", a name ending in '.' or ' ' that Windows would
-// shorten to another file's, a stream name with ':', characters no file name
-// may hold, or a device name such as CON).
+// photo folder: the part after the last '\\' or '/' when it is a safe file
+// name (foundation/portable/file_names.h), else empty.
 std::u16string SafePhotoFileName(const std::u16string& stored);
 
 // The manager's stored new-book defaults. "pisettings2" is used only when it

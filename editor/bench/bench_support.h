@@ -1,5 +1,6 @@
 // What the editor's window benchmarks share: a host window for the book
-// window, timing and medians.
+// window, a message pump, a book data file and the editor's start (the
+// clocks, medians and load: foundation/bench/bench_common.h).
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "foundation/bench/bench_common.h"
 #include "foundation/paths.h"
 #include "foundation/portable/jpeg_codec.h"
 
@@ -33,43 +35,12 @@ class BenchHost : public CWindow {
   }
 };
 
-inline double Millis(LARGE_INTEGER a, LARGE_INTEGER b) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
-}
-
 inline void Pump() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-}
-
-inline double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The p-th fraction of the sorted values (1.0: the maximum).
-inline double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i = size_t(double(v.size()) * p + 0.999);
-  return v[std::min(v.size(), std::max<size_t>(i, 1)) - 1];
-}
-
-// The machine's load (/proc/loadavg, through Wine's Z: drive).
-inline std::string LoadAverage() {
-  char text[128] = "?";
-  if (FILE* f = _wfopen(L"Z:\\proc\\loadavg", L"r")) {
-    if (!fgets(text, sizeof text, f)) text[0] = 0;
-    fclose(f);
-  }
-  std::string s = text;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
 }
 
 // An editable book of `photos` (full paths in its folder), six to a spread,
@@ -85,13 +56,6 @@ inline bool WriteBookDataFile(const std::wstring& folder, const std::vector<std:
   return SaveBookData(folder, &book) != 0;
 }
 
-// Milliseconds on the performance counter.
-inline double NowMs() {
-  LARGE_INTEGER zero = {};
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return Millis(zero, now);
-}
 
 // Starts the editor beside this program on a book folder, as a user starts it.
 inline bool StartEditor(const std::wstring& folder, PROCESS_INFORMATION& pi) {

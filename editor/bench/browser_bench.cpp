@@ -121,12 +121,12 @@ struct QueueWatch {
       const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
       LARGE_INTEGER now;
       QueryPerformanceCounter(&now);
-      const double gap = Millis(w->last, now);
+      const double gap = bench::Millis(w->last, now);
       if (gap > w->longest) {
         w->longest = gap;
         w->longestId = w->lastId;
       }
-      const Gap noted = {gap, Millis(w->posted, now), w->lastId};
+      const Gap noted = {gap, bench::Millis(w->posted, now), w->lastId};
       if (!w->gridPainted) {
         w->openingLongest = std::max(w->openingLongest, gap);
         if (gap > 10) w->opening_.push_back(noted);
@@ -134,10 +134,10 @@ struct QueueWatch {
         w->long_.push_back(noted);
       }
       if (w->gridPainted && w->complete < 0 && w->list && w->list->PendingThumbnails() == 0)
-        w->complete = Millis(w->opened, now);
+        w->complete = bench::Millis(w->opened, now);
       if (w->gridPainting && !w->gridPainted) {
         w->gridPainted = true;
-        w->opening = Millis(w->opened, now);
+        w->opening = bench::Millis(w->opened, now);
         w->takenAtOpening = w->taken;
       }
       w->gridPainting = w->grid && msg.hwnd == w->grid && msg.message == WM_PAINT;
@@ -321,7 +321,7 @@ int Openings(int runs) {
   CBook book;
   if (!FillBook(book, folder, L"", kPhotos)) return 1;
   printf("inputs: %d photos of 6000 x 4000 pixels, %lld bytes each; load %s\n", kPhotos, FileBytes(first),
-         LoadAverage().c_str());
+         bench::Load().c_str());
   if (WindowManagerHandOff())
     printf("  the Wine prefix hands windows to a window manager: without one (Xvfb) every closed dialog waits 2 s "
            "(tools/wine-run.sh turns it off)\n");
@@ -336,10 +336,10 @@ int Openings(int runs) {
   for (int warm = 0; warm < 2; ++warm)
     printf("%s: first complete screen median %.0f ms, p95 %.0f, max %.0f (target %s); longest between two messages "
            "median %.0f ms, p95 %.0f, max %.0f (target 100)\n",
-           warm ? "warm" : "cold", Median(complete[warm]), Percentile(complete[warm], 0.95),
-           Percentile(complete[warm], 1.0), warm ? "100 ms" : "1 s", Median(longest[warm]),
-           Percentile(longest[warm], 0.95), Percentile(longest[warm], 1.0));
-  printf("load after: %s\n", LoadAverage().c_str());
+           warm ? "warm" : "cold", bench::Median(complete[warm]), bench::Percentile(complete[warm], 0.95),
+           bench::Percentile(complete[warm], 1.0), warm ? "100 ms" : "1 s", bench::Median(longest[warm]),
+           bench::Percentile(longest[warm], 0.95), bench::Percentile(longest[warm], 1.0));
+  printf("load after: %s\n", bench::Load().c_str());
   DeleteFolder(folder);
   return 0;
 }
@@ -385,7 +385,7 @@ int wmain(int argc, wchar_t** argv) {
     list->Redraw();
     UpdateWindow(grid);
     QueryPerformanceCounter(&b);
-    repaints.push_back(Millis(a, b));
+    repaints.push_back(bench::Millis(a, b));
   }
   // Scroll input from another thread, 30 steps a second, as a wheel or a
   // held key delivers it: a step is timed from its post to the end of its
@@ -428,7 +428,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!posting) return 1;
   auto closeStep = [&] {
     if (current < 0) return;
-    paints.push_back(Millis(poster.posted[size_t(current)], stepEnd));
+    paints.push_back(bench::Millis(poster.posted[size_t(current)], stepEnd));
     steps.push_back(paints.back() + extras.back());
   };
   MSG msg;
@@ -455,7 +455,7 @@ int wmain(int argc, wchar_t** argv) {
     DispatchMessageW(&msg);
     QueryPerformanceCounter(&b);
     if (current >= 0 && step) stepEnd = b;
-    if (current >= 0 && timer) extras.back() += Millis(a, b);
+    if (current >= 0 && timer) extras.back() += bench::Millis(a, b);
     if (step) pending += list->PendingThumbnails();
   }
   // The last step's timers.
@@ -470,26 +470,26 @@ int wmain(int argc, wchar_t** argv) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     QueryPerformanceCounter(&b);
-    if (current >= 0 && msg.hwnd == grid) extras.back() += Millis(a, b);
+    if (current >= 0 && msg.hwnd == grid) extras.back() += bench::Millis(a, b);
   }
   closeStep();
   poster.running = 0;
   WaitForSingleObject(posting, INFINITE);
   CloseHandle(posting);
   const size_t after = PrivateBytes();
-  const double step = Median(steps), repaint = Median(repaints);
+  const double step = bench::Median(steps), repaint = bench::Median(repaints);
   printf("inputs: %d photos (%ld bytes, 64 x 48), cache pictures 512 x 384 (%lld bytes); load %s\n", photos,
-         long(FileBytes(photo0)), FileBytes(thumb0), LoadAverage().c_str());
+         long(FileBytes(photo0)), FileBytes(thumb0), bench::Load().c_str());
   printf("photos %d, columns %d, scroll steps %zu posted at 30 a second\n", photos, list->Columns(), steps.size());
   printf("scroll step (post to painted, with the scroll bar and read-ahead): median %.1f ms, p95 %.1f ms, max %.1f ms "
          "(target p95 16 ms); post to painted alone: median %.1f, p95 %.1f, max %.1f; cells left empty on the way %d\n",
-         step, Percentile(steps, 0.95), Percentile(steps, 1.0), Median(paints), Percentile(paints, 0.95),
-         Percentile(paints, 1.0), pending);
+         step, bench::Percentile(steps, 0.95), bench::Percentile(steps, 1.0), bench::Median(paints), bench::Percentile(paints, 0.95),
+         bench::Percentile(paints, 1.0), pending);
   printf("whole-grid drawing, thumbnails in memory: median %.1f ms, p95 %.1f, max %.1f\n", repaint,
-         Percentile(repaints, 0.95), Percentile(repaints, 1.0));
+         bench::Percentile(repaints, 0.95), bench::Percentile(repaints, 1.0));
   printf("private memory: %.0f MB before the browser, %.0f MB at the end (target under 300 MB); GDI objects %lu\n",
          before / 1048576.0, after / 1048576.0, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-  printf("load after: %s\n", LoadAverage().c_str());
+  printf("load after: %s\n", bench::Load().c_str());
   dialog.Destroy();
   DeleteFolder(folder);
   return 0;

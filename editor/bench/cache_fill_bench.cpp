@@ -78,10 +78,10 @@ struct Prober {
   static DWORD WINAPI Run(void* p) {
     auto* self = static_cast<Prober*>(p);
     while (self->running) {
-      const double start = NowMs();
+      const double start = bench::NowMs();
       DWORD_PTR result = 0;
       SendMessageTimeoutW(self->target, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
-      const double took = NowMs() - start;
+      const double took = bench::NowMs() - start;
       if (took > self->longest) {
         self->longest = took;
         self->longestAt = start - self->since;
@@ -127,7 +127,7 @@ int Open(const std::wstring& folder) {
   DeleteFolder(JoinPath(folder, L"cache"));
   const std::vector<std::wstring> photos = Photos(folder);
   PROCESS_INFORMATION pi = {};
-  const double started = NowMs();
+  const double started = bench::NowMs();
   if (!StartEditor(folder, pi)) {
     fprintf(stderr, "cannot start the editor\n");
     return 1;
@@ -135,14 +135,14 @@ int Open(const std::wstring& folder) {
   // The book shown: the frame visible and its list holding every photo.
   HWND frame = nullptr, list = nullptr;
   double shown = 0;
-  while (NowMs() - started < 60000) {
+  while (bench::NowMs() - started < 60000) {
     if (!frame) frame = FindWindowW(L"PagewrightFrame", nullptr);
     if (frame && !list) {
       HWND view = GetDlgItem(frame, 0xE900);
       if (view) list = GetDlgItem(view, 300);
     }
     if (list && IsWindowVisible(frame) && SendMessageW(list, LB_GETCOUNT, 0, 0) == LRESULT(photos.size())) {
-      shown = NowMs();
+      shown = bench::NowMs();
       break;
     }
     Sleep(1);
@@ -160,10 +160,10 @@ int Open(const std::wstring& folder) {
   double firstFile = -1, last = -1, firstScreen = -1;
   int rows = 0;
   size_t made = 0;
-  while (NowMs() - shown < 120000 && (made < photos.size() || firstScreen < 0)) {
+  while (bench::NowMs() - shown < 120000 && (made < photos.size() || firstScreen < 0)) {
     std::vector<std::wstring> files;
     if (PathExists(cache) == kPathFolder) ListFolder(cache, files, false, false);
-    const double now = NowMs() - shown;
+    const double now = bench::NowMs() - shown;
     if (files.size() != made) {
       if (made == 0) firstFile = now;
       made = files.size();

@@ -54,20 +54,20 @@ bench::StepTable g_startSteps, g_closeSteps;
 bool RunOnce(const std::wstring& folder, int photos, bench::StepTimes& steps, Round& r) {
   PROCESS_INFORMATION pi = {};
   steps.Take();
-  const double start = NowMs();
+  const double start = bench::NowMs();
   if (!StartEditor(folder, pi)) return false;
   HWND frame = nullptr, list = nullptr;
-  while (NowMs() - start < 120000 && r.bookShown < 0) {
+  while (bench::NowMs() - start < 120000 && r.bookShown < 0) {
     if (!frame) frame = FindWindowW(L"PagewrightFrame", nullptr);
     // Shown and answering: its first paint (UpdateWindow at the show) is done.
-    if (frame && r.firstPaint < 0 && IsWindowVisible(frame) && AnswersWithin(frame, 60000)) r.firstPaint = NowMs() - start;
+    if (frame && r.firstPaint < 0 && IsWindowVisible(frame) && AnswersWithin(frame, 60000)) r.firstPaint = bench::NowMs() - start;
     if (frame && !list)
       if (HWND view = GetDlgItem(frame, 0xE900)) list = GetDlgItem(view, 300);
     // Its list full and its start-up done (the list fills before the folder
     // is tidied and the view laid out).
     if (list && SendMessageW(list, LB_GETCOUNT, 0, 0) == photos && steps.Has("book shown") &&
         AnswersWithin(frame, 60000))
-      r.bookShown = NowMs() - start;
+      r.bookShown = bench::NowMs() - start;
     r.peakMb = std::max(r.peakMb, PeakMb(pi.hProcess));
     // Each look is a message the editor takes between its own steps: not too often.
     Sleep(10);
@@ -76,18 +76,18 @@ bool RunOnce(const std::wstring& folder, int photos, bench::StepTimes& steps, Ro
   double closed = 0;
   if (ok) {
     Sleep(500);  // as a user looks before acting
-    double t = NowMs();
+    double t = bench::NowMs();
     DWORD_PTR result = 0;
     SendMessageTimeoutW(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 120000, &result);
-    r.save = NowMs() - t;
+    r.save = bench::NowMs() - t;
     r.peakMb = std::max(r.peakMb, PeakMb(pi.hProcess));
-    t = closed = NowMs();
+    t = closed = bench::NowMs();
     PostMessageW(frame, WM_CLOSE, 0, 0);
-    while (WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT && NowMs() - t < 120000) {
-      if (r.frameGone < 0 && (!IsWindow(frame) || !IsWindowVisible(frame))) r.frameGone = NowMs() - t;
+    while (WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT && bench::NowMs() - t < 120000) {
+      if (r.frameGone < 0 && (!IsWindow(frame) || !IsWindowVisible(frame))) r.frameGone = bench::NowMs() - t;
       r.peakMb = std::max(r.peakMb, PeakMb(pi.hProcess));
     }
-    r.close = NowMs() - t;
+    r.close = bench::NowMs() - t;
     if (r.frameGone < 0) r.frameGone = r.close;
   }
   if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1), ok = false;
@@ -108,8 +108,8 @@ bool RunOnce(const std::wstring& folder, int photos, bench::StepTimes& steps, Ro
 std::string Stats(const std::vector<double>& v) {
   if (v.empty()) return "none";
   char text[128];
-  snprintf(text, sizeof text, "median %.0f, p95 %.0f, max %.0f", Percentile(v, 0.5), Percentile(v, 0.95),
-           Percentile(v, 1.0));
+  snprintf(text, sizeof text, "median %.0f, p95 %.0f, max %.0f", bench::Percentile(v, 0.5), bench::Percentile(v, 0.95),
+           bench::Percentile(v, 1.0));
   return text;
 }
 
@@ -123,7 +123,7 @@ int wmain(int argc, wchar_t** argv) {
   size_t bytes = 0;
   if (!CreateFolderPath(folder) || !MakeBook(folder, photos, &bytes)) return 1;
   printf("inputs: %d photos of 800 x 600 pixels, %zu bytes each, cache warm (512 x 384); load %s\n", photos, bytes,
-         LoadAverage().c_str());
+         bench::Load().c_str());
   std::vector<double> paint, shown, save, close, gone, peak;
   bench::StepTimes steps;
   for (int i = 0; i < rounds; ++i) {
@@ -132,7 +132,7 @@ int wmain(int argc, wchar_t** argv) {
     printf("round %d%s: first paint %.0f ms, book shown %.0f ms, save %.0f ms, close %.0f ms (frame gone after %.0f ms), "
            "peak %.0f MB; load %s\n",
            i + 1, ok ? "" : " (failed)", r.firstPaint, r.bookShown, r.save, r.close, r.frameGone, r.peakMb,
-           LoadAverage().c_str());
+           bench::Load().c_str());
     if (!ok) continue;
     paint.push_back(r.firstPaint), shown.push_back(r.bookShown), save.push_back(r.save), close.push_back(r.close);
     gone.push_back(r.frameGone), peak.push_back(r.peakMb);

@@ -100,23 +100,23 @@ int wmain(int argc, wchar_t** argv) {
     Pump();
     GdiFlush();
     QueryPerformanceCounter(&b);
-    ends.push_back(Millis(a, b));
+    ends.push_back(bench::Millis(a, b));
 
     QueryPerformanceCounter(&a);
     book.PageWnd()->DiscardImage();
     RedrawWindow(book.PageWnd()->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     GdiFlush();
     QueryPerformanceCounter(&b);
-    viewerOnly.push_back(Millis(a, b));
+    viewerOnly.push_back(bench::Millis(a, b));
 
     QueryPerformanceCounter(&a);
     book.Refresh(FALSE);
     Pump();
     GdiFlush();
     QueryPerformanceCounter(&b);
-    repaints.push_back(Millis(a, b));
+    repaints.push_back(bench::Millis(a, b));
   }
-  const double end = Median(ends), repaint = Median(repaints);
+  const double end = bench::Median(ends), repaint = bench::Median(repaints);
   std::printf("%d drags\n", drags);
   std::printf("end of a shape drag to the repainted spread (target 16.7 ms): %s\n", bench::Format(ends).c_str());
   std::printf("repaint of the rendered spread (reference): %s\n", bench::Format(repaints).c_str());
@@ -138,13 +138,13 @@ int wmain(int argc, wchar_t** argv) {
       QueryPerformanceCounter(&a);
       std::unique_ptr<CImg> img(RenderPageImage(&info, &book));
       QueryPerformanceCounter(&b);
-      full.push_back(Millis(a, b));
+      full.push_back(bench::Millis(a, b));
       if (!img) break;
       QueryPerformanceCounter(&a);
       std::unique_ptr<CImg> kept(cache.Render(&info, &book));
       GdiFlush();
       QueryPerformanceCounter(&b);
-      if (cache.LastReused()) objects.push_back(Millis(a, b));
+      if (cache.LastReused()) objects.push_back(bench::Millis(a, b));
       if (!kept) break;
       cache.Recycle(kept.release());
       HDC dc = GetDC(book.PageWnd()->hwnd());
@@ -152,7 +152,7 @@ int wmain(int argc, wchar_t** argv) {
       img->BitBlt(dc, 0, 0, SRCCOPY);
       GdiFlush();
       QueryPerformanceCounter(&b);
-      copy.push_back(Millis(a, b));
+      copy.push_back(bench::Millis(a, b));
       ReleaseDC(book.PageWnd()->hwnd(), dc);
     }
     std::printf("of which: whole render of the spread %s; objects over the kept spread %s; copy onto the page "
@@ -191,11 +191,11 @@ int wmain(int argc, wchar_t** argv) {
         QueryPerformanceCounter(&a);
         ResamplePixels(img->Pixels(), scaled.Pixels(), ResampleFilter::kBicubic);
         QueryPerformanceCounter(&b);
-        ours.push_back(Millis(a, b));
+        ours.push_back(bench::Millis(a, b));
         QueryPerformanceCounter(&a);
         ResamplePixelsPart(img->Pixels(), scaled.Pixels(), ResampleFilter::kBicubic, whole, bands);
         QueryPerformanceCounter(&b);
-        banded.push_back(Millis(a, b));
+        banded.push_back(bench::Millis(a, b));
         // What the viewer does after an edit: finds the pixels that changed
         // and resamples only what reads them, in bands.
         QueryPerformanceCounter(&a);
@@ -204,19 +204,19 @@ int wmain(int argc, wchar_t** argv) {
         ResamplePixelsPart(edited.Pixels(), scaled.Pixels(), ResampleFilter::kBicubic, changed,
                            ResampleBands(int64_t(changed.right - changed.left) * (changed.bottom - changed.top)));
         QueryPerformanceCounter(&b);
-        part.push_back(Millis(a, b));
+        part.push_back(bench::Millis(a, b));
         QueryPerformanceCounter(&a);
         HDC dc = scaled.GetDC();
         img->DrawHighQuality(dc, RECT{0, 0, viewer.right, viewer.bottom});
         scaled.ReleaseDC();
         GdiFlush();
         QueryPerformanceCounter(&b);
-        gdiplus.push_back(Millis(a, b));
+        gdiplus.push_back(bench::Millis(a, b));
       }
       std::printf("the spread resampled for the page viewer: whole on one thread median %.1f ms; whole in %d bands "
                   "%.1f ms; after an edit (a 300 x 200 box: the changed pixels found, the part that reads them "
                   "resampled) %.1f ms (GDI+ high quality, whole: %.1f ms)\n",
-                  Median(ours), int(bands), Median(banded), Median(part), Median(gdiplus));
+                  bench::Median(ours), int(bands), bench::Median(banded), bench::Median(part), bench::Median(gdiplus));
     }
   }
   bench::PrintLoad("at the end");

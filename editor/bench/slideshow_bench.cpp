@@ -39,13 +39,6 @@ namespace {
 
 constexpr int kReferenceFrames = 30;  // frames with nothing loading, per photo
 
-double Seconds() {
-  LARGE_INTEGER f, now;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(f.QuadPart);
-}
-
 double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 }  // namespace
@@ -74,7 +67,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> decoded, ready, loadingFrames, idleFrames, startFrames;
   std::vector<double> impatient, impatientDecoded, impatientReady, impatientFrames;
   double lastFrame = 0, switchedAt = 0, clickedAt = 0, firstPhoto = 0;
-  const double started = Seconds();
+  const double started = bench::NowMs() / 1000;
   int lastSwitches = 0, idle = 0;
   bool decodeSeen = false, shownSeen = false;
   enum {
@@ -90,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(info.window, WM_LBUTTONUP, 0, MAKELPARAM(next.x, next.y));
   };
   SetSlideshowFrameHookForTesting([&](const SlideshowFrameInfo& info) {
-    const double now = Seconds();
+    const double now = bench::NowMs() / 1000;
     const double frame = (now - lastFrame) * 1000;
     lastFrame = now;
     const bool switched = info.switches != lastSwitches;
@@ -169,7 +162,7 @@ int wmain(int argc, wchar_t** argv) {
   SetTheBookWnd(nullptr);
   DeleteFolder(folder);
   printf("%zu patient and %zu impatient switches measured in %.1f s\n", ready.size(), impatient.size(),
-         Seconds() - started);
+         bench::NowMs() / 1000 - started);
   printf("  start (left out): first photo shown after %.0f ms; then, while it goes full screen and the second loads, "
          "frames %s\n",
          firstPhoto ? (firstPhoto - started) * 1000 : 0.0, bench::Format(startFrames).c_str());

@@ -14,23 +14,13 @@
 #include <vector>
 
 #include "editor/shell/tn_creator.h"
+#include "foundation/bench/bench_common.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
 
 namespace {
 
 constexpr int kPhotos = 32;
-
-double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 bool WritePhotos(const std::wstring& folder) {
   CImg photo;
@@ -76,10 +66,10 @@ int wmain(int argc, wchar_t** argv) {
       while (!creator.IsFinished()) Sleep(2);
       QueryPerformanceCounter(&end);
       creator.Stop();
-      rates.push_back(kPhotos / Seconds(start, end));
+      rates.push_back(kPhotos * 1000.0 / bench::Millis(start, end));
       decoded = creator.PhotosDecoded();
     }
-    const double median = Median(rates);
+    const double median = bench::Median(rates);
     if (workers == 1) reference = median;
     printf("%d worker%s: %.1f thumbnails/s (median of %d), %ld photos decoded of %d, %.2fx one worker\n", workers,
            workers == 1 ? "" : "s", median, rounds, decoded, kPhotos, reference > 0 ? median / reference : 0.0);

@@ -101,13 +101,13 @@ bool MeasureSize(const std::wstring& folder, int photoCount, int pageWidth, int 
     if (!timing || !series) return;
     const CFlipAnimation::FrameStats& st = animation.Stats();
     if (lastFrame.QuadPart) {
-      series->frames.push_back(Millis(lastFrame, now));
+      series->frames.push_back(bench::Millis(lastFrame, now));
       series->draw.push_back(st.drawMs);
       series->shape.push_back(st.shapeMs);
       series->copy.push_back(st.copyMs);
       series->flush.push_back(st.flushMs);
     } else {
-      series->firstFrames.push_back(Millis(key, now));
+      series->firstFrames.push_back(bench::Millis(key, now));
       series->firstDraw.push_back(st.drawMs);
       series->firstShape.push_back(st.shapeMs);
       series->firstCopy.push_back(st.copyMs);
@@ -141,13 +141,13 @@ bool MeasureSize(const std::wstring& folder, int photoCount, int pageWidth, int 
         Pump();
         GdiFlush();
         QueryPerformanceCounter(&b);
-        series->turns.push_back(Millis(a, b));
+        series->turns.push_back(bench::Millis(a, b));
         QueryPerformanceCounter(&a);
         book.Refresh(FALSE);
         Pump();
         GdiFlush();
         QueryPerformanceCounter(&b);
-        series->repaints.push_back(Millis(a, b));
+        series->repaints.push_back(bench::Millis(a, b));
         // A reader looks at the spread before the next key: the pages of the
         // next turns are rendered ahead meanwhile.
         WaitForRenderingAhead(book);

@@ -210,9 +210,8 @@ class CCoverSettingsDlg : public CDialog {
     return c == kFront ? book_.GetFrontCoverPath() : c == kSpine ? book_.GetSpinePath() : book_.GetBackCoverPath();
   }
   void SetCover(Cover c, const std::wstring& path) {
-    if (c == kFront) book_.SetFrontCoverImage(path);
-    else if (c == kSpine) book_.SetSpineImage(path);
-    else book_.SetBackCoverImage(path);
+    SetCoverPicture(book_, c == kFront ? CoverPicture::kFront : c == kSpine ? CoverPicture::kSpine : CoverPicture::kBack,
+                    path, hwnd());
   }
 
   // A cover that existed but could not be copied is changed only when the

@@ -213,6 +213,7 @@ void CPrintSelDlg::OnOK() {
   for (int i = 0; i < 5; ++i)
     if (IsChecked(kKindRadios[i]) && (i != int(PrintKind::kCdImage) || cdAllowed_)) kind = PrintKind(i);
   const int printsel = ApplyPrintKind(*job_, kind);
+  // A preference: one that cannot be stored is as before at the next start.
   WriteProfileIntEx(kSection, kPrintSelKey, printsel, book_.m_bUseRegIni != 0);
   EndDialog(IDOK);
 }

@@ -274,7 +274,11 @@ bool CMyRtfDlg::Save() {
   std::string rtf;
   EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&rtf), 0, StreamOutToString};
   SendMessageW(EditCtrl(), EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
-  if (stream.dwError != 0 || !WriteFileData(m_strPath, rtf.data(), rtf.size())) return false;
+  if (stream.dwError != 0) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  if (!WriteFileData(m_strPath, rtf.data(), rtf.size())) return false;
   SendMessageW(EditCtrl(), EM_SETMODIFY, FALSE, 0);
   m_bSaved = true;
   return true;
@@ -366,18 +370,24 @@ void CMyRtfDlg::OnPreviewTimer() {
   KillTimer(hwnd(), m_nTimer);
   m_nTimer = 0;
   if (!m_bPreview || m_bReadOnly) return;
+  // A preview that cannot be saved is tried again at the next change; OK tells.
   if (Save() && m_nMode == kModeFrameText && m_pOwner) PostMessageW(m_pOwner, WM_RTF_PREVIEW_SAVED, 0, 0);
 }
 
 void CMyRtfDlg::OnOK() {
+  // A preference: one that cannot be stored is as before at the next start.
   WriteAppProfileInt(L"app", L"rtpreviw", m_bPreview);
   if (m_bReadOnly) {
     EndDialog(IDCANCEL);
     return;
   }
-  bool saved = Save();
-  m_bConfirmed = saved;
-  EndDialog(saved ? IDOK : IDCANCEL);
+  if (!Save()) {
+    // The text stays open: the user may try again or cancel.
+    ShowWriteError(hwnd(), m_strPath, GetLastError());
+    return;
+  }
+  m_bConfirmed = true;
+  EndDialog(IDOK);
 }
 
 void CMyRtfDlg::OnCancel() { EndDialog(IDCANCEL); }
@@ -391,6 +401,7 @@ void CMyRtfDlg::OnDestroy() {
   if (!m_bReadOnly) {
     bool empty = GetWindowTextLengthW(EditCtrl()) == 0;
     bool createdHere = !m_bExisted && PathExists(m_strPath) == kPathFile;
+    // An empty text, or one made only by this dialog: when it stays, it shows nothing new.
     if ((m_bConfirmed && empty) || (!m_bConfirmed && createdHere)) DeleteFileForce(m_strPath);
   }
   if (m_imageList) ImageList_Destroy(m_imageList);
@@ -491,6 +502,7 @@ void CMyRtfDlg::OnFont() {
   format.bCharSet = font.lfCharSet;
   ApplyToSelection(format);
   if (setDefault) {
+    // A preference: one that cannot be stored is as before at the next start.
     WriteAppProfileString(L"app", L"rtffontname", font.lfFaceName);
     WriteAppProfileInt(L"app", L"rtffontsize", choose.iPointSize);
   }

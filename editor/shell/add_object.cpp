@@ -381,5 +381,6 @@ bool CChildView::DragLinkArea(RECT& area) {
 
 void CChildView::ShowTextEntryHint() {
   CHowToEntTxtDlg hint(TheApp()->m_nEdition);
+  // A choice that cannot be stored only shows the hint once more.
   if (hint.DoModal(hwnd()) == IDOK && hint.m_bDontShow) WriteAppProfileInt(L"app", L"dntdspittxtmsg", 1);
 }

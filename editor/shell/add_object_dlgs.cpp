@@ -89,7 +89,7 @@ bool CSelectSpDlg::OnInitDialog() {
   // The preview is drawn by the dialog.
   HWND preview = Item(IDC_SPREAD_PREVIEW);
   SetWindowLongPtrW(preview, GWL_STYLE, (GetWindowLongPtrW(preview, GWL_STYLE) & ~SS_TYPEMASK) | SS_OWNERDRAW);
-  m_nSpread = addobject::StepSpread(m_nSpread, m_book.GetSpreadCount(), 0);
+  m_nSpread = addobject::StepSpread(m_nSpread, 0, m_book.GetSpreadCount());
   UpdateChoice();
   CenterOnOwner();
   return true;
@@ -116,7 +116,7 @@ bool CSelectSpDlg::OnMessage(Msg& m) {
 }
 
 void CSelectSpDlg::Step(int step) {
-  const int next = addobject::StepSpread(m_nSpread, m_book.GetSpreadCount(), step);
+  const int next = addobject::StepSpread(m_nSpread, step, m_book.GetSpreadCount());
   if (next == m_nSpread) return;
   m_nSpread = next;
   m_pPreview.reset();

@@ -117,6 +117,9 @@ void CChildView::OnBookSettings() {
     default:
       break;
   }
+  // Cover pictures, music and added objects are files of the book folder:
+  // the summary's size is measured again.
+  if (choice == kSettingsCover || choice == kSettingsMusic || choice == kSettingsAddObject) RepaintSummary();
 }
 
 void CChildView::ChangeLayout() {

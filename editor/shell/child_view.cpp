@@ -355,7 +355,7 @@ void CChildView::SaveBook() {
     if (!KeepBookDataAside(folder)) return;
     m_loadStatus = BookLoadStatus::kMissing;
   }
-  SaveBookData(folder, book);
+  SaveBookData(folder, book);  // a failed write is told by SaveBookData itself
 }
 
 void CChildView::OnDestroy() {

@@ -104,7 +104,8 @@ class CChildView : public CWindow {
   // The delete choices after the choice dialog (each asks first).
   void DeleteSelectedPhoto();
   void DeleteAllPhotos();
-  // The editable book file (behind its progress window); true when written.
+  // The editable book file (behind its progress window); true when written,
+  // else the user is told the file and the reason.
   bool WriteBookFileTo(const std::wstring& path);
   // Command 425: the book as a copy that runs on its own, in an empty folder
   // the user picks or burnt to a disc by Discscribe.
@@ -113,8 +114,8 @@ class CChildView : public CWindow {
   // data file written anew and the spreads pre-rendered into "data\scache",
   // the program as "Pagewright.exe", and "ijl15.dll", "d3dx9_32.dll" and
   // "q7data" when they are beside the program (the program decodes JPEG
-  // itself and runs without an edition file). A failure discards what the
-  // copy made.
+  // itself and runs without an edition file). A failure is told and
+  // discards what the copy made.
   bool PrepareBookCopy(CCopyTarget& target, HWND parent);
   // Command 317: the selected photo's EXIF rows in the information dialog.
   void OnExifInfo();

@@ -173,15 +173,15 @@ void CChildView::DeleteAllPhotos() {
   }
   m_list.DeleteAllItems();
   for (size_t at : kClearedTextFields) book->m_profile.bytes[at] = book->m_profile.bytes[at + 1] = 0;
-  book->SetFrontCoverImage(L"");
-  book->SetSpineImage(L"");
-  book->SetBackCoverImage(L"");
+  for (CoverPicture cover : {CoverPicture::kFront, CoverPicture::kSpine, CoverPicture::kBack})
+    SetCoverPicture(*book, cover, L"", hwnd());
   book->StopBgm();
   // Only the book's own music file goes (to the trash when there is one); a
   // music file dropped from elsewhere stays where the user keeps it.
   if (own) {
     std::wstring bgm = JoinPath(book->GetFilesFolder(), L"bgm");
     if (PathExists(bgm) == kPathFile) {
+      // A music file that can be neither moved nor deleted stays whole in the folder.
       if (!book->m_pRecycleFolder || !book->m_pRecycleFolder->MoveIn(bgm)) DeleteFileForce(bgm);
     }
   }
@@ -345,6 +345,7 @@ void CChildView::OnScrollToSpread() {
 
 void CChildView::OnNextThumbSize() {
   m_nLevel = m_nLevel >= 5 ? 0 : m_nLevel + 1;
+  // A preference: one that cannot be stored is as before at the next start.
   WriteAppProfileInt(L"app", L"tnsize2", m_nLevel);
   m_list.SetSizeLevel(m_nLevel);
   LayoutControls();
@@ -413,7 +414,10 @@ bool CChildView::WriteBookFileTo(const std::wstring& path) {
   request.book = book;
   request.flags = kBookFileEditable;
   std::wstring id;
-  return WriteBookFile(&id, path, request) == 1;
+  BookFileFailure failure;
+  if (WriteBookFile(&id, path, request, &failure) == 1) return true;
+  ShowMessageBox(hwnd(), BookFileFailureText(path, failure), MB_OK | MB_ICONEXCLAMATION);
+  return false;
 }
 
 void CChildView::OnPrint() {
@@ -429,5 +433,6 @@ void CChildView::OnPrint() {
   _PRINTJOB request = _PRINTJOB::Read(job);
   if (!RunPrintWizard(hwnd(), *book, &request)) return;
   request.Write(job);
+  // The wizard's choices for next time; one that cannot be stored starts as before.
   WriteAppProfileBinary(L"app", L"print", job, UINT(kPrintJobSize));
 }

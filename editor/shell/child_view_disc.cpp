@@ -51,6 +51,7 @@ void CChildView::OnDiscOutput() {
   CCopyTarget target(folder, !toFolder);
   if (!PrepareBookCopy(target, hwnd())) return;
   if (!target.WriteFile(L"autorun.inf", kAutorun, sizeof kAutorun - 1)) {
+    ShowWriteError(hwnd(), target.Path(L"autorun.inf"), GetLastError());
     target.Discard();
     return;
   }
@@ -66,12 +67,20 @@ void CChildView::OnDiscOutput() {
   target.Discard();
 }
 
+// Every failure is told once, naming what could not be made, and the copy
+// made so far goes again.
 bool CChildView::PrepareBookCopy(CCopyTarget& target, HWND parent) {
   CBookWnd* book = TheBookWnd();
-  if (!book || !target.MakeFolder(L"data")) {
+  if (!book) {
     target.Discard();
     return false;
   }
+  auto failed = [&](bool told) {
+    if (!told) ShowWriteError(parent, target.folder(), GetLastError());
+    target.Discard();
+    return false;
+  };
+  if (!target.MakeFolder(L"data")) return failed(false);
   const std::wstring data = target.Path(L"data");
   book->BuildThumbnailCache();
   bool copied;
@@ -79,18 +88,34 @@ bool CChildView::PrepareBookCopy(CCopyTarget& target, HWND parent) {
     CWaitDlg wait(parent);
     copied = CopyFolder(BookFolder(), data, false, false);
   }
+  if (!copied) {
+    ShowCopyError(BookFolder(), data);
+    return failed(true);
+  }
+  if (SaveBookData(data, book) != 1) return failed(true);  // SaveBookData told the user
   // The copy holds the book as it is now; pages pre-rendered by an earlier
   // copy of the book would be stale.
   const std::wstring scache = JoinPath(data, L"scache");
-  bool ok = copied && SaveBookData(data, book) == 1 && DeleteFolder(scache) && WriteSpreadCache(book, scache);
-  if (ok) {
-    std::wstring programFolder;
-    GetPathFolder(TheApp()->m_strProgramPath, programFolder);
-    ok = target.CopyIn(TheApp()->m_strProgramPath, L"Pagewright.exe") &&
-         target.CopyIn(JoinPath(programFolder, L"ijl15.dll"), L"ijl15.dll", true) &&
-         target.CopyIn(JoinPath(programFolder, L"d3dx9_32.dll"), L"d3dx9_32.dll", true) &&
-         target.CopyIn(JoinPath(programFolder, L"q7data"), L"q7data", true);
+  if (!DeleteFolder(scache) || !WriteSpreadCache(book, scache)) {
+    ShowWriteError(parent, scache, GetLastError());
+    return failed(true);
   }
-  if (!ok) target.Discard();
-  return ok;
+  std::wstring programFolder;
+  GetPathFolder(TheApp()->m_strProgramPath, programFolder);
+  const struct {
+    std::wstring from;
+    const wchar_t* name;
+    bool optional;
+  } programFiles[] = {
+      {TheApp()->m_strProgramPath, L"Pagewright.exe", false},
+      {JoinPath(programFolder, L"ijl15.dll"), L"ijl15.dll", true},
+      {JoinPath(programFolder, L"d3dx9_32.dll"), L"d3dx9_32.dll", true},
+      {JoinPath(programFolder, L"q7data"), L"q7data", true},
+  };
+  for (const auto& file : programFiles) {
+    if (target.CopyIn(file.from, file.name, file.optional)) continue;
+    ShowCopyError(file.from, target.Path(file.name));
+    return failed(true);
+  }
+  return true;
 }

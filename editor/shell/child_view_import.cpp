@@ -115,9 +115,11 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
       std::wstring name, sourceFolder;
       GetPathFileName(path, name);
       if (SamePath(name, L"@FrCvr@") || SamePath(name, L"@SpCvr@") || SamePath(name, L"@BkCvr@")) {
-        if (SamePath(name, L"@FrCvr@")) book->SetFrontCoverImage(path);
-        else if (SamePath(name, L"@SpCvr@")) book->SetSpineImage(path);
-        else book->SetBackCoverImage(path);
+        // Told with the files left out, once the loop is through.
+        const bool set = SamePath(name, L"@FrCvr@")   ? book->SetFrontCoverImage(path)
+                         : SamePath(name, L"@SpCvr@") ? book->SetSpineImage(path)
+                                                      : book->SetBackCoverImage(path);
+        if (!set) leftOut.push_back(name);
         RefreshBook();
         continue;
       }

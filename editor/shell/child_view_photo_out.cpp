@@ -298,20 +298,32 @@ void CChildView::PasteImagesFromClipboard() {
   // two photos of one name keep both, each side file follows its photo's name.
   const ClipReadResult read = ReadImageClipBlock(block.data(), block.size());
   FileList files;
+  std::wstring notWritten;
+  DWORD error = 0;
   for (const ClipRecord& record : read.records) {
     std::wstring target = JoinPath(temp, Wide(record.photo.name));
     MakeUniquePath(target);
-    if (!WriteClipFile(target, block.data(), record.photo)) break;
+    if (!WriteClipFile(target, block.data(), record.photo)) {
+      error = GetLastError();
+      notWritten = target;
+      break;
+    }
     files.push_back(target);
     if (!record.hasSide) continue;
     std::wstring side = target, sideExt;
     GetPathExt(Wide(record.side.name), sideExt);
     ReplacePathExt(sideExt, side);
-    if (PathExists(side) || !WriteClipFile(side, block.data(), record.side)) continue;
+    if (PathExists(side)) continue;
+    if (!WriteClipFile(side, block.data(), record.side) && notWritten.empty()) {
+      error = GetLastError();
+      notWritten = side;
+    }
   }
   std::vector<uint8_t>().swap(block);
+  // What could be written is still added; the user learns what was not.
+  if (!notWritten.empty()) ShowWriteError(hwnd(), notWritten, error);
   if (!files.empty()) ImportFiles(files, Selection());
-  DeleteFolder(temp);
+  DeleteFolder(temp);  // our own folder: the import copied what it took
 }
 
 // Slideshows (480).

@@ -173,6 +173,7 @@ void CChildView::OnSort() {
   const bool infoActive = edition == 7 || book->m_profile.bytes[kLedgerKind] == 2;
   CSelSortDlg choice(int(GetAppProfileInt(L"app", L"sorttype", 0)), edition, infoActive);
   if (choice.DoModal(hwnd()) != IDOK) return;
+  // A preference: one that cannot be stored is as before at the next start.
   WriteAppProfileInt(L"app", L"sorttype", choice.m_nValue);
   switch (choice.m_nValue) {
     case 0:

@@ -69,6 +69,7 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::wstring& path() const { return path_; }
+  // Our own file in the temporary folder: one that cannot go holds only a copy.
   void Delete() {
     if (PathExists(path_) != kPathMissing) DeleteFileForce(path_);
   }
@@ -163,8 +164,11 @@ void CChildView::UploadWebBook(HWND parent) {
   BookFileRequest request;
   request.book = book;
   request.flags = kBookFileWeb;
-  // The writer reports its own failures.
-  if (WriteBookFile(nullptr, file.path(), request) != 1) return;
+  BookFileFailure failure;
+  if (WriteBookFile(nullptr, file.path(), request, &failure) != 1) {
+    ShowMessageBox(parent, BookFileFailureText(file.path(), failure), MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   uint64_t length = 0;
   GetFileLength(length, file.path());
   if (length > kWebBookMaxFileSize) {

@@ -223,6 +223,7 @@ void CPagewrightApp::LoadSettings() {
 void CPagewrightApp::SaveSettings() {
   if (!m_bSettingsLoaded || IsViewerMode()) return;
   const bool ini = m_bUseRegIni != 0;
+  // The window's place for next time; one that cannot be stored opens as before.
   WriteProfileIntEx(L"rect", L"left", m_rcWindow.left, ini);
   WriteProfileIntEx(L"rect", L"top", m_rcWindow.top, ini);
   WriteProfileIntEx(L"rect", L"right", m_rcWindow.right, ini);

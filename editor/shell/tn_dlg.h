@@ -14,6 +14,9 @@
 // file is not made yet shows as an empty cell, is asked of the background
 // workers first and drawn once they have made it, so the dialog never waits
 // for a photo to be decoded.
+//
+// The dialog is in tn_dlg.cpp, the grid in tn_grid.cpp and its loader
+// threads in tn_cell_loader.h.
 #pragma once
 
 #include <windows.h>
@@ -38,6 +41,8 @@ class CTnCreator;
 class CTnDlg;
 
 enum TnMode { kTnDragSort = 0, kTnClickOrder = 1, kTnChooseCopy = 2, kTnChooseDelete = 3, kTnChooseSave = 4 };
+// Sorting, deleting and saving take photos by dragging them.
+bool CanDrag(int mode);
 
 class CTnList : public CWindow {
  public:

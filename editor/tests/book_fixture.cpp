@@ -1,6 +1,9 @@
 #include "editor/tests/book_fixture.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
 
 #include "bookmodel/book_data.h"
 #include "editor/viewers/navigation_bar.h"
@@ -165,6 +168,20 @@ POINT ViewerBook::ScreenPoint(int x, int y) const {
   POINT p = {x, y};
   ClientToScreen(book->hwnd(), &p);
   return p;
+}
+
+void DropOnWell(HWND dialog, int place, const std::wstring& path) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dialog, place), &r);
+  const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GHND, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
+  GlobalUnlock(block);
+  PostMessageW(WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(block), 0);
 }
 
 }  // namespace booktest

@@ -38,6 +38,10 @@ std::wstring EditorTitleHere();
 // A JPEG photo of w x h in one colour.
 bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour);
 
+// A file dropped from the shell onto the cover dialog's well made on the
+// place of its static `place` (posted: callable from an input thread).
+void DropOnWell(HWND dialog, int place, const std::wstring& path);
+
 // Writes a book folder (photos and "data") of `spreads` spreads of two
 // photos each, 512 x 768 pages, untitled; returns the folder.
 std::wstring WriteBookFolder(const std::wstring& folder, int spreads, bool rightToLeft);

@@ -19,6 +19,7 @@
 #include "bookmodel/book_data.h"
 #include "bookmodel/page_render.h"
 #include "bookmodel/portable/spread_objects.h"
+#include "editor/dialogs/book_shape_dialogs.h"
 #include "editor/dialogs/rtf_dlg.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/main_frame.h"
@@ -391,6 +392,85 @@ TEST_F(BookSettingsTest, APictureIsCopiedIntoTheBookAndPlacedAtAThirdCentred) {
   EXPECT_EQ(name, L"wide.jpg");
   EXPECT_EQ(PathExists(JoinPath(JoinPath(folder, L"add"), L"wide.jpg")), kPathFile);
   ShotOfSpread(L"add_object_picture");
+}
+
+// A picture of grain that JPEG cannot make small: a file the summary's size
+// shows.
+bool SaveGrainJpeg(const std::wstring& path, int w, int h) {
+  CImg grain;
+  if (!grain.Create(w, h, 24)) return false;
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(grain.GetPixelAddress(0, y));
+    for (int i = 0; i < w * 3; ++i) row[i] = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  }
+  return grain.SaveAsJpeg(path);
+}
+
+// Cover pictures, music and added objects are files of the book folder: the
+// summary's size follows each of them as soon as its dialog is closed.
+TEST_F(BookSettingsTest, TheSummarySizeFollowsCoverMusicAndAddedObjects) {
+  Open();
+  ShowSpread(1);
+  const int w = book()->m_profile.PageWidthForUse(), h = book()->m_profile.PageHeightForUse();
+  const std::wstring picture = dir / L"grain.jpg", music = dir / L"tune.wav";
+  ASSERT_TRUE(SaveGrainJpeg(picture, w, h));
+  // Over half a megabyte of silence.
+  const uint32_t rate = 22050, samples = 600000;
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  const std::string wav = "RIFF" + u32(36 + samples) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate) + u16(1) +
+        u16(8) + "data" + u32(samples) + std::string(samples, char(0x80));
+  ASSERT_TRUE(bwtest::WriteBytes(music, wav));
+  SetBookShapePickers({[&](HWND, bool, const std::wstring&, const wchar_t*, std::wstring& path) {
+                         path = music;
+                         return true;
+                       },
+                       nullptr, nullptr});
+  struct Change {
+    const char* what;
+    std::function<void(InputScript&)> steps;
+  };
+  const Change changes[] = {
+      {"front cover",
+       [&](InputScript& s) {
+         s.Click(s.Dialog(IDC_SETTINGS_COVER), IDC_SETTINGS_COVER);
+         HWND cover = s.Dialog(IDC_COVER_TITLE);
+         if (!cover) return;
+         booktest::DropOnWell(cover, IDC_COVER_FRONT, picture);
+         for (int i = 0; i < 250 && PathExists(book()->GetFrontCoverPath()) != kPathFile; ++i) Sleep(20);
+         s.Click(cover, IDOK);
+       }},
+      {"music",
+       [&](InputScript& s) {
+         s.Click(s.Dialog(IDC_SETTINGS_MUSIC), IDC_SETTINGS_MUSIC);
+         HWND dialog = s.Dialog(IDC_BGM_SELECT);
+         s.Click(dialog, IDC_BGM_SELECT);
+         for (int i = 0; i < 250 && !IsWindowEnabled(GetDlgItem(dialog, IDC_BGM_PLAY)); ++i) Sleep(20);
+         s.Click(dialog, IDOK);
+       }},
+      {"added picture",
+       [&](InputScript& s) {
+         ChooseObject(s, IDC_OBJECT_FILE);
+         s.Click(s.Dialog(IDC_ADD_REMOTE), IDOK);
+         HWND open = s.Dialog(0x47C);  // the file name box of the open dialog
+         s.Click(open, 0x47C);
+         s.Type(picture);
+         s.Key(VK_RETURN);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const std::wstring before = view().SummaryText();
+    ASSERT_TRUE(Play(change.steps));
+    bwtest::PumpMessagesFor(200);
+    uint64_t bytes = 0;
+    ASSERT_TRUE(GetFolderSize(bytes, book()->GetFilesFolder()));
+    const std::wstring megabytes = FormatText(L"(%.1f MB)", double(bytes) / 1048576.0);
+    ASSERT_EQ(before.find(megabytes), std::wstring::npos) << "a change too small to show: " << before;
+    EXPECT_NE(view().SummaryText().find(megabytes), std::wstring::npos) << view().SummaryText() << " " << megabytes;
+  }
+  SetBookShapePickers({});
 }
 
 // A file the book does not take is a failure the user is told about.

@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -151,18 +150,6 @@ std::string SilentWav() {
   return wav;
 }
 
-// A file dropped from the shell onto a window.
-void DropFile(HWND target, const std::wstring& path) {
-  const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-  HGLOBAL block = GlobalAlloc(GHND, bytes);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-  GlobalUnlock(block);
-  PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
-}
-
 // The layout command's first two dialogs: the custom layout, then `kind`
 // (half page, spread) of it.
 std::vector<Step> ToCustomEditor(int kind) {
@@ -216,13 +203,6 @@ class FileLock {
  private:
   HANDLE file_;
 };
-
-// A file dropped on the cover well made on the place of static `place`.
-void DropOnWell(HWND dialog, int place, const std::wstring& path) {
-  RECT r;
-  GetWindowRect(GetDlgItem(dialog, place), &r);
-  DropFile(WindowFromPoint(Centre(r)), path);
-}
 
 class BookShapeDialogs : public ::testing::Test {
  protected:
@@ -675,10 +655,7 @@ TEST_F(BookShapeDialogs, CoverCancelPutsFilesAndProfileBack) {
        [&](HWND d) {
          EXPECT_EQ(book_->m_profile.Title(), std::u16string(99, u'x')) << "typing stops at 99 characters";
          Click(d, IDC_COVER_SHOW_AUTHOR);
-         // The spine well is the third child window made on the spine's place.
-         RECT r;
-         GetWindowRect(GetDlgItem(d, IDC_COVER_SPINE), &r);
-         DropFile(WindowFromPoint(Centre(r)), dropped);
+         booktest::DropOnWell(d, IDC_COVER_SPINE, dropped);
        },
        [](HWND d) { return GetWindowTextLengthW(GetDlgItem(d, IDC_COVER_TITLE)) == 99; }},
       {IDC_COVER_TITLE, [](HWND d) { Click(d, IDC_COVER_INITIALIZE); },
@@ -720,7 +697,7 @@ TEST_F(BookShapeDialogs, CoverCancelAfterAnyControlLeavesTheFolderAsItWas) {
   SetBookShapePickers(pickers);
   bwtest::MessageRecorder answers(IDYES, IDOK);
   const auto drop = [&](int place) {
-    return [&, place](HWND d) { DropOnWell(d, place, dropped); };
+    return [&, place](HWND d) { booktest::DropOnWell(d, place, dropped); };
   };
   const auto click = [](int id) { return [id](HWND d) { Click(d, id); }; };
   struct Case {
@@ -788,7 +765,7 @@ TEST_F(BookShapeDialogs, ACoverThatCannotBePutBackIsToldAndItsCopyKept) {
   Script script({
       {IDC_COVER_TITLE,
        [&](HWND d) {
-         DropOnWell(d, IDC_COVER_FRONT, dropped);
+         booktest::DropOnWell(d, IDC_COVER_FRONT, dropped);
        }},
       // The copy back goes through a file beside the cover: a folder in its way.
       {IDC_COVER_TITLE,
@@ -822,7 +799,7 @@ TEST_F(BookShapeDialogs, ACoverWithoutACopyIsChangedOnlyAfterAWarning) {
       {IDC_COVER_TITLE,
        [&](HWND d) {
          lock.Release();
-         DropOnWell(d, IDC_COVER_FRONT, dropped);
+         booktest::DropOnWell(d, IDC_COVER_FRONT, dropped);
        }},
       {IDC_COVER_TITLE, [](HWND d) { Click(d, IDCANCEL); }, [&](HWND) { return !answers.messages().empty(); }},
   });

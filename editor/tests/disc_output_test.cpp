@@ -181,7 +181,12 @@ TEST_F(DiscOutputTest, AFailedCopyTakesAwayOnlyWhatTheCopyMade) {
     bwtest::MessageRecorder answers(IDYES, IDOK);
     Browses browses({kept});
     RunCommand(IDC_SAVE_TO_DISK);
-    EXPECT_EQ(answers.texts().size(), 1u);  // no message of its own
+    // The question, then the copy that failed: the program and where it was to go.
+    const std::wstring format = LoadStringPair(IDS_COPY_ERROR_JA, IDS_COPY_ERROR_EN);
+    EXPECT_EQ(answers.texts(),
+              (std::vector<std::wstring>{answers.texts().empty() ? L"" : answers.texts()[0],
+                                         FormatText(format.c_str(), TheApp()->m_strProgramPath.c_str(),
+                                                    JoinPath(kept, L"Pagewright.exe").c_str())}));
   }
   EXPECT_EQ(bwtest::FilesIn(kept), std::vector<std::wstring>{L"mine"});
 

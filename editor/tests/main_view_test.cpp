@@ -32,6 +32,8 @@
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 #include "framework/clipboard.h"
+#include "resources/bookmodel_ids.h"
+#include "resources/foundation_ids.h"
 #include "resources/editor_ids.h"
 #include "resources/rich_text_editor_ids.h"
 
@@ -428,6 +430,56 @@ TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
   ASSERT_TRUE(view().WriteBookFileTo(path));
   std::string bytes = bwtest::ReadBytes(path);
   EXPECT_NE(bytes.find("DoduvFileE"), std::string::npos);
+}
+
+// A book file that cannot be written is told once, naming the file and the
+// reason; the older file of that name keeps its bytes and nothing else is
+// left beside it.
+TEST_F(MainViewTest, ABookFileThatCannotBeWrittenIsToldAndTheOlderFileStays) {
+  Open(2);
+  bwtest::SmallDisk disk(128);
+  ASSERT_FALSE(disk.path().empty()) << disk.error();
+  const std::wstring path = disk / L"book.q7folio";
+  const std::string older(20000, 'o');
+  ASSERT_TRUE(bwtest::WriteBytes(path, older));
+  CBookWnd* book = TheBookWnd();
+  std::wstring photo;
+  book->GetImageInfo(0, &photo, nullptr, nullptr);
+  const std::wstring music = dir / L"music.mp3";  // more than the disk holds
+  ASSERT_TRUE(bwtest::WriteBytes(music, std::string(300000, 'm')));
+  const std::wstring told = LoadStringPair(IDS_FILE_NOT_WRITTEN_JA, IDS_FILE_NOT_WRITTEN_EN);
+  const std::wstring unreadable = LoadStringPair(IDS_FILE_NOT_READ_JA, IDS_FILE_NOT_READ_EN);
+  const struct {
+    const char* what;
+    bool large;        // the music fills the disk
+    bool photoHeld;    // another program holds the first photo
+    std::wstring reason;
+  } cases[] = {
+      {"full disk", true, false, LoadStringPair(IDS_DISK_FULL_JA, IDS_DISK_FULL_EN)},
+      {"unreadable photo", false, true, FormatText(unreadable.c_str(), photo.c_str())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    book->m_strBgmPath = c.large ? music : L"";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.photoHeld) {
+      held = CreateFileW(photo.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    bwtest::MessageRecorder recorder;
+    EXPECT_FALSE(view().WriteBookFileTo(path));
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(recorder.texts(), std::vector<std::wstring>{FormatText(told.c_str(), path.c_str(), c.reason.c_str())});
+    EXPECT_EQ(bwtest::ReadBytes(path), older);
+    EXPECT_EQ(bwtest::FilesIn(disk.path()), std::vector<std::wstring>{L"book.q7folio"});
+  }
+  // With room and every photo readable, the new file takes the old one's place.
+  book->m_strBgmPath.clear();
+  bwtest::MessageRecorder recorder;
+  EXPECT_TRUE(view().WriteBookFileTo(path));
+  EXPECT_TRUE(recorder.texts().empty());
+  EXPECT_EQ(bwtest::ReadBytes(path).compare(0, 27, "Brambleworx DoduvFileE V2.0"), 0);
+  EXPECT_EQ(bwtest::FilesIn(disk.path()), std::vector<std::wstring>{L"book.q7folio"});
 }
 
 }  // namespace

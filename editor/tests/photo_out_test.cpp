@@ -894,6 +894,32 @@ TEST_F(PhotoOutTest, ThePhotoSlideshowShowsEveryKindOfPhotoTheEditorImports) {
     EXPECT_TRUE(NearColour(shown[i], kinds[i].colour, 255)) << kinds[i].name << " " << std::hex << shown[i];
 }
 
+// A PDF among the photos (the import takes them) is no picture: the show
+// passes it by rather than showing its file-type icon.
+TEST_F(PhotoOutTest, ThePhotoSlideshowSkipsAFileThatIsNoPicture) {
+  Open({L"a.png", L"b.pdf", L"c.png"});
+  const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 40, 200)};
+  for (int i : {0, 2}) {
+    CImg picture;
+    ASSERT_TRUE(picture.Create(320, 240, 24) && FillImage(&picture, 320, 240, colours[i / 2]));
+    ASSERT_TRUE(picture.Save(Photo(i))) << i;
+  }
+  ASSERT_TRUE(bwtest::WriteBytes(Photo(1), "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"));
+  // Three photos shown at full opacity: the first, the third, the first again.
+  std::vector<uint32_t> shown;
+  int lastSwitch = -1;
+  EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
+    if (!info.hasPhoto || info.alpha != 255 || info.switches == lastSwitch) return;
+    lastSwitch = info.switches;
+    shown.push_back(info.centrePixel);
+    if (shown.size() == 3) PostMessageW(info.window, WM_CLOSE, 0, 0);
+    else PostClick(info.window, info.nextButton);
+  })) << shown.size();
+  ASSERT_EQ(shown.size(), 3u);
+  for (size_t i = 0; i < shown.size(); ++i)
+    EXPECT_TRUE(NearColour(shown[i], colours[i % 2], 255)) << i << " " << std::hex << shown[i];
+}
+
 // While a photo shows, the one after the next is decoded too: Next finds
 // the following photo decoded on the very frame it switches in, so that
 // an impatient viewer waits only for its upload.
@@ -924,16 +950,18 @@ TEST_F(PhotoOutTest, AtASwitchTheFollowingPhotoIsAlreadyDecoded) {
 }
 
 // Escape, Close and Alt+F4 from full screen: the device is back in windowed
-// mode before it goes.
+// mode before it goes, as the device, the display and the window tell it
+// after the way back.
 TEST_F(PhotoOutTest, EveryWayOutOfTheFullScreenSlideshowReturnsToWindowedModeFirst) {
   Open({L"a.jpg"});
   enum Way { kEscape, kCloseButton, kAltF4 };
   for (Way way : {kEscape, kCloseButton, kAltF4}) {
     int ends = 0;
-    bool windowedAtEnd = false, sent = false;
-    SetSlideshowEndHookForTesting([&](bool windowed) {
+    bool sent = false;
+    SlideshowEndInfo atEnd;
+    SetSlideshowEndHookForTesting([&](const SlideshowEndInfo& end) {
       ++ends;
-      windowedAtEnd = windowed;
+      atEnd = end;
     });
     EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
       if (sent || info.windowed || !info.hasPhoto) return;
@@ -945,7 +973,9 @@ TEST_F(PhotoOutTest, EveryWayOutOfTheFullScreenSlideshowReturnsToWindowedModeFir
     SetSlideshowEndHookForTesting(nullptr);
     EXPECT_TRUE(sent) << way;
     EXPECT_EQ(ends, 1) << way;
-    EXPECT_TRUE(windowedAtEnd) << way;
+    EXPECT_TRUE(atEnd.deviceWindowed) << way;
+    EXPECT_TRUE(atEnd.desktopMode) << way;
+    EXPECT_TRUE(atEnd.framed) << way;
     EXPECT_EQ(FindWindowW(L"BrambleworxSlideShow", nullptr), nullptr) << way;
     EXPECT_TRUE(IsWindowEnabled(frame->hwnd())) << way;
   }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "bookmodel/book.h"
+#include "bookmodel/portable/print_plan.h"
 #include "bookmodel/print_driver.h"
+#include "bookmodel/tests/pixel_support.h"
 #include "editor/dialogs/print_pages.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
@@ -137,15 +139,18 @@ class PrintWizardTest : public ::testing::Test {
     SetPrintWizardOutputFile(L"");
     SetRegIniPath(oldRegIni_);
   }
+  // Photo i's colour: each of 30 photos differs from every other by more
+  // than 20 in one channel at least.
+  static COLORREF PhotoColour(int i) {
+    return RGB((37 * i + 40) % 220 + 20, (91 * i + 60) % 220 + 20, (53 * i + 150) % 220 + 20);
+  }
   // Small photos of different colours, placed by the book's layout.
   void AddPhotos(int count) {
     for (int n = 0; n < count; ++n) {
       const int i = photos_++;
       CImg photo;
       ASSERT_TRUE(photo.Create(40, 30, 24));
-      static const COLORREF kColours[] = {RGB(200, 60, 50), RGB(60, 160, 70), RGB(50, 90, 200),
-                                          RGB(230, 180, 40), RGB(150, 70, 170), RGB(40, 170, 190)};
-      ASSERT_TRUE(FillImage(&photo, 40, 30, kColours[i % 6]));
+      ASSERT_TRUE(FillImage(&photo, 40, 30, PhotoColour(i)));
       const std::wstring path = dir_ / (L"p" + std::to_wstring(i) + L".jpg");
       ASSERT_TRUE(photo.SaveAsJpeg(path));
       book_.AddImage(path);
@@ -201,6 +206,45 @@ TEST_F(PrintWizardTest, ContactSheetOfThirtyPhotosAtFourByFiveIsTwoPages) {
   EXPECT_EQ(PrintedPages(), 2u);
   EXPECT_EQ(job_.contactSheet, 1);
   EXPECT_EQ(Setting(L"printsel"), 3);
+
+  // The sheets as printed: each photo's colour in the middle of its cell,
+  // row by row in book order, 20 on the first sheet and 10 on the second.
+  PrinterDevice device(bwtest::kTestPrinterName, nullptr);
+  HDC dc = device.Dc();
+  ASSERT_NE(dc, nullptr);
+  const SIZE dev = device.Size();
+  PrintMapping map;
+  ASSERT_TRUE(FitImageOnDevice(book_.m_profile.PageWidthForUse(), book_.m_profile.PageHeightForUse(), dev.cx, dev.cy,
+                               &map));
+  const ContactGrid grid = ContactGridFor(map.windowWidth, map.windowHeight, 4, 5);
+  constexpr int kDpi = 50;
+  // A logical point of the sheet on the rendered page, whose paper has the
+  // printer's unprintable edge around the device's area.
+  auto onPage = [&](double x, double y) {
+    return POINT{LONG((GetDeviceCaps(dc, PHYSICALOFFSETX) + x * dev.cx / map.windowWidth) * kDpi /
+                      GetDeviceCaps(dc, LOGPIXELSX)),
+                 LONG((GetDeviceCaps(dc, PHYSICALOFFSETY) + y * dev.cy / map.windowHeight) * kDpi /
+                      GetDeviceCaps(dc, LOGPIXELSY))};
+  };
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    const std::wstring png = dir_ / (L"sheet" + std::to_wstring(sheet + 1) + L".png");
+    ASSERT_TRUE(bwtest::RenderPostScriptPage(output_, png, sheet + 1, kDpi));
+    CImg page;
+    ASSERT_TRUE(LoadImageFile(png, &page));
+    CopyFileW(png.c_str(), JoinPath(bwtest::ScreenshotDir(), L"print_contact_sheet" + std::to_wstring(sheet + 1) +
+                                                                 (IsJapaneseSystem() ? L"_ja.png" : L"_en.png"))
+                               .c_str(),
+              FALSE);
+    for (int i = 0; i < grid.PerSheet() && sheet * grid.PerSheet() + i < 30; ++i) {
+      const int photo = sheet * grid.PerSheet() + i;
+      int x = 0, y = 0;
+      ContactCellOrigin(grid, map.windowWidth, map.windowHeight, i % grid.columns, i / grid.columns, &x, &y);
+      const POINT centre = onPage(x + grid.cellWidth / 2, y + grid.cellHeight / 2);
+      EXPECT_TRUE(pixeltest::Near(pixeltest::Pixel(page, centre.x, centre.y), PhotoColour(photo), 10))
+          << "photo " << photo << " at " << centre.x << "," << centre.y << " shows 0x" << std::hex
+          << pixeltest::Pixel(page, centre.x, centre.y);
+    }
+  }
 }
 
 TEST_F(PrintWizardTest, RangeInHalfPagesWithDuplexThroughEveryBackPrintsSevenPages) {

@@ -20,6 +20,8 @@
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/local_http_server.h"
 #include "foundation/testing/test_support.h"
+#include "resources/bookmodel_ids.h"
+#include "resources/foundation_ids.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -281,6 +283,47 @@ TEST_F(WebBookCommand, AFailedTransferOrAReplyThatIsNoPageOpensNothing) {
   view().UploadWebBook(view().hwnd());
   EXPECT_EQ(messages, std::vector<std::wstring>{Text(IDS_NO_NETWORK_JA, IDS_NO_NETWORK_EN)});
   EXPECT_EQ(server.Log().size(), sent);
+}
+
+// The temporary folder moved elsewhere while it lives.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const std::wstring& folder) {
+    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+      wchar_t value[MAX_PATH + 1] = {};
+      kept_.push_back(GetEnvironmentVariableW(name, value, MAX_PATH + 1) ? value : L"");
+      SetEnvironmentVariableW(name, folder.c_str());
+    }
+  }
+  ~TemporaryFolderAt() {
+    SetEnvironmentVariableW(L"TMP", kept_[0].empty() ? nullptr : kept_[0].c_str());
+    SetEnvironmentVariableW(L"TEMP", kept_[1].empty() ? nullptr : kept_[1].c_str());
+  }
+
+ private:
+  std::vector<std::wstring> kept_;
+};
+
+TEST_F(WebBookCommand, AWebBookThatCannotBeWrittenIsToldAndLeavesNoTemporaryFile) {
+  bwtest::SmallDisk disk(64);
+  ASSERT_FALSE(disk.path().empty()) << disk.error();
+  {
+    TemporaryFolderAt temp(disk.path());
+    view().UploadWebBook(view().hwnd());
+  }
+  EXPECT_TRUE(server.Log().empty());
+  EXPECT_TRUE(opened.empty());
+  // The questions, then one message: the file on the full disk and why.
+  ASSERT_EQ(messages.size(), UsualQuestions().size() + 1);
+  const std::wstring format = Text(IDS_FILE_NOT_WRITTEN_JA, IDS_FILE_NOT_WRITTEN_EN);
+  const std::wstring& told = messages.back();
+  const std::wstring head = format.substr(0, format.find(L"%s")) + disk.path() + L"\\";
+  const std::wstring tail = L"\n\n" + Text(IDS_DISK_FULL_JA, IDS_DISK_FULL_EN);
+  EXPECT_EQ(told.substr(0, head.size()), head);
+  ASSERT_GE(told.size(), tail.size());
+  EXPECT_EQ(told.substr(told.size() - tail.size()), tail);
+  EXPECT_TRUE(bwtest::FilesIn(disk.path()).empty());
+  EXPECT_EQ(TempFiles(), tempBefore);
 }
 
 TEST(WebBookPage, OnlyAPlainPathOnTheHostIsAPage) {

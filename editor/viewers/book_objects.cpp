@@ -24,6 +24,7 @@
 #include "framework/controls.h"
 #include "framework/mouse_loop.h"
 #include "resources/book_objects_ids.h"
+#include "resources/book_shape_ids.h"
 #include "resources/rich_text_editor_ids.h"
 
 using bookview::FrameHitArea;
@@ -391,8 +392,13 @@ void CBookWnd::EditTextFile(const std::wstring& path) {
   m_bModalOpen = 1;
   INT_PTR result = RunRichTextEditor(hwnd(), path, true);
   if (!backup.empty()) {
-    if (result != IDOK) CopyFileW(backup.c_str(), path.c_str(), FALSE);
-    DeleteFileForce(backup);
+    if (result != IDOK && !CopyFileW(backup.c_str(), path.c_str(), FALSE)) {
+      // The text as it was stays in the copy, and the user learns where.
+      const std::wstring format = LoadStringPair(IDS_RESTORE_FAILED_JA, IDS_RESTORE_FAILED_EN);
+      ShowMessageBox(hwnd(), FormatText(format.c_str(), path.c_str(), backup.c_str()), MB_ICONERROR);
+    } else {
+      DeleteFileForce(backup);  // our own copy in the temporary folder
+    }
   }
   m_bModalOpen = 0;
   Refresh(TRUE);
@@ -650,7 +656,10 @@ void CBookWnd::PasteObject() {
         if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
         MakeUniquePath(target);
         if (PathExists(folder) != kPathFolder || int(target.size()) > kMaxRecordPath) break;
-        if (!WriteFileData(target, object->fileBytes.data(), object->fileBytes.size())) break;
+        if (!WriteFileData(target, object->fileBytes.data(), object->fileBytes.size())) {
+          ShowWriteError(hwnd(), target, GetLastError());
+          break;
+        }
         object->attachment.spread = spread;
         object->attachment.path = Narrow16(target);
         m_arrAddFiles.push_back(std::make_unique<_SPADD>(object->attachment));

@@ -29,5 +29,11 @@ struct SlideshowFrameInfo {
 using SlideshowFrameHook = std::function<void(const SlideshowFrameInfo&)>;
 // `readBack`: fill centrePixel (a copy of the whole back buffer each frame).
 void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack = true);
-// Called as the device goes, with whether it was windowed by then.
-void SetSlideshowEndHookForTesting(std::function<void(bool windowed)> hook);
+// What the show left behind as its device goes, read from the device, the
+// display and the window after the way back from full screen.
+struct SlideshowEndInfo {
+  bool deviceWindowed = false;  // the device presents windowed
+  bool desktopMode = false;     // the display is in the desktop's own mode
+  bool framed = false;          // the window has its caption and frame again
+};
+void SetSlideshowEndHookForTesting(std::function<void(const SlideshowEndInfo&)> hook);

@@ -1,11 +1,13 @@
 // What every benchmark shares: camera-like photos (noise grain, never flat
 // bands, which decode unusually fast), the machine's load as the host reports
-// it, and median / p95 / maximum of a series.
+// it, the clocks, the peak memory, and median / p95 / maximum of a series.
 #pragma once
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -84,10 +86,45 @@ inline void PrintLoad(const char* when) {
   std::printf("load (1/5/15 min, %lu processors) %s: %s\n", info.dwNumberOfProcessors, when, Load().c_str());
 }
 
+// Milliseconds between two readings of the performance counter (the clock
+// the programs' step times use), and the counter now in milliseconds.
+inline double Millis(LARGE_INTEGER a, LARGE_INTEGER b) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return 1000.0 * double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
+}
+inline double NowMs() {
+  LARGE_INTEGER zero = {}, now;
+  QueryPerformanceCounter(&now);
+  return Millis(zero, now);
+}
+
+inline double SecondsSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// This process's peak committed memory.
+inline double PeakMegabytes() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return double(counters.PeakPagefileUsage) / 1048576.0;
+}
+
+// The middle value (of an even count, the upper of the two); 0 when empty.
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The p-th fraction of the sorted values by nearest rank (1.0: the maximum);
+// 0 when empty.
 inline double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+  const size_t rank = size_t(double(v.size()) * p + 0.999);
+  return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
 }
 
 struct Stats {
@@ -96,7 +133,7 @@ struct Stats {
 };
 
 inline Stats Summarise(const std::vector<double>& v) {
-  return {Percentile(v, 0.5), Percentile(v, 0.95), Percentile(v, 1.0), v.size()};
+  return {Median(v), Percentile(v, 0.95), Percentile(v, 1.0), v.size()};
 }
 
 // "median 9.7 ms, p95 11.0 ms, max 14.2 ms (30)"

@@ -29,24 +29,11 @@
 
 namespace {
 
-double NowMs() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Milliseconds of one call, or -1 when it failed.
 template <typename Fn>
 double Time(Fn fn) {
-  const double start = NowMs();
-  return fn() ? NowMs() - start : -1;
+  const double start = bench::NowMs();
+  return fn() ? bench::NowMs() - start : -1;
 }
 
 class FileReader : public JpegByteReader {
@@ -170,27 +157,27 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "loading failed\n");
     return 1;
   }
-  const double scaledMs = Median(scaled), gdiplusMs = Median(gdiplus);
+  const double scaledMs = bench::Median(scaled), gdiplusMs = bench::Median(gdiplus);
   std::printf("photo %ldx%ld, decoded %ldx%ld, thumbnail %ldx%ld\n", full.cx, full.cy, decodedSize.cx, decodedSize.cy,
               scaledSize.cx, scaledSize.cy);
   std::printf("photo: %s\n", bench::DescribePhoto(photo, int(full.cx), int(full.cy)).c_str());
   std::printf("scaled libjpeg load: %s\n", bench::Format(scaled).c_str());
-  std::printf("  of which streamed scaled decode: %.1f ms, resampling to the thumbnail: %.1f ms\n", Median(decode),
-              Median(resample));
+  std::printf("  of which streamed scaled decode: %.1f ms, resampling to the thumbnail: %.1f ms\n", bench::Median(decode),
+              bench::Median(resample));
   std::printf("GDI+ load and scale: %s\n", bench::Format(gdiplus).c_str());
   std::printf("GDI+ / scaled:       %8.1fx\n", gdiplusMs / scaledMs);
   std::printf("lossless turn by 90 degrees, nothing kept, written and flushed (headline): %s\n",
               bench::Format(rotateFreshWritten).c_str());
   std::printf("lossless turn by 90 degrees right after another (memory kept): %.1f ms (median of %d rounds)\n",
-              Median(rotate), rounds);
+              bench::Median(rotate), rounds);
   std::printf("  of which read and turned in memory: %.1f ms (the rest: written beside, flushed to disk, replacing)\n",
-              Median(rotateInMemory));
+              bench::Median(rotateInMemory));
   std::printf("  in memory with no memory kept from an earlier turn (a process's first): %.1f ms\n",
-              Median(rotateFresh));
+              bench::Median(rotateFresh));
   std::printf("scaled_ms=%.2f\ngdiplus_ms=%.2f\nrotate_ms=%.2f\nrotate_memory_ms=%.2f\nrotate_fresh_ms=%.2f\n"
               "rotate_headline_ms=%.2f\nrotate_headline_p95_ms=%.2f\nrotate_headline_max_ms=%.2f\n",
-              scaledMs, gdiplusMs, Median(rotate), Median(rotateInMemory), Median(rotateFresh),
-              Median(rotateFreshWritten), bench::Percentile(rotateFreshWritten, 0.95),
+              scaledMs, gdiplusMs, bench::Median(rotate), bench::Median(rotateInMemory), bench::Median(rotateFresh),
+              bench::Median(rotateFreshWritten), bench::Percentile(rotateFreshWritten, 0.95),
               bench::Percentile(rotateFreshWritten, 1.0));
   return 0;
 }

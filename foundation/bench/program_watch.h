@@ -1,5 +1,5 @@
 // What the benchmarks that start one of our programs and watch it from
-// outside share: the shared clock, the program's own step times (its
+// outside share: the program's own step times (its
 // NoteStep lines, foundation/step_times.h), whether a window answers, and
 // the process's peak memory.
 #pragma once
@@ -18,15 +18,6 @@
 #include "foundation/paths.h"
 
 namespace bench {
-
-// Milliseconds on the performance counter, the clock the programs' step
-// times use.
-inline double ClockMs() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * double(now.QuadPart) / double(frequency.QuadPart);
-}
 
 // The window took a message within `ms`: its thread is back in its loop.
 inline bool AnswersWithin(HWND window, UINT ms) {

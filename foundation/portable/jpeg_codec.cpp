@@ -40,7 +40,7 @@ namespace {
 
 // The library reports fatal errors through error_exit, which must not return:
 // it jumps back to the function that set up the object. Functions that hold a
-// jump point keep no C++ objects with destructors alive across library calls.
+// jump point make no C++ objects with destructors after it.
 struct ErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
@@ -78,6 +78,41 @@ jpeg_error_mgr* InitErrors(ErrorManager& err, bool truncatedIsError) {
 // Large arrays of the library (whole-image coefficient buffers of progressive
 // files) are refused beyond this, as the decoded image is.
 long LibraryMemoryLimit() { return sizeof(void*) >= 8 ? 2047L * 1024 * 1024 : 768L * 1024 * 1024; }
+
+// One use of the library: the error manager its objects share and the
+// objects it started, destroyed on every way out. Made before the caller's
+// jump point:
+//   jpeg_decompress_struct cinfo{};
+//   JpegSession session(false);
+//   if (setjmp(session.err.jump)) return false;
+//   session.Start(cinfo);
+class JpegSession {
+ public:
+  explicit JpegSession(bool truncatedIsError) { InitErrors(err, truncatedIsError); }
+  ~JpegSession() {
+    if (compress_) jpeg_destroy_compress(compress_);
+    if (decompress_) jpeg_destroy_decompress(decompress_);
+  }
+  JpegSession(const JpegSession&) = delete;
+  JpegSession& operator=(const JpegSession&) = delete;
+  void Start(jpeg_decompress_struct& cinfo) {
+    cinfo.err = &err.pub;
+    decompress_ = &cinfo;
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  }
+  void Start(jpeg_compress_struct& cinfo) {
+    cinfo.err = &err.pub;
+    compress_ = &cinfo;
+    jpeg_create_compress(&cinfo);
+    cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  }
+  ErrorManager err;
+
+ private:
+  jpeg_decompress_struct* decompress_ = nullptr;
+  jpeg_compress_struct* compress_ = nullptr;
+};
 
 bool FitsLibrarySize(size_t size) { return size > 0 && size <= ULONG_MAX; }
 
@@ -153,19 +188,14 @@ uint64_t RowBytes(uint64_t width) { return (width * 3 + 3) & ~uint64_t{3}; }
 bool HeaderOf(const uint8_t* data, size_t size, JpegHeader& header) {
   if (!FitsLibrarySize(size)) return false;
   jpeg_decompress_struct cinfo{};
-  ErrorManager err;
-  cinfo.err = InitErrors(err, false);
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
+  JpegSession session(false);
+  if (setjmp(session.err.jump)) return false;
+  session.Start(cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   header.size = {static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height)};
   header.components = cinfo.num_components;
   header.progressive = cinfo.progressive_mode != FALSE;
-  jpeg_destroy_decompress(&cinfo);
   return true;
 }
 
@@ -234,19 +264,12 @@ bool ReadScaled(jpeg_decompress_struct& cinfo, int denominator, BgrPixelsAllocat
 bool DecodeAt(const uint8_t* data, size_t size, int denominator, BgrPixelsAllocator& allocator, PixelSize& decoded) {
   if (!FitsLibrarySize(size)) return false;
   jpeg_decompress_struct cinfo{};
-  ErrorManager err;
-  cinfo.err = InitErrors(err, true);
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  JpegSession session(true);
+  if (setjmp(session.err.jump)) return false;
+  session.Start(cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  const bool ok = ReadScaled(cinfo, denominator, allocator, decoded);
-  jpeg_destroy_decompress(&cinfo);
-  return ok;
+  return ReadScaled(cinfo, denominator, allocator, decoded);
 }
 
 // The embedded thumbnail, when it is a colour JPEG with the photo's aspect
@@ -385,22 +408,15 @@ StreamSource MakeStreamSource(JpegByteReader& reader, StreamPiece& piece, std::v
 bool DecodeStream(StreamSource& src, PixelSize want, bool fitAspect, BgrPixelsAllocator& allocator,
                   JpegDecodeResult& result) {
   jpeg_decompress_struct cinfo{};
-  ErrorManager err;
-  cinfo.err = InitErrors(err, false);
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  JpegSession session(false);
+  ErrorManager& err = session.err;
+  if (setjmp(err.jump)) return false;
+  session.Start(cinfo);
   cinfo.src = &src.pub;
   jpeg_read_header(&cinfo, TRUE);
   const std::vector<uint8_t>& header = *src.header;
   src.header = nullptr;
-  if (!DecodableComponents(cinfo)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
+  if (!DecodableComponents(cinfo)) return false;
   const PixelSize full{static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height)};
   const PixelSize wanted = fitAspect && want.cx > 0 && want.cy > 0 ? FitSize(full, want.cx, want.cy, true) : want;
   JpegScale scale = ChooseJpegScale(full, {}, wanted);
@@ -421,7 +437,6 @@ bool DecodeStream(StreamSource& src, PixelSize want, bool fitAspect, BgrPixelsAl
     err.truncatedIsError = true;
     done = ReadScaled(cinfo, JpegScaleDenominator(scale), allocator, decoded);
   }
-  jpeg_destroy_decompress(&cinfo);
   if (!done) return false;
   result.fullSize = full;
   result.decodedSize = decoded;
@@ -449,13 +464,9 @@ namespace {
 
 bool EncodeInto(const BgrPixels& pixels, int quality, MemoryOutput& output) {
   jpeg_compress_struct cinfo{};
-  ErrorManager err;
-  cinfo.err = InitErrors(err, false);
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
+  JpegSession session(false);
+  if (setjmp(session.err.jump)) return false;
+  session.Start(cinfo);
   UseOutput(&cinfo, output);
   cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
   cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
@@ -469,7 +480,6 @@ bool EncodeInto(const BgrPixels& pixels, int quality, MemoryOutput& output) {
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
   return true;
 }
 
@@ -626,18 +636,11 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
                    MemoryOutput& output, VectorDestination* vector) {
   jpeg_decompress_struct src{};
   jpeg_compress_struct dst{};
-  ErrorManager err;
-  src.err = InitErrors(err, false);
-  dst.err = src.err;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&dst);
-    jpeg_destroy_decompress(&src);
-    return false;
-  }
-  jpeg_create_decompress(&src);
-  jpeg_create_compress(&dst);
-  src.mem->max_memory_to_use = LibraryMemoryLimit();
-  dst.mem->max_memory_to_use = LibraryMemoryLimit();
+  JpegSession session(false);
+  ErrorManager& err = session.err;
+  if (setjmp(err.jump)) return false;
+  session.Start(src);
+  session.Start(dst);
   jpeg_transform_info options{};
   options.transform = static_cast<JXFORM_CODE>(transform);
   options.trim = TRUE;
@@ -681,9 +684,7 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
     jtransform_execute_transform(&src, &dst, srcCoefficients, &options);
   }
   jpeg_finish_compress(&dst);
-  jpeg_destroy_compress(&dst);
   jpeg_finish_decompress(&src);
-  jpeg_destroy_decompress(&src);
   return true;
 }
 

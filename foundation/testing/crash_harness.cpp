@@ -186,6 +186,14 @@ std::vector<int> SpreadPoints(int count, int wanted) {
   return points;
 }
 
+bool OwnStep(const std::function<bool()>& step) {
+  CrashPoint();
+  if (FailHere()) return false;
+  const bool made = step();
+  CrashPoint();
+  return made;
+}
+
 bool ToldFailure(const MessageRecorder& messages, const std::vector<std::wstring>& success) {
   for (const auto& m : messages.messages())
     if (std::find(success.begin(), success.end(), m.text) == success.end()) return true;

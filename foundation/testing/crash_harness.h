@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,11 @@ CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD 
 
 // `wanted` moments spread evenly over 1..count (all of them when fewer).
 std::vector<int> SpreadPoints(int count, int wanted);
+
+// A step of the caller's own outside the foundation's seams (a settings
+// write), taken as one of them: a point before and after in a child, and the
+// step a FailingStep may fail (then not made). Returns whether it was made.
+bool OwnStep(const std::function<bool()>& step);
 
 class MessageRecorder;
 // A message box among those recorded tells of a failure: one that the

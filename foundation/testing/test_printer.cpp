@@ -71,6 +71,18 @@ void RemoveTestPrinter() {
 
 }  // namespace
 
+// Ghostscript on the host renders one page of the printed file.
+bool RenderPostScriptPage(const std::wstring& ps, const std::wstring& png, int page, int dpi) {
+  DeleteFileW(png.c_str());
+  const std::string pages = std::to_string(page);
+  const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -dFirstPage=" + pages + " -dLastPage=" + pages +
+                              " -sDEVICE=png16m -r" + std::to_string(dpi) + " -sOutputFile='" + HostPath(png) +
+                              "' '" + HostPath(ps) + "'";
+  std::string output;
+  RunHostShell(command, output, 120000);
+  return PathExists(png) == kPathFile;
+}
+
 TestPrinter::TestPrinter() {
   installed_ = InstallTestPrinter();
   if (installed_) SetDefaultPrinterW(kTestPrinterName);

@@ -25,4 +25,8 @@ class TestPrinter {
 // How often `what` occurs in `text` (pages of a PostScript file).
 size_t CountOf(const std::string& text, const std::string& what);
 
+// Renders page `page` (from 1) of a PostScript file to a PNG of `dpi` dots
+// an inch with the host's Ghostscript; false when no picture came of it.
+bool RenderPostScriptPage(const std::wstring& ps, const std::wstring& png, int page = 1, int dpi = 40);
+
 }  // namespace bwtest

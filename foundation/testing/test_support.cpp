@@ -1,6 +1,7 @@
 #include "foundation/testing/test_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/messages.h"
 #include "framework/testing/gui_support.h"
@@ -21,6 +22,76 @@ TempDir::TempDir() {
 TempDir::~TempDir() { DeleteFolder(path_); }
 
 std::wstring TempDir::operator/(const std::wstring& name) const { return JoinPath(path_, name); }
+
+std::string HostPath(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* host = toUnix ? toUnix(path.c_str()) : nullptr;
+  if (!host) return "";
+  std::string text = host;
+  HeapFree(GetProcessHeap(), 0, host);
+  return text;
+}
+
+int RunHostShell(const std::string& command, std::string& output, DWORD timeoutMilliseconds) {
+  output.clear();
+  TempDir dir;
+  const std::wstring log = dir / L"output", done = dir / L"exit";
+  const std::string hostLog = HostPath(log), hostDone = HostPath(done);
+  if (hostLog.empty()) {
+    output = "no host path for " + std::string(log.begin(), log.end());
+    return -1;
+  }
+  // Wine starts a host program without a handle to wait on: the shell leaves
+  // its exit code in a file of its own when it is through.
+  const std::string line = "PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH; (" + command + ") >'" + hostLog +
+                           "' 2>&1; echo $? >'" + hostDone + ".part'; mv '" + hostDone + ".part' '" + hostDone + "'";
+  std::wstring commandLine = L"/bin/sh -c \"" + Utf8ToWide(line) + L"\"";
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    output = "the host shell could not be started (" + std::to_string(GetLastError()) + ")";
+    return -1;
+  }
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  if (pi.hThread) CloseHandle(pi.hThread);
+  const DWORD start = GetTickCount();
+  while (PathExists(done) != kPathFile && GetTickCount() - start < timeoutMilliseconds) Sleep(20);
+  output = ReadBytes(log);
+  const std::string code = ReadBytes(done);
+  return code.empty() ? -1 : atoi(code.c_str());
+}
+
+SmallDisk::SmallDisk(unsigned kilobytes) {
+  const std::wstring mountPoint = base_ / L"disk";
+  if (!CreateDirectoryW(mountPoint.c_str(), nullptr)) {
+    error_ = "no folder for the small disk";
+    return;
+  }
+  hostPath_ = HostPath(mountPoint);
+  std::string output;
+  const int code = hostPath_.empty() ? -1
+                                     : RunHostShell("mount -t tmpfs -o size=" + std::to_string(kilobytes) +
+                                                        "k,mode=0777 bwtest-small-disk '" + hostPath_ + "'",
+                                                    output);
+  if (code != 0) {
+    error_ = "a small disk (tmpfs) could not be mounted at " + hostPath_ +
+             "; mounting needs root (the suite runs as root): " + output;
+    hostPath_.clear();
+    return;
+  }
+  path_ = mountPoint;
+}
+
+SmallDisk::~SmallDisk() {
+  if (hostPath_.empty()) return;
+  std::string output;
+  // A handle left open in it would keep it busy: then it goes when it is free.
+  RunHostShell("umount '" + hostPath_ + "' || umount -l '" + hostPath_ + "'", output);
+}
+
+std::wstring SmallDisk::operator/(const std::wstring& name) const { return JoinPath(path_, name); }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -24,6 +24,34 @@ class TempDir {
   std::wstring path_;
 };
 
+// A disk of its own that fills up after `kilobytes`: a tmpfs the host mounts
+// on a fresh folder (this needs root, as the suite runs). Unmounted and
+// removed when the object goes. When it cannot be had, path() is empty and
+// error() says why: a test asserts on it and never passes without its disk.
+class SmallDisk {
+ public:
+  explicit SmallDisk(unsigned kilobytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  const std::wstring& path() const { return path_; }
+  const std::string& error() const { return error_; }
+  std::wstring operator/(const std::wstring& name) const;
+
+ private:
+  TempDir base_;
+  std::wstring path_;
+  std::string hostPath_, error_;
+};
+
+// The host's path of a Windows path (Wine's own export); empty when unknown.
+std::string HostPath(const std::wstring& path);
+
+// Runs a command line of the host's shell and waits for its end (`timeout`);
+// its exit code (-1 when it could not start or did not end) and what it
+// printed.
+int RunHostShell(const std::string& command, std::string& output, DWORD timeoutMilliseconds = 20000);
+
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);  // empty when missing
 std::vector<std::wstring> FilesIn(const std::wstring& folder);  // names, sorted

@@ -6,7 +6,6 @@
 // peak memory. Run by hand:
 //   tools/wine-run.sh build/win64/bin/manager_import_benchmark.exe [photos] [MB per photo] [rounds]
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,17 +40,6 @@ bool Append(HANDLE file, const void* data, size_t size) {
 bool AppendU32(HANDLE file, uint32_t v) {
   uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   return Append(file, b, 4);
-}
-
-double PeakMegabytes() {
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof(counters);
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-  return double(counters.PeakPagefileUsage) / 1048576.0;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 // Under Wine the host's memory counters are readable through drive Z:. Waits
@@ -92,12 +80,6 @@ bool CopyByLoop(const std::wstring& source, const std::wstring& target) {
   }
   CloseHandle(in);
   return ok;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -145,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
   buffer.shrink_to_fit();
   uint64_t length = 0;
   GetFileLength(length, bookFile);
-  const double before = PeakMegabytes();
+  const double before = bench::PeakMegabytes();
 
   ShelfStoreSettings settings;
   settings.dataRoot = work + L"\\root";
@@ -159,7 +141,7 @@ int wmain(int argc, wchar_t** argv) {
     auto start = std::chrono::steady_clock::now();
     std::vector<uint8_t> profile(65536);
     imported = imported && IdentifyBookFile(bookFile, 4, profile.data()) && store.ImportBookFile(profile.data(), bookFile);
-    imports.push_back(Seconds(start));
+    imports.push_back(bench::SecondsSince(start));
     // Emptied for the next round (not timed).
     while (!store.books().empty() && store.DeleteBook(0)) {
     }
@@ -168,7 +150,7 @@ int wmain(int argc, wchar_t** argv) {
     WaitForQuietDisk();
     auto start = std::chrono::steady_clock::now();
     CopyFileW(bookFile.c_str(), copy.c_str(), FALSE);
-    copies.push_back(Seconds(start));
+    copies.push_back(bench::SecondsSince(start));
     DeleteFileW(copy.c_str());
   };
   std::vector<double> loops;
@@ -176,7 +158,7 @@ int wmain(int argc, wchar_t** argv) {
     WaitForQuietDisk();
     auto start = std::chrono::steady_clock::now();
     CopyByLoop(bookFile, copy);
-    loops.push_back(Seconds(start));
+    loops.push_back(bench::SecondsSince(start));
     DeleteFileW(copy.c_str());
   };
   bench::PrintLoad("at the start");
@@ -191,12 +173,12 @@ int wmain(int argc, wchar_t** argv) {
       runImport();
     }
   }
-  const double afterImport = PeakMegabytes();
-  const double importSeconds = Median(imports), copySeconds = Median(copies);
+  const double afterImport = bench::PeakMegabytes();
+  const double importSeconds = bench::Median(imports), copySeconds = bench::Median(copies);
 
   printf("book file: %d photos of %.1f MB, %.1f MB in all; imported: %s\n", photos, photoBytes / 1048576.0,
          length / 1048576.0, imported ? "yes" : "NO");
-  const double loopSeconds = Median(loops);
+  const double loopSeconds = bench::Median(loops);
   auto seconds = [](const std::vector<double>& v) {
     char text[96];
     snprintf(text, sizeof(text), "median %.2f s, p95 %.2f s, max %.2f s", bench::Percentile(v, 0.5),

@@ -143,11 +143,11 @@ bool RunOnce(int books, bench::StepTimes& steps, Round& r) {
   STARTUPINFOW si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   steps.Take();
-  const double start = bench::ClockMs();
+  const double start = bench::NowMs();
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;
   HWND frame = nullptr, list = nullptr;
-  while (bench::ClockMs() - start < 120000 && r.shelfShown < 0 &&
+  while (bench::NowMs() - start < 120000 && r.shelfShown < 0 &&
          WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
     if (!frame) {
       // The frame of the program started here, not of another one.
@@ -159,11 +159,11 @@ bool RunOnce(int books, bench::StepTimes& steps, Round& r) {
       }
     }
     if (frame && r.firstPaint < 0 && IsWindowVisible(frame) && bench::AnswersWithin(frame, 60000))
-      r.firstPaint = bench::ClockMs() - start;
+      r.firstPaint = bench::NowMs() - start;
     if (frame && !list) list = FindChildById(frame, kBookListId);
     if (list && r.firstPaint >= 0 && SendMessageW(list, LB_GETCOUNT, 0, 0) == books && steps.Has("shelves shown") &&
         bench::AnswersWithin(frame, 60000))
-      r.shelfShown = bench::ClockMs() - start;
+      r.shelfShown = bench::NowMs() - start;
     r.peakMb = std::max(r.peakMb, bench::PeakMb(pi.hProcess));
     Sleep(10);
   }
@@ -172,11 +172,11 @@ bool RunOnce(int books, bench::StepTimes& steps, Round& r) {
   if (ok) {
     Sleep(500);  // as a user looks before acting
     r.peakMb = std::max(r.peakMb, bench::PeakMb(pi.hProcess));
-    closed = bench::ClockMs();
+    closed = bench::NowMs();
     PostMessageW(frame, WM_CLOSE, 0, 0);
-    while (WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT && bench::ClockMs() - closed < 120000)
+    while (WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT && bench::NowMs() - closed < 120000)
       r.peakMb = std::max(r.peakMb, bench::PeakMb(pi.hProcess));
-    r.close = bench::ClockMs() - closed;
+    r.close = bench::NowMs() - closed;
   }
   if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1), ok = false;
   if (ok) {

@@ -5,13 +5,12 @@
 #include <cwctype>
 #include <memory>
 
-#include "bookmodel/recycle_folder.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "manager/shell/shelfwright_app.h"
-#include "manager/storage/data_root.h"
+#include "manager/storage/data_root_move.h"
 #include "manager/storage/storage_env.h"
 #include "resources/disc_output_ids.h"
+#include "resources/manager_notices_ids.h"
 #include "resources/manager_settings_ids.h"
 
 namespace {
@@ -81,32 +80,26 @@ void CSettingDataDirTab::OnDefault() { SetItemText(IDC_DATADIR_PATH, DefaultData
 // ---------------------------------------------------------------------------
 // Settings dialog
 
-CSettingDlg::CSettingDlg(CShelfwrightApp& app)
+CSettingDlg::CSettingDlg(ManagerSettingsValues& values)
     : CDialog(DialogTemplate(IDD_SETTINGS)),
-      m_app(app),
+      m_values(values),
       m_pageBackup(IDD_SETTINGS_BACKUP),
       m_pageTrash(IDD_SETTINGS_TRASH),
-      m_pageImport(IDD_SETTINGS_IMPORT) {
-  DataRootOptions options;
-  options.edition = app.m_nEdition;
-  options.portable = app.m_bUseRegIni != 0;
-  options.programFolder = app.ProgramFolder();
-  m_strDefaultDataDir = DefaultDataFolder(options);
-}
+      m_pageImport(IDD_SETTINGS_IMPORT) {}
 
 CSettingPage* CSettingDlg::PageOfTab(int tab) {
   switch (tab) {
     case 0: return &m_pageBackup;
     case 1: return &m_pageImport;
     case 2: return &m_pageTrash;
-    case 3: return m_app.m_bUseRegIni ? nullptr : &m_pageDataDir;
+    case 3: return m_values.portable ? nullptr : &m_pageDataDir;
   }
   return nullptr;
 }
 
 bool CSettingDlg::OnInitDialog() {
   m_tab = Item(IDC_SETTINGS_TAB);
-  const bool portable = m_app.m_bUseRegIni != 0;
+  const bool portable = m_values.portable;
   for (CSettingPage* page : {static_cast<CSettingPage*>(&m_pageBackup), &m_pageTrash, &m_pageImport})
     if (!page->CreateModeless(hwnd())) return false;
   if (!portable && !m_pageDataDir.CreateModeless(hwnd())) return false;
@@ -127,23 +120,24 @@ bool CSettingDlg::OnInitDialog() {
   SendMessageW(m_tab, TCM_SETCURSEL, 0, 0);
 
   if (!portable) {
-    m_pageDataDir.SetItemText(IDC_DATADIR_PATH, m_app.m_strDataRoot != m_strDefaultDataDir ? m_app.m_strDataRoot
-                                                                                           : DefaultDataFolderText());
+    m_pageDataDir.SetItemText(IDC_DATADIR_PATH, m_values.dataRoot != m_values.defaultDataRoot
+                                                    ? m_values.dataRoot
+                                                    : DefaultDataFolderText());
     m_pageDataDir.SetChecked(IDC_DATADIR_MOVE, true);
   }
 
-  m_pageBackup.SetChecked(IDC_BACKUP_ON, m_app.m_nBackupSpan > 0);
+  m_pageBackup.SetChecked(IDC_BACKUP_ON, m_values.backupSpan > 0);
   HWND days = m_pageBackup.Item(IDC_BACKUP_DAYS);
   FillCombo(days, 1, 100);
-  if (m_app.m_nBackupSpan > 0) SendMessageW(days, CB_SETCURSEL, WPARAM(m_app.m_nBackupSpan - 1), 0);
+  if (m_values.backupSpan > 0) SendMessageW(days, CB_SETCURSEL, WPARAM(m_values.backupSpan - 1), 0);
 
-  m_pageTrash.SetChecked(IDC_TRASH_NOTICE_ON, m_app.m_nRecycleNotice >= 0);
+  m_pageTrash.SetChecked(IDC_TRASH_NOTICE_ON, m_values.recycleNotice >= 0);
   HWND sizes = m_pageTrash.Item(IDC_TRASH_NOTICE_SIZE);
   for (const wchar_t* size : kTrashSizes) SendMessageW(sizes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
-  SendMessageW(sizes, CB_SETCURSEL, WPARAM(m_app.m_nRecycleNotice), 0);
+  SendMessageW(sizes, CB_SETCURSEL, WPARAM(m_values.recycleNotice), 0);
 
-  if (m_app.m_nImportOrder >= 0 && m_app.m_nImportOrder <= 2)
-    m_pageImport.SetRadioIndex(IDC_IMPORT_KEEP, IDC_IMPORT_BY_NAME, m_app.m_nImportOrder);
+  if (m_values.importOrder >= 0 && m_values.importOrder <= 2)
+    m_pageImport.SetRadioIndex(IDC_IMPORT_KEEP, IDC_IMPORT_BY_NAME, m_values.importOrder);
   ShowPage(0);
   return true;
 }
@@ -162,14 +156,14 @@ void CSettingDlg::ShowPage(int tab) {
 }
 
 void CSettingDlg::OnOK() {
-  if (!m_app.m_bUseRegIni) ApplyDataFolder();
+  if (!m_values.portable) ApplyDataFolder();
 
   const int day = int(SendMessageW(m_pageBackup.Item(IDC_BACKUP_DAYS), CB_GETCURSEL, 0, 0));
-  m_app.m_nBackupSpan = m_pageBackup.IsChecked(IDC_BACKUP_ON) && day >= 0 ? day + 1 : -1;
+  m_values.backupSpan = m_pageBackup.IsChecked(IDC_BACKUP_ON) && day >= 0 ? day + 1 : -1;
   const int size = int(SendMessageW(m_pageTrash.Item(IDC_TRASH_NOTICE_SIZE), CB_GETCURSEL, 0, 0));
-  m_app.m_nRecycleNotice = m_pageTrash.IsChecked(IDC_TRASH_NOTICE_ON) && size >= 0 ? size : -1;
+  m_values.recycleNotice = m_pageTrash.IsChecked(IDC_TRASH_NOTICE_ON) && size >= 0 ? size : -1;
   const int order = m_pageImport.RadioIndex(IDC_IMPORT_KEEP, IDC_IMPORT_BY_NAME);
-  if (order >= 0) m_app.m_nImportOrder = order;
+  if (order >= 0) m_values.importOrder = order;
 
   if (m_bRestart) {
     Notice(hwnd(), LoadStringPair(IDS_RESTART_JA, IDS_RESTART_EN));
@@ -180,8 +174,8 @@ void CSettingDlg::OnOK() {
 
 int CSettingDlg::ApplyDataFolder() {
   std::wstring chosen = m_pageDataDir.ItemText(IDC_DATADIR_PATH);
-  if (chosen == DefaultDataFolderText()) chosen = m_strDefaultDataDir;
-  const std::wstring chosenKey = FolderKey(chosen), rootKey = FolderKey(m_app.m_strDataRoot);
+  if (chosen == DefaultDataFolderText()) chosen = m_values.defaultDataRoot;
+  const std::wstring chosenKey = FolderKey(chosen), rootKey = FolderKey(m_values.dataRoot);
   // The same folder however it is written (case, trailing separator).
   if (chosenKey == rootKey) return 1;
 
@@ -213,25 +207,31 @@ int CSettingDlg::ApplyDataFolder() {
     }
     if (!Ask(hwnd(), LoadStringPair(IDS_ASK_USE_NONEMPTY_JA, IDS_ASK_USE_NONEMPTY_EN))) return 0;
   }
+  while (chosen.size() > 3 && (chosen.back() == L'\\' || chosen.back() == L'/')) chosen.pop_back();
+  auto record = [&] { return WriteProfileStringEx(L"app", L"datadir", chosen.c_str(), false); };
+  const std::wstring notRecorded = LoadStringPair(IDS_DATADIR_NOT_RECORDED_JA, IDS_DATADIR_NOT_RECORDED_EN);
 
-  if (move) {
-    HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    int copied;
-    {
-      std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
-      uint64_t total = 0, done = 0;
-      copied = CopyFolderWithProgress(m_app.m_strDataRoot, chosen, false, progress.get(), total, done, false);
-    }
-    SetCursor(old);
-    if (copied != 1) {
-      Notice(hwnd(), LoadResourceString(IDS_COPY_ERROR));
+  if (!move) {
+    if (!record()) {
+      Notice(hwnd(), notRecorded);
       return 0;
     }
-    DeleteFolder(m_app.m_strDataRoot);
-    m_app.m_strDataRoot = chosen;
-    if (m_app.m_pRecycle) m_app.m_pRecycle->SetRoot(chosen);
+    m_bRestart = 1;
+    return 1;
   }
-  WriteProfileStringEx(L"app", L"datadir", chosen.c_str(), false);
-  if (!move) m_bRestart = 1;
+  HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  const DataRootMove result = MoveDataRoot(m_values.dataRoot, chosen, m_values.edition, record);
+  SetCursor(old);
+  switch (result) {
+    case DataRootMove::kCopyFailed: Notice(hwnd(), LoadResourceString(IDS_COPY_ERROR)); return 0;
+    case DataRootMove::kRecordFailed: Notice(hwnd(), notRecorded); return 0;
+    case DataRootMove::kOldRootLeft: {
+      const std::wstring format = LoadStringPair(IDS_OLD_DATADIR_LEFT_JA, IDS_OLD_DATADIR_LEFT_EN);
+      Notice(hwnd(), FormatText(format.c_str(), m_values.dataRoot.c_str()));
+      break;
+    }
+    case DataRootMove::kMoved: break;
+  }
+  m_values.dataRoot = chosen;
   return 1;
 }

@@ -1,7 +1,7 @@
 // The manager's settings dialog (Japanese only): a tab control over the
 // pages for the backup reminder, the import order shared with the editor,
 // the trash-folder notice and, outside portable mode, the data folder. OK
-// stores the values in the application object; changing the data folder can
+// stores the values in the caller's record; changing the data folder can
 // move the whole data root.
 #pragma once
 
@@ -11,7 +11,17 @@
 
 #include "framework/dialog.h"
 
-class CShelfwrightApp;
+// What the dialog shows and changes: filled by the caller, and at OK holding
+// the chosen values (the data root changed only when it moved).
+struct ManagerSettingsValues {
+  int edition = 4;
+  bool portable = false;  // settings in "reg.ini": no data-folder page
+  std::wstring defaultDataRoot;
+  std::wstring dataRoot;
+  int backupSpan = -1;
+  int recycleNotice = -1;
+  int importOrder = 1;
+};
 
 // One page of the tab control: a child dialog whose controls the settings
 // dialog reads and writes.
@@ -48,13 +58,12 @@ std::wstring DefaultDataFolderText();
 
 class CSettingDlg : public CDialog {
  public:
-  CSettingDlg(CShelfwrightApp& app);
+  explicit CSettingDlg(ManagerSettingsValues& values);
 
   // The data-folder change: 1 when nothing is left to do, 0 after a refusal.
   int ApplyDataFolder();
 
   int m_bRestart = 0;
-  std::wstring m_strDefaultDataDir;
 
  protected:
   bool OnInitDialog() override;
@@ -65,7 +74,7 @@ class CSettingDlg : public CDialog {
   void ShowPage(int tab);
   CSettingPage* PageOfTab(int tab);
 
-  CShelfwrightApp& m_app;
+  ManagerSettingsValues& m_values;
   CSettingDataDirTab m_pageDataDir;
   CSettingPage m_pageBackup;
   CSettingPage m_pageTrash;

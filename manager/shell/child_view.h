@@ -3,6 +3,13 @@
 // command buttons under and beside each list, window buttons at the top
 // right, hint windows over an empty list. The shelves and books themselves
 // live in the shelf store; the view keeps its lists in step with it.
+//
+// Its members are defined by subject: creation and messages here
+// (child_view.cpp), the buttons (view_buttons.cpp), painting
+// (view_paint.cpp), the lists (view_lists.cpp), files given to it
+// (view_files.cpp), moving and resizing the frame (view_move_resize.cpp),
+// and the commands (view_commands.cpp, view_book_operations.cpp,
+// view_settings.cpp, view_shelf_disc.cpp, view_hover.cpp).
 #pragma once
 
 #include <windows.h>
@@ -67,6 +74,9 @@ class CChildView : public CWindow, public EditorFrame {
   // CombineBooks(a, -1) combines the remembered first book with book a.
   void SeparateBook(int book);
   void CombineBooks(int a, int b);
+  // Ends the pick of a partner without combining and frees the cursor
+  // (Escape, the same book clicked, the window left, another shelf).
+  void EndPartnerPick();
   void DuplicateBook(int book);
 
   // Test seams: the name asked for a new or renamed shelf (false: cancelled)

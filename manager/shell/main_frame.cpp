@@ -86,6 +86,11 @@ bool CMainFrame::OnMessage(Msg& m) {
     case WM_SETFOCUS:
       if (m_pView && m_pView->hwnd()) SetFocus(m_pView->hwnd());
       return true;
+    case WM_ACTIVATE:
+      // Another window in front: a pick of a partner would keep the cursor
+      // over the book list, out of that window's reach.
+      if (LOWORD(m.wParam) == WA_INACTIVE && m_pView && m_pView->hwnd()) m_pView->EndPartnerPick();
+      return false;
     case WM_ACTIVATEAPP:
       m.result = Default(m);
       if (app) app->m_bAppActive = int(m.wParam);

@@ -361,6 +361,8 @@ void LoadSettings(CShelfwrightApp& app) {
 }
 
 void SaveSettings(CShelfwrightApp& app) {
+  // Preferences only: a write that fails leaves the value before, which the
+  // next start reads; no shelf or book depends on them.
   const bool ini = app.m_bUseRegIni != 0;
   WriteProfileIntEx(L"app", L"mode", app.m_nMode, ini);
   WriteProfileStringEx(L"app", L"svr", app.m_strServer.c_str(), ini);

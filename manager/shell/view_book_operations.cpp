@@ -53,7 +53,8 @@ void CChildView::SeparateBook(int book) {
 void CChildView::CombineBooks(int a, int b) {
   if (a < 0 && b >= 0) {
     // First step: the partner is the next book the user clicks, and the
-    // cursor stays over the book list until then.
+    // cursor stays over the book list until then or until the pick ends
+    // (EndPartnerPick).
     if (ShowMessageBox(hwnd(), LoadStringPair(IDS_PICK_PARTNER_JA, IDS_PICK_PARTNER_EN),
                        MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
       return;
@@ -72,6 +73,13 @@ void CChildView::CombineBooks(int a, int b) {
   RefreshShelfList();
   RefreshBookList();
   SetFocus(m_lstBooks);
+}
+
+void CChildView::EndPartnerPick() {
+  if (!m_bPickingPartner) return;
+  m_bPickingPartner = 0;
+  m_nCombineFirst = -1;
+  ClipCursor(nullptr);
 }
 
 void CChildView::DuplicateBook(int book) {

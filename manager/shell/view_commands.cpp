@@ -15,7 +15,10 @@
 #include "manager/shell/main_frame.h"
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/book_file_reader.h"
+#include "manager/storage/data_root.h"
 #include "manager/storage/update_download.h"
+#include "resources/bookmodel_ids.h"
+#include "resources/manager_ids.h"
 #include "resources/manager_shell_ids.h"
 
 namespace {
@@ -130,7 +133,8 @@ void CChildView::OnRenameShelf() {
   std::wstring name;
   m_store->shelves()[size_t(s)]->GetTitle(name);
   if (!AskShelfName(name)) return;
-  m_store->RenameShelf(s, name.substr(0, 99));
+  if (!m_store->RenameShelf(s, name.substr(0, 99)))
+    ShowMessageBox(hwnd(), LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN), MB_ICONEXCLAMATION);
   InvalidateRect(m_lstShelves, nullptr, TRUE);
   RefreshShelfList();
 }
@@ -139,9 +143,10 @@ void CChildView::OnNewShelf() {
   std::wstring name;
   if (!AskShelfName(name)) return;
   DetachLists();
-  m_store->AddShelf(name.substr(0, 99));
+  const int made = m_store->AddShelf(name.substr(0, 99));
   RefreshShelfList();
   RefreshBookList();
+  if (!made) ShowMessageBox(hwnd(), LoadStringPair(IDS_FOLDER_CREATE_FAILED_JA, IDS_FOLDER_CREATE_FAILED_EN), MB_ICONSTOP);
 }
 
 void CChildView::OnDeleteShelf() {
@@ -329,7 +334,7 @@ void CChildView::OnStartup() {
   if (!app->m_bDataBeside && app->m_bSampleOffer) {
     if (PathExists(program + L"SAMPLE\\S0000000") == kPathFolder) {
       if (ShowMessageBox(hwnd(), LoadResourceString(IDS_ASK_SAMPLE), MB_YESNO | MB_ICONQUESTION) == IDYES &&
-          !CopyFolder(program + L"SAMPLE", app->m_strDataRoot, false, false))
+          !CopySampleData(program + L"SAMPLE", app->m_strDataRoot))
         ShowCopyError(program + L"SAMPLE", app->m_strDataRoot);
     }
     app->m_bSampleOffer = 0;

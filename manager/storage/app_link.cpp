@@ -8,7 +8,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "foundation/http.h"
+#include <ws2tcpip.h>
 
 static_assert(std::is_same_v<LinkSocket, SOCKET>);
 
@@ -51,6 +51,73 @@ std::string Receive(SOCKET s, ULONGLONG deadline, DWORD silentMs) {
     if (data.find("\r\n\r\n") != std::string::npos || data.find("\n\n") != std::string::npos) break;
   }
   return data;
+}
+
+std::string ToAnsi(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// Waits until the socket can be read or written, in short slices so that a
+// set `stop` event ends the wait too. False when the deadline passed, the
+// stop came or the wait failed.
+bool WaitReady(SOCKET s, bool write, ULONGLONG deadline, HANDLE stop) {
+  for (;;) {
+    if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return false;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    const ULONGLONG slice = std::min<ULONGLONG>(deadline - now, 50);
+    fd_set ready, failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    timeval wait = {0, long(slice * 1000)};
+    const int n = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &wait);
+    if (n == SOCKET_ERROR || FD_ISSET(s, &failed)) return false;
+    if (n > 0) return true;
+  }
+}
+
+// One request to the link's server and its whole reply (until the server
+// closes the connection): at most kLinkReplyLimit bytes and never past the
+// deadline, however slowly the server sends. Ends early when `stop` is set.
+bool Exchange(const std::wstring& host, int port, const std::string& request, ULONGLONG deadline, HANDLE stop,
+              std::string& reply) {
+  ADDRINFOW hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  ADDRINFOW* found = nullptr;
+  if (GetAddrInfoW(host.c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0 || !found) return false;
+  SOCKET s = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+  bool ok = false;
+  u_long nonBlocking = 1;
+  if (s != INVALID_SOCKET && ioctlsocket(s, FIONBIO, &nonBlocking) == 0 &&
+      (connect(s, found->ai_addr, int(found->ai_addrlen)) == 0 || WSAGetLastError() == WSAEWOULDBLOCK)) {
+    ok = true;
+    for (size_t sent = 0; ok && sent < request.size();) {
+      ok = WaitReady(s, true, deadline, stop);
+      const int n = ok ? send(s, request.data() + sent, int(request.size() - sent), 0) : 0;
+      if (n > 0) sent += size_t(n);
+      else if (ok && WSAGetLastError() != WSAEWOULDBLOCK) ok = false;
+    }
+    char piece[512];
+    while (ok) {
+      ok = WaitReady(s, false, deadline, stop);
+      const int n = ok ? recv(s, piece, sizeof piece, 0) : 0;
+      if (n == 0) break;  // the server closed: the reply is whole
+      if (n > 0) reply.append(piece, size_t(n));
+      else if (WSAGetLastError() != WSAEWOULDBLOCK) ok = false;
+      if (reply.size() > kLinkReplyLimit) ok = false;
+    }
+  }
+  if (s != INVALID_SOCKET) closesocket(s);
+  FreeAddrInfoW(found);
+  return ok;
 }
 
 }  // namespace
@@ -234,13 +301,13 @@ CAppCli::Shared::~Shared() {
     if (h) CloseHandle(h);
 }
 
-bool CAppCli::Shared::Post(const wchar_t* what) const {
-  const std::wstring url = L"http://" + host + L":" + std::to_wstring(port) + L"/" + what + L"=" + id;
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  // Quiet: a failed tick is told once, by the client's window.
-  const bool ok = PostFormRequestQuiet(url, data, size, 5) && data && size == 2 && data[0] == 'O' && data[1] == 'K';
-  free(data);
+bool CAppCli::Shared::Post(const char* what, ULONGLONG deadline, HANDLE stopping) const {
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
+  std::string reply;
+  const bool ok = Exchange(host, port, LinkClientRequest(what, ToAnsi(id), ToAnsi(host), port), deadline, stopping, reply) &&
+                  LinkReplySaysOk(reply);
+  WSACleanup();
   return ok;
 }
 
@@ -256,7 +323,7 @@ CAppCli::CAppCli(const std::wstring& id, const std::wstring& host, int port, HWN
 
 CAppCli::~CAppCli() { StopTicking(); }
 
-bool CAppCli::Hello() { return m_shared->Post(L"hello"); }
+bool CAppCli::Hello() { return m_shared->Post("hello", GetTickCount64() + kRequestMs); }
 
 void CAppCli::StartTicking(int64_t value) {
   m_nValue = value;
@@ -270,14 +337,14 @@ void CAppCli::StartTicking(int64_t value) {
       try {
         while (WaitForSingleObject(shared->stop, 0) != WAIT_OBJECT_0) {
           shared->state = kTicking;
-          if (!shared->Post(L"tick")) {
+          if (!shared->Post("tick", GetTickCount64() + kRequestMs, shared->stop)) {
+            // A tick cut short by the stop is no lost link: goodbye follows.
+            if (WaitForSingleObject(shared->stop, 0) == WAIT_OBJECT_0) break;
             shared->state = kLost;
-            // Told once, and not while the client is being stopped. The
-            // window shows the notice: this thread never waits for a user.
-            if (WaitForSingleObject(shared->stop, 0) != WAIT_OBJECT_0) {
-              if (shared->onLost) shared->onLost();
-              else if (shared->notify) PostMessageW(shared->notify, WM_APP_LINK_LOST, 0, 0);
-            }
+            // Told once. The window shows the notice: this thread never
+            // waits for a user.
+            if (shared->onLost) shared->onLost();
+            else if (shared->notify) PostMessageW(shared->notify, WM_APP_LINK_LOST, 0, 0);
             break;
           }
           shared->state = kAnswered;
@@ -293,17 +360,19 @@ void CAppCli::StartTicking(int64_t value) {
   }
 }
 
-void CAppCli::StopTicking() {
+void CAppCli::StopTicking(DWORD waitMs) {
   if (!m_bTicking) return;
   SetEvent(m_shared->stop);
-  // A tick under way ends with its request's time-out, on its own.
-  WaitForSingleObject(m_shared->done, kStopWaitMs);
+  // The stop ends a tick under way within a moment; the wait is a bound.
+  WaitForSingleObject(m_shared->done, waitMs);
   m_bTicking = false;
 }
 
 bool CAppCli::SendBye() {
-  StopTicking();
-  return GetState() != kLost && m_shared->Post(L"bye");
+  // The manager's exit waits for this: the whole goodbye has a bound.
+  const ULONGLONG deadline = GetTickCount64() + kByeLimitMs;
+  StopTicking(kByeLimitMs);
+  return GetState() != kLost && m_shared->Post("bye", deadline);
 }
 
 bool CAppCli::IsServerUrl(const std::wstring& path) const {

@@ -101,6 +101,10 @@ class CAppCli {
  public:
   enum State { kNew = 0, kAnswered = 1, kLost = 2, kTicking = 3 };
   static constexpr DWORD kStopWaitMs = 2000;
+  // A request's whole time, from the connection to the reply's last byte.
+  static constexpr DWORD kRequestMs = 5000;
+  // Goodbye's whole time, the tick's stop included.
+  static constexpr DWORD kByeLimitMs = 1500;
   // notify: the window told of a lost link (may be null).
   CAppCli(const std::wstring& id, const std::wstring& host, int port = kAppLinkPort, HWND notify = nullptr);
   virtual ~CAppCli();
@@ -109,8 +113,8 @@ class CAppCli {
 
   bool Hello();
   void StartTicking(int64_t value);
-  // Stops ticking, waiting at most kStopWaitMs for a tick under way, and
-  // says goodbye unless the link was lost.
+  // Stops ticking (a tick under way is cut short) and says goodbye unless
+  // the link was lost; within kByeLimitMs.
   bool SendBye();
   bool IsServerUrl(const std::wstring& path) const;
   State GetState() const { return m_shared->state; }
@@ -125,13 +129,14 @@ class CAppCli {
     std::function<void()> onLost;  // tests replace the post to the window
     HANDLE stop = nullptr, done = nullptr;
     ~Shared();
-    bool Post(const wchar_t* what) const;
+    // "OK" to the request before the deadline; a set `stopping` event ends it.
+    bool Post(const char* what, ULONGLONG deadline, HANDLE stopping = nullptr) const;
   };
   // Set before StartTicking.
   void OnLost(std::function<void()> f) { m_shared->onLost = std::move(f); }
 
  private:
-  void StopTicking();
+  void StopTicking(DWORD waitMs = kStopWaitMs);
 
   std::shared_ptr<Shared> m_shared;
   int64_t m_nValue = 0;

@@ -79,6 +79,7 @@ bool TakeAddFile(const CBook& book, _SPADD add, const std::wstring& targetFolder
 
 void DeleteAddFile(const _SPADD& add) {
   std::wstring path = ToWide(add.path);
+  // An attachment no spread shows; should it stay, it is only unused.
   if (!path.empty() && PathExists(path) == kPathFile) DeleteFileForce(path);
 }
 
@@ -116,10 +117,14 @@ void CombineRecords(const CBook& book1, const CBook& book2, const std::vector<st
   }
 }
 
-void CopyBookSideFiles(const CBook& book, const std::wstring& folder) {
+// A new book without its cover, music or layout would be a loss: a copy
+// that fails fails the whole new book.
+bool CopyBookSideFiles(const CBook& book, const std::wstring& folder) {
   static const wchar_t* const kFiles[] = {L"frontcover.jpg", L"spine.jpg", L"backcover.jpg",
                                           L"bgm",            L"layout",    L"layout.2"};
-  for (const wchar_t* name : kFiles) CopyIfPresent(JoinPath(book.m_strBookDir, name), JoinPath(folder, name));
+  for (const wchar_t* name : kFiles)
+    if (!CopyIfPresent(JoinPath(book.m_strBookDir, name), JoinPath(folder, name))) return false;
+  return true;
 }
 
 bool StartsWithNull(const std::wstring& name, int& number) {
@@ -162,9 +167,7 @@ int SeparateBookData(CBook& book, int split, const std::wstring& folder1, const 
   }
 
   if (!first.Write(book.m_profile) || !second.Write(book.m_profile)) return 0;
-  CopyBookSideFiles(book, folder1);
-  CopyBookSideFiles(book, folder2);
-  return 1;
+  return CopyBookSideFiles(book, folder1) && CopyBookSideFiles(book, folder2) ? 1 : 0;
 }
 
 int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder) {
@@ -191,7 +194,7 @@ int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder) {
         combined.names.push_back(ToU16(L"null" + std::to_wstring(placeholders++)));
       }
     }
-    if (!advance()) return 0;
+    if (!advance()) return -1;
     FlushPaintMessages();
   }
 
@@ -214,7 +217,7 @@ int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder) {
       combined.names.push_back(ToU16(FileNameOf(target)));
       ++taken;
     }
-    if (!advance()) return 0;
+    if (!advance()) return -1;
     FlushPaintMessages();
   }
 

@@ -10,5 +10,5 @@ class CBook;
 
 // `split` is the first spread of the second book. 1 done, 0 failed.
 int SeparateBookData(CBook& book, int split, const std::wstring& folder1, const std::wstring& folder2);
-// 1 done, 0 failed or cancelled.
+// 1 done, 0 failed, -1 cancelled.
 int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder);

@@ -120,8 +120,14 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out) {
       // The data stays on its drive; the override selects it.
       WriteProfileStringEx(L"app", L"datadir", oldRoot.c_str(), false);
     } else if (!IsFolder(newRoot) && IsFolder(oldRoot)) {
-      Env().MoveFolder(oldRoot, newRoot);
+      // A library that cannot move (another volume, a file in use) stays
+      // where it is and stays in use: the override selects it.
+      if (!Env().MoveFolder(oldRoot, newRoot)) WriteProfileStringEx(L"app", L"datadir", oldRoot.c_str(), false);
     } else if (IsFolder(newRoot) && IsFolder(oldRoot)) {
+      // A shelf that cannot move stays whole in the old root, which stays;
+      // the next start numbers what is left from 0 again and tries it again.
+      std::vector<std::wstring> left;
+      CompactRootFolders(oldRoot, left);
       for (int i = 0; IsFolder(NumberedPath(oldRoot, i)); ++i) {
         if (!Env().MoveFolder(NumberedPath(oldRoot, i), NumberedPath(newRoot, FirstFreeNumber(newRoot)))) break;
       }
@@ -164,6 +170,29 @@ bool IsStagingFolder(const std::wstring& path) {
   static constexpr wchar_t kSuffix[] = L".partial";
   constexpr size_t n = sizeof kSuffix / sizeof kSuffix[0] - 1;
   return path.size() > n && _wcsicmp(path.c_str() + path.size() - n, kSuffix) == 0;
+}
+
+bool CopySampleData(const std::wstring& sample, const std::wstring& root) {
+  std::vector<std::wstring> entries, folders;
+  ListFolder(sample, entries, false, false);
+  ListFolder(sample, folders, false, true);
+  bool ok = true;
+  for (const std::wstring& file : entries) ok = Env().CopyOneFile(file, JoinPath(root, NameOf(file))) && ok;
+  for (const std::wstring& folder : folders) {
+    const std::wstring target = JoinPath(root, NameOf(folder)), staging = StagingPathFor(target);
+    if (PathExists(target) != kPathMissing) {
+      ok = false;  // never mixed into a folder of the user's
+      continue;
+    }
+    DeleteFolder(staging);  // a leftover of ours
+    uint64_t total = 0, done = 0;
+    if (CopyFolderWithProgress(folder, staging, false, nullptr, total, done, false) == 1 &&
+        Env().MoveFolder(staging, target))
+      continue;
+    ok = false;
+    DeleteFolder(staging);  // what stays goes at the next start's compaction
+  }
+  return ok;
 }
 
 int FirstFreeNumber(const std::wstring& parent) {

@@ -43,6 +43,12 @@ int FirstFreeNumber(const std::wstring& parent);
 std::wstring StagingPathFor(const std::wstring& numbered);  // "<numbered>.partial"
 bool IsStagingFolder(const std::wstring& path);
 
+// Copies the program's sample data into the data root: each folder of
+// `sample` under its own name (a shelf that the next compaction numbers),
+// made under a staging name and renamed into place when whole. False after
+// a failed copy; what failed is gone.
+bool CopySampleData(const std::wstring& sample, const std::wstring& root);
+
 // Renumbers the subfolders of `parent` to 0..n-1 in ordinal order of their
 // names (staging folders are deleted, never counted); returns n. When a rename fails the renames are undone and the
 // result is the number of folders "%08d" that exist from 0 without a gap.

@@ -27,6 +27,8 @@ void OpenRecycleFolder(const CRecycleFolder& recycle) {
 
 void EmptyRecycleFolder(CRecycleFolder& recycle) {
   if (PathExists(recycle.GetPath()) != kPathFolder) return;
+  // The user asked for these books to go for good: what cannot be deleted
+  // stays in the recycle folder, where the user sees it still.
   DeleteFolder(recycle.GetPath());
   CreateFolderPath(recycle.GetPath());
 }

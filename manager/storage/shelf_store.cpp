@@ -10,6 +10,7 @@
 #include "bookmodel/recycle_folder.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/whole_file.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/step_times.h"
@@ -18,6 +19,7 @@
 #include "manager/storage/book_split.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/file_streams.h"
+#include "manager/storage/leftovers.h"
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/storage/recycle_ops.h"
 #include "manager/storage/storage_env.h"
@@ -34,28 +36,12 @@ constexpr size_t kShelfCopyPiece = 256 << 10;
 
 bool IsFolder(const std::wstring& path) { return PathExists(path) == kPathFolder; }
 
-// A new numbered folder: a file in its place goes, an existing folder is
-// never taken (it may be a book the lists do not show).
-bool MakeNewNumberedFolder(const std::wstring& path) {
-  if (!ClearFileAt(path) || PathExists(path) != kPathMissing) return false;
-  return CreateDirectoryW(path.c_str(), nullptr) != 0;
-}
-
 template <class T>
 void Rotate(std::vector<T>& items, int from, int to) {
   if (from < to)
     std::rotate(items.begin() + from, items.begin() + from + 1, items.begin() + to + 1);
   else
     std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!LoadFileData(path, data, size)) return {};
-  std::vector<uint8_t> bytes(data, data + size);
-  free(data);
-  return bytes;
 }
 
 bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uint8_t>& buffer,
@@ -76,10 +62,11 @@ bool CopyPieces(ByteSource& from, ByteSink& to, uint64_t length, std::vector<uin
 bool FillNewNumberedFolder(const std::wstring& path, const std::function<bool(const std::wstring&)>& fill) {
   if (!ClearFileAt(path) || PathExists(path) != kPathMissing) return false;
   const std::wstring staging = StagingPathFor(path);
+  // A leftover of ours; should it stay, the folder below cannot be made.
   if (PathExists(staging) != kPathMissing) DeleteFolder(staging);
   if (!ClearFileAt(staging) || !CreateDirectoryW(staging.c_str(), nullptr)) return false;
   if (fill(staging) && Env().MoveFolder(staging, path)) return true;
-  DeleteFolder(staging);
+  DeleteFolder(staging);  // ours; what stays goes at the next start's compaction
   return false;
 }
 
@@ -132,12 +119,14 @@ std::wstring CShelfStore::BookFolder(int book) const { return NumberedPath(Shelf
 void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearBooks();
   ClearShelves();
+  RemoveRecordedTemporaryFile(m_settings.useRegIni);
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);
   NoteStep("shelf folders in order");
   std::unique_ptr<StorageProgress> progress = OpenProgress(n, false);
   for (int i = 0; i < n; ++i) {
     auto shelf = std::make_unique<CBks>();
+    RemoveShelfLeftovers(folders[size_t(i)]);
     shelf->Load(folders[size_t(i)]);
     shelf->m_nBookCount = CompactShelfFolders(folders[size_t(i)]);
     if (m_bUpdateFlag && IsFolder(NumberedPath(folders[size_t(i)], 0))) {
@@ -157,12 +146,12 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
 int CShelfStore::AddShelf(const std::wstring& title) {
   const int index = int(m_arrShelves.size());
   const std::wstring folder = ShelfFolder(index);
-  if (!MakeNewNumberedFolder(folder)) return 0;
   auto shelf = std::make_unique<CBks>();
   shelf->Load(folder);
   shelf->SetTitle(title);
-  // Written at once: a shelf copy, export or crash must not lose the title.
-  shelf->Save(folder);
+  // Made with its title written: a shelf copy, export or crash must not
+  // lose it, and a start never meets a shelf folder without its profile.
+  if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) { return shelf->Save(staging); })) return 0;
   m_arrShelves.push_back(std::move(shelf));
   MakeCurrent(index);
   return 1;
@@ -183,6 +172,8 @@ int CShelfStore::DuplicateShelf() {
     ShowFolderCreateError();
     return 0;
   }
+  // The title is on disk since the shelf was made or renamed: should this
+  // write fail, the copy carries that one.
   m_arrShelves[size_t(m_nCurShelf)]->Save(source);
   if (!CopyIntoNewFolder(source, target)) return 0;
   auto shelf = std::make_unique<CBks>();
@@ -211,10 +202,15 @@ int CShelfStore::DeleteShelf() {
       }
     }
   }
-  if (!DeleteFolder(folder)) {
+  // The emptied shelf keeps its title until it goes whole: renamed to a
+  // staging name first, which the next start removes if this one is cut short.
+  const std::wstring staging = StagingPathFor(folder);
+  if (PathExists(staging) != kPathMissing) DeleteFolder(staging);  // a leftover of ours
+  if (IsFolder(folder) && !Env().MoveFolder(folder, staging)) {
     ReloadShelvesFromDisk(s);
     return 0;
   }
+  DeleteFolder(staging);  // what stays goes at the next start
   const int n = int(m_arrShelves.size());
   m_arrShelves.erase(m_arrShelves.begin() + s);
   m_nCurShelf = -1;
@@ -246,6 +242,8 @@ void CShelfStore::SelectShelf(int shelf) {
   MakeCurrent(shelf);
 }
 
+// Each title reached its file when the shelf was made or renamed: a write
+// that fails here leaves that file, and nothing is lost.
 void CShelfStore::SaveShelves() {
   for (int i = int(m_arrShelves.size()) - 1; i >= 0; --i) m_arrShelves[size_t(i)]->Save(ShelfFolder(i));
 }
@@ -322,7 +320,8 @@ int CShelfStore::AddBook() {
   auto entry = std::make_unique<CBok>(m_settings.edition, m_settings.useRegIni);
   if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
         const std::wstring master = m_settings.programFolder + L"mlayout";
-        if (PathExists(master) == kPathFile) Env().CopyOneFile(master, JoinPath(staging, kUserLayoutFileName));
+        if (PathExists(master) == kPathFile && !Env().CopyOneFile(master, JoinPath(staging, kUserLayoutFileName)))
+          return false;
         ApplyProtoSettings(*entry->m_pBook, m_settings.useRegIni);
         return SaveBookData(JoinPath(staging, kBookDataFileName), entry->m_pBook.get(), TRUE) == 1;
       }))
@@ -396,6 +395,7 @@ int CShelfStore::MoveBookToShelf(int shelf, int book) {
   if (!Env().MoveFolder(BookFolder(book), NumberedPath(targetShelf, FirstFreeNumber(targetShelf)))) return 0;
   const int n = int(m_arrBooks.size());
   RemoveBookEntry(book);
+  // A renumbering cut short is finished by the compaction right after.
   ShortenSequence(ShelfFolder(m_nCurShelf), book, n);
   m_arrShelves[size_t(m_nCurShelf)]->m_nBookCount = CompactShelfFolders(ShelfFolder(m_nCurShelf));
   MakeCurrent(shelf);
@@ -415,11 +415,13 @@ int CShelfStore::RunEditorForBook(bool edit) {
     return 0;
   }
   CBks& shelf = *m_arrShelves[size_t(m_nCurShelf)];
-  shelf.Save(ShelfFolder(m_nCurShelf));
+  shelf.Save(ShelfFolder(m_nCurShelf));  // as in SaveShelves: the title is on disk already
   if (m_arrBooks[size_t(s)]->m_pBook->GetSpreadCount() == 0 && edition != 4) edit = true;
 
   std::wstring title;
   shelf.GetTitle(title);
+  // What the editor shows and where it opens: a write that fails leaves the
+  // value before, and no book depends on it.
   const bool ini = m_settings.useRegIni;
   WriteProfileStringEx(L"app", L"bkstitle", title.c_str(), ini);
 
@@ -519,23 +521,40 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   for (size_t i = 0; i < m_arrBooks.size(); ++i)
     if (!m_arrBooks[i]->IsReadable()) return ExportFailed(BookFolder(int(i)));
   const std::wstring shelfFolder = ShelfFolder(m_nCurShelf);
-  m_arrShelves[size_t(m_nCurShelf)]->Save(shelfFolder);
+  m_arrShelves[size_t(m_nCurShelf)]->Save(shelfFolder);  // as in SaveShelves: the title is on disk already
 
   std::wstring partial = path + L".tmp";
   MakeUniquePath(partial);
+  const RecordedTemporaryFile partialRecord(partial, m_settings.useRegIni);
+  // Each book is written whole into a folder of ours in the data root before
+  // it is copied into the file; the next start's compaction deletes the
+  // folder should the manager end half-way. A data root that takes no
+  // writing (a bookshelf disc) leaves it to the temporary folder.
+  std::wstring bookFolder = StagingPathFor(JoinPath(m_settings.dataRoot, L"bookshelf"));
+  if (PathExists(bookFolder) != kPathMissing) DeleteFolder(bookFolder);  // ours; else the folder cannot be made
+  if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) {
+    MakeTempFileName(bookFolder, L".tmp");
+    if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) return ExportFailed({});
+  }
+  struct FolderRemoval {
+    const std::wstring& folder;
+    ~FolderRemoval() { DeleteFolder(folder); }  // ours; what stays goes at the next start
+  } removal{bookFolder};
   bool ok;
   std::wstring failedBook;
   {
     OutputFile out(partial);
     ok = out.IsOpen();
-    BookshelfHeader header{ReadWholeFile(JoinPath(shelfFolder, kShelfProfileFileName)),
-                           ReadWholeFile(JoinPath(shelfFolder, kShelfInfoFileName))};
+    // A shelf without its profile or information file goes out with empty ones.
+    std::vector<uint8_t> profile, info;
+    ReadWholeFile(JoinPath(shelfFolder, kShelfProfileFileName), profile);
+    ReadWholeFile(JoinPath(shelfFolder, kShelfInfoFileName), info);
+    BookshelfHeader header{std::move(profile), std::move(info)};
     if (ok) WriteBookshelfHeader(header, out);
     std::vector<uint8_t> buffer;
     for (size_t i = 0; ok && i < m_arrBooks.size(); ++i) {
       FlushPaintMessages();
-      std::wstring bookFile;
-      MakeTempFileName(bookFile, L".tmp");
+      const std::wstring bookFile = JoinPath(bookFolder, L"book.tmp");
       ok = m_writer(bookFile, *m_arrBooks[i]->m_pBook);
       if (!ok) failedBook = BookFolder(int(i));
       {
@@ -547,21 +566,93 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
           ok = CopyPieces(in, out, in.Length(), buffer, nullptr);
         }
       }
-      DeleteFileForce(bookFile);
+      DeleteFileForce(bookFile);  // in our folder, which goes at the end
     }
     ok = out.Close() && ok;
   }
   if (ok) {
+    // A read-only file the rename cannot replace fails the rename itself.
     if (PathExists(path) == kPathFile) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ok = MoveUserFile(partial, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
-  if (!ok) {
-    DeleteFileForce(partial);
-    return ExportFailed(failedBook);
-  }
+  if (!ok) return ExportFailed(failedBook);  // the partial file goes with its record
   ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
   return 1;
 }
+
+namespace {
+
+// The books of a bookshelf file after its header, each extracted into a
+// numbered book folder of `shelf` (the new shelf's staging folder; `final`
+// is where it will be). Each book passes through a book file of its own in
+// the staging folder, so that nothing of it outlives the import. The number
+// of books that could not be read.
+int ExtractShelfBooks(InputFile& in, uint64_t position, const std::wstring& shelf, const std::wstring& final,
+                      int edition) {
+  const uint64_t length = in.Length();
+  const std::u16string ext = BookFileExtension(edition);
+  const std::wstring bookFile = JoinPath(shelf, L"book" + std::wstring(ext.begin(), ext.end()));
+  int notRead = 0, books = 0;
+  std::vector<uint8_t> buffer;
+  std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
+  auto advanced = [&](uint64_t piece) {
+    position += piece;
+    if (progress && length) progress->SetPos(int(position * 100 / length));
+    FlushPaintMessages();
+  };
+  for (;;) {
+    uint32_t bookLength = 0;
+    NextBook next = ReadNextBookLength(in, length - std::min(position, length), bookLength);
+    if (next == NextBook::kEnd) break;
+    if (next == NextBook::kCutShort) {
+      ++notRead;
+      break;
+    }
+    position += 4;
+    bool copied;
+    {
+      OutputFile out(bookFile);
+      if (!out.IsOpen()) {
+        ++notRead;
+        break;
+      }
+      // One buffer for every piece, no larger than the largest piece met.
+      const size_t piece = size_t(std::min<uint64_t>(kShelfCopyPiece, std::max<uint32_t>(bookLength, 1)));
+      if (buffer.size() < piece) buffer.resize(piece);
+      copied = CopyPieces(in, out, bookLength, buffer, advanced);
+      copied = out.Close() && copied;
+    }
+    const std::wstring folder = NumberedPath(shelf, books);
+    std::vector<uint8_t> header(kProfileSize);
+    bool imported = copied && IdentifyBookFile(bookFile, edition, header.data()) &&
+                    CreateDirectoryW(folder.c_str(), nullptr) &&
+                    ExtractBookFile(bookFile, folder, edition, NumberedPath(final, books)) == 1;
+    if (imported) {
+      ++books;
+    } else {
+      ++notRead;
+      DeleteFolder(folder);  // the part of a book that could not be read; it was never a book of the shelf
+    }
+    // Inside the staging folder: should this fail, the rename of the shelf
+    // into place fails too, and the staging folder goes with it.
+    DeleteFileForce(bookFile);
+    if (!copied) break;
+  }
+  return notRead;
+}
+
+// A bookshelf import that made no shelf, and why the user sees none.
+int ImportFailed(const std::wstring& path) {
+  const std::wstring format = LoadStringPair(IDS_SHELF_IMPORT_FAILED_JA, IDS_SHELF_IMPORT_FAILED_EN);
+  ShowMessageBox(nullptr, FormatText(format.c_str(), path.c_str()), MB_ICONEXCLAMATION);
+  return 0;
+}
+
+bool WriteShelfFile(const std::wstring& folder, const wchar_t* name, const std::vector<uint8_t>& bytes) {
+  return bytes.empty() || WriteFileData(JoinPath(folder, name), bytes.data(), bytes.size());
+}
+
+}  // namespace
 
 int CShelfStore::ImportShelfFile(const std::wstring& path) {
   if (TheAppClient()) return 0;  // a link's client leaves shelf files to the server
@@ -573,64 +664,27 @@ int CShelfStore::ImportShelfFile(const std::wstring& path) {
       ShowMessageBox(nullptr, LoadResourceString(IDS_ASK_IMPORT_SHELF_JA), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return 1;
 
+  // The whole shelf, books and all, is made beside its place and renamed
+  // into place at the end: a manager ended half-way leaves no shelf that
+  // looks whole.
   const int index = int(m_arrShelves.size());
   const std::wstring folder = ShelfFolder(index);
-  if (!MakeNewNumberedFolder(folder)) return 0;
-  if (!header.shelfProfile.empty())
-    WriteFileData(JoinPath(folder, kShelfProfileFileName), header.shelfProfile.data(), header.shelfProfile.size());
-  if (!header.shelfInfo.empty())
-    WriteFileData(JoinPath(folder, kShelfInfoFileName), header.shelfInfo.data(), header.shelfInfo.size());
+  int notRead = 0;
+  if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
+        if (!WriteShelfFile(staging, kShelfProfileFileName, header.shelfProfile) ||
+            !WriteShelfFile(staging, kShelfInfoFileName, header.shelfInfo))
+          return false;
+        const uint64_t position = 8 + kBookshelfMagicSize + header.shelfProfile.size() + header.shelfInfo.size();
+        notRead = ExtractShelfBooks(in, position, staging, folder, m_settings.edition);
+        return true;
+      }))
+    return ImportFailed(path);
+
   auto shelf = std::make_unique<CBks>();
   shelf->Load(folder);
   shelf->m_nBookCount = CompactShelfFolders(folder);
   m_arrShelves.push_back(std::move(shelf));
   MakeCurrent(index);
-
-  const uint64_t length = in.Length();
-  uint64_t position = 8 + kBookshelfMagicSize + header.shelfProfile.size() + header.shelfInfo.size();
-  int notRead = 0;
-  std::vector<uint8_t> buffer;
-  {
-    std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
-    auto advanced = [&](uint64_t piece) {
-      position += piece;
-      if (progress && length) progress->SetPos(int(position * 100 / length));
-      FlushPaintMessages();
-    };
-    for (;;) {
-      uint32_t bookLength = 0;
-      NextBook next = ReadNextBookLength(in, length - std::min(position, length), bookLength);
-      if (next == NextBook::kEnd) break;
-      if (next == NextBook::kCutShort) {
-        ++notRead;
-        break;
-      }
-      position += 4;
-      std::wstring bookFile;
-      MakeTempFileName(bookFile, L".tmp");
-      const std::u16string ext = BookFileExtension(m_settings.edition);
-      ReplacePathExt(std::wstring(ext.begin(), ext.end()), bookFile);
-      bool copied;
-      {
-        OutputFile out(bookFile);
-        if (!out.IsOpen()) {
-          ++notRead;
-          break;
-        }
-        // One buffer for every piece, no larger than the largest piece met.
-        const size_t piece = size_t(std::min<uint64_t>(kShelfCopyPiece, std::max<uint32_t>(bookLength, 1)));
-        if (buffer.size() < piece) buffer.resize(piece);
-        copied = CopyPieces(in, out, bookLength, buffer, advanced);
-        copied = out.Close() && copied;
-      }
-      std::vector<uint8_t> bookHeader(kProfileSize);
-      bool imported = copied && IdentifyBookFile(bookFile, m_settings.edition, bookHeader.data()) &&
-                      ImportBookFile(bookHeader.data(), bookFile);
-      if (!imported) ++notRead;
-      DeleteFileForce(bookFile);
-      if (!copied) break;
-    }
-  }
   if (notRead == 0) {
     ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
   } else {
@@ -641,6 +695,16 @@ int CShelfStore::ImportShelfFile(const std::wstring& path) {
 }
 
 // Separating and combining.
+
+namespace {
+
+// A new book that could not be written whole: the user learns that none came.
+int WriteFailed() {
+  ShowMessageBox(nullptr, LoadStringPair(IDS_WRITE_ERROR_JA, IDS_WRITE_ERROR_EN), MB_ICONEXCLAMATION);
+  return 0;
+}
+
+}  // namespace
 
 int CShelfStore::SeparateBook(int book, int split) {
   if (m_nCurShelf < 0 || book < 0 || book >= int(m_arrBooks.size()) || !m_arrBooks[size_t(book)]->IsReadable())
@@ -653,9 +717,10 @@ int CShelfStore::SeparateBook(int book, int split) {
   // end: a program that dies between the two renames leaves the first book
   // whole and the second one's staging folder, which the next start deletes.
   const std::wstring staging1 = StagingPathFor(folder1), staging2 = StagingPathFor(folder2);
+  // Staging folders are ours; one that stays makes the creation below fail.
   for (const std::wstring& staging : {staging1, staging2})
     if (PathExists(staging) != kPathMissing) DeleteFolder(staging);
-  auto dropStaging = [&] {
+  auto dropStaging = [&] {  // what stays goes at the next start's compaction
     DeleteFolder(staging2);
     DeleteFolder(staging1);
   };
@@ -668,16 +733,16 @@ int CShelfStore::SeparateBook(int book, int split) {
   }
   if (!SeparateBookData(source, split, staging1, staging2) || !Env().MoveFolder(staging1, folder1)) {
     dropStaging();
-    return 0;
+    return WriteFailed();
   }
   if (!Env().MoveFolder(staging2, folder2)) {
     if (!Env().MoveFolder(folder1, staging1)) {
       DeleteFolder(staging2);
       MakeCurrent(m_nCurShelf);  // the first book stays, as a book of its own
-      return 0;
+      return WriteFailed();
     }
     dropStaging();
-    return 0;
+    return WriteFailed();
   }
   ReadEntry(n);
   ReadEntry(n + 1);
@@ -697,12 +762,15 @@ int CShelfStore::CombineBooks(int first, int second) {
     return 0;
   }
   bool made = false;
+  int combined = 0;
   if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
         made = true;
-        return CombineBookData(*m_arrBooks[size_t(first)]->m_pBook, *m_arrBooks[size_t(second)]->m_pBook,
-                               staging) == 1;
+        combined = CombineBookData(*m_arrBooks[size_t(first)]->m_pBook, *m_arrBooks[size_t(second)]->m_pBook,
+                                   staging);
+        return combined == 1;
       })) {
     if (!made) ShowFolderCreateError();
+    else if (combined != -1) WriteFailed();  // a cancel needs no word
     return 0;
   }
   ReadEntry(n);

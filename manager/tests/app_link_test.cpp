@@ -237,8 +237,95 @@ TEST_F(AppLink, ALostLinkIsToldToTheWindowOnce) {
   DestroyWindow(window);
 }
 
+// A server on 127.0.0.1 that reads each request and then answers badly:
+// a byte every 300 ms, never silent long enough for a read's time-out, or
+// bytes as fast as they go. Each connection ends when the client closes it,
+// at the test's end or after 15 s.
+class BadServer {
+ public:
+  enum Kind { kDribble, kFlood };
+  explicit BadServer(Kind kind) : kind_(kind) {
+    listen_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(listen_, 4), 0);
+    int length = sizeof a;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+    accepter_ = std::thread([this] {
+      for (int served = 0; served < 8 && !stop_;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listen_, &readable);
+        timeval wait = {0, 50 * 1000};
+        if (select(0, &readable, nullptr, nullptr, &wait) != 1) continue;
+        SOCKET s = accept(listen_, nullptr, nullptr);
+        if (s == INVALID_SOCKET) break;
+        ++served;
+        connections_.emplace_back([this, s] { Serve(s); });
+      }
+    });
+  }
+  ~BadServer() {
+    stop_ = true;
+    accepter_.join();
+    for (std::thread& t : connections_) t.join();
+    closesocket(listen_);
+  }
+  int Port() const { return port_; }
+  std::atomic<int> bytesSent{0};
+
+ private:
+  void Serve(SOCKET s) {
+    char request[4096];
+    recv(s, request, sizeof request, 0);
+    const std::string flood = "HTTP/1.0 200 OK\r\n\r\n" + std::string(4096, 'O');
+    const ULONGLONG end = GetTickCount64() + 15000;
+    while (!stop_ && GetTickCount64() < end) {
+      const bool drip = kind_ == kDribble;
+      const int n = send(s, drip ? "O" : flood.data(), drip ? 1 : int(flood.size()), 0);
+      if (n <= 0) break;  // the client went away
+      bytesSent += n;
+      if (drip) Sleep(300);
+    }
+    closesocket(s);
+  }
+  Kind kind_;
+  SOCKET listen_;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread accepter_;
+  std::vector<std::thread> connections_;
+};
+
+// Goodbye against a server that answers a byte at a time: the tick under
+// way and the goodbye itself end within two seconds, the manager's exit
+// with them.
+TEST_F(AppLink, GoodbyeEndsWithinTwoSecondsAgainstADribblingServer) {
+  BadServer dribbler(BadServer::kDribble);
+  auto client = std::make_unique<CAppCli>(L"patient", L"127.0.0.1", dribbler.Port());
+  client->StartTicking(0);
+  for (int i = 0; i < 300 && dribbler.bytesSent < 3; ++i) Sleep(10);
+  ASSERT_GE(dribbler.bytesSent, 3);  // the tick is reading its endless reply
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(client->SendBye());
+  EXPECT_LT(GetTickCount64() - start, 2000u);
+  EXPECT_NE(client->GetState(), CAppCli::kLost);  // stopped, not lost
+}
+
+// A reply far longer than an answer ends the request at once.
+TEST_F(AppLink, AnEndlessReplyIsNoAnswer) {
+  BadServer flood(BadServer::kFlood);
+  CAppCli client(L"flooded", L"127.0.0.1", flood.Port());
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(client.Hello());
+  EXPECT_LT(GetTickCount64() - start, 2000u);
+}
+
 // A tick that waits on a server that never answers holds a stop for at most
-// two seconds (the request's own time-out is five).
+// two seconds, however long the request's own time-out.
 TEST_F(AppLink, StoppingWaitsAtMostTwoSecondsForATickUnderWay) {
   SOCKET mute = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a = {};
@@ -254,7 +341,7 @@ TEST_F(AppLink, StoppingWaitsAtMostTwoSecondsForATickUnderWay) {
   Sleep(200);  // the tick's request is on its way
   const ULONGLONG start = GetTickCount64();
   client.reset();
-  EXPECT_LT(GetTickCount64() - start, 4000u);
+  EXPECT_LT(GetTickCount64() - start, 2000u);
   closesocket(mute);
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "manager/storage/book_file_reader.h"
+#include "manager/storage/leftovers.h"
 #include "manager/storage/portable/book_file.h"
 #include "manager/storage/shelf_store.h"
 #include "manager/tests/portable/stream_builder.h"
@@ -342,6 +343,81 @@ TEST_F(BookImport, ShelfFileWithBrokenBooksSaysHowManyWereNotRead) {
   ASSERT_EQ(store->ImportShelfFile(path), 1);
   EXPECT_EQ(store->shelves().size(), 3u);
   EXPECT_TRUE(store->books().empty());
+}
+
+// A shelf whose profile, information file or place cannot be written is no
+// shelf at all: the import says it failed, and nothing of it stays.
+TEST_F(BookImport, AShelfFileWhoseShelfCannotBeWrittenIsToldAsFailed) {
+  std::string good = EStream("2.0", u"GoodBook").Image(u"a.jpg", "a").bytes();
+  const std::wstring path =
+      File(testbuild::BookshelfFile(testbuild::ShelfProfileFile(u"Trip", u"I"), "ledger", {good}), L"s.q7bks");
+  struct Case {
+    const char* name;
+    int failWrite;   // the profile is the first write, the information file the second
+    int failRename;  // the staging folder's rename into place
+  };
+  for (const Case& c : {Case{"profile write", 1, 0}, Case{"information write", 2, 0}, Case{"rename", 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    auto store = Open();
+    const auto before = mtest::FolderSnapshot(Root());
+    bwtest::MessageRecorder messages(IDYES);  // a Japanese system asks first
+    env.moves = 0, env.failAt = c.failRename;
+    {
+      mtest::FullDisk full(c.failWrite ? c.failWrite : -1);
+      EXPECT_EQ(store->ImportShelfFile(path), 0);
+    }
+    env.failAt = 0;
+    ASSERT_EQ(messages.messages().size(), IsJapaneseSystem() ? 2u : 1u);
+    EXPECT_EQ(messages.messages().back().text,
+              (IsJapaneseSystem() ? L"本棚ファイルを読み込めなかったため、本棚は作成していません。\n"
+                                  : L"The bookshelf file could not be imported; no shelf was made.\n") +
+                  path);
+    EXPECT_EQ(messages.messages().back().type, UINT(MB_ICONEXCLAMATION));
+    EXPECT_EQ(store->shelves().size(), 1u);
+    EXPECT_EQ(mtest::FolderSnapshot(Root()), before);
+    std::vector<std::wstring> folders;
+    ListFolder(Root(), folders, false, true);
+    EXPECT_EQ(folders.size(), 1u);
+  }
+  // The same file when nothing fails: a whole shelf.
+  auto store = Open();
+  bwtest::MessageRecorder messages(IDYES);
+  ASSERT_EQ(store->ImportShelfFile(path), 1);
+  EXPECT_EQ(store->shelves()[1]->m_profile.Title(), u"Trip");
+  EXPECT_EQ(store->books().size(), 1u);
+  EXPECT_EQ(bwtest::ReadBytes(Shelf(1) + L"\\rampartinfo"), "ledger");
+}
+
+// Files of ours left by a manager that ended half-way go at the next start:
+// the atomic write's leftovers in shelf folders and a bookshelf file's
+// partial copy named in the settings; nothing else.
+TEST_F(BookImport, TheNextStartRemovesOnlyOurLeftovers) {
+  CreateFolderPath(Shelf(0));
+  const std::wstring partial = dir.path() + L"\\out.q7bks.tmp";
+  const std::vector<std::pair<std::wstring, bool>> files = {
+      {Shelf(0) + L"\\bw1A2F.tmp", true},   {Shelf(0) + L"\\BW7.TMP", true},
+      {Shelf(0) + L"\\bw12345.tmp", false}, {Shelf(0) + L"\\bwxyz.tmp", false},
+      {Shelf(0) + L"\\notes.tmp", false},   {Shelf(0) + L"\\bw1A2F.txt", false},
+      {partial, true},                      {dir.path() + L"\\other.tmp", false},
+  };
+  for (const auto& [file, ours] : files) mtest::Put(file, "x");
+  { RecordedTemporaryFile record(partial, false); }
+  EXPECT_EQ(PathExists(partial), kPathMissing);  // gone with its record
+  mtest::Put(partial, "x");
+  WriteProfileStringEx(L"app", L"tmpfile", partial.c_str(), false);  // as a manager ended half-way left it
+  mtest::Put(Root() + L"\\bookshelf.partial\\book.tmp", "a book on its way into a bookshelf file");
+  auto store = Open();
+  for (const auto& [file, ours] : files)
+    EXPECT_EQ(PathExists(file), ours ? kPathMissing : kPathFile) << std::string(file.begin(), file.end());
+  EXPECT_EQ(PathExists(Root() + L"\\bookshelf.partial"), kPathMissing);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"tmpfile", false), L"");
+  // A record that names anything but a file of ours removes nothing.
+  for (const std::wstring& named : {dir.path() + L"\\other.tmp.q7bks", Shelf(0)}) {
+    mtest::Put(dir.path() + L"\\other.tmp.q7bks", "x");
+    WriteProfileStringEx(L"app", L"tmpfile", named.c_str(), false);
+    Open();
+    EXPECT_NE(PathExists(named), kPathMissing);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // in-process at those steps. After every end the next start finds every book
 // it had, whole in all its content (or in the trash), plus only the whole new
 // books the operation makes, its shelves' titles in the order before or after
-// the operation, and takes nothing left half-way for a book. A failure the
-// operation could not get past is told to the user, never as a success.
+// the operation, takes nothing left half-way for a book and leaves no
+// temporary file of ours. A failure the operation could not get past is told
+// to the user, never as a success.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,9 +19,11 @@
 #include "bookmodel/book_file.h"
 #include "bookmodel/recycle_folder.h"
 #include "bookmodel/tests/book_signature.h"
+#include "foundation/settings.h"
 #include "foundation/testing/crash_harness.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/data_root.h"
+#include "manager/storage/data_root_move.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/storage/recycle_ops.h"
@@ -36,7 +39,12 @@ constexpr int kEdition = 3;
 constexpr wchar_t kChildFilter[] = L"ManagerCrashChild.DISABLED_Run";
 
 std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-std::wstring Root(const std::wstring& dir) { return dir + L"\\root"; }
+// The data root the settings name: the data-folder move changes it.
+std::wstring Root(const std::wstring& dir) {
+  const std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
+  return chosen.rfind(dir + L"\\", 0) == 0 ? chosen : dir + L"\\root";
+}
+std::wstring MovedRoot(const std::wstring& dir) { return dir + L"\\moved"; }
 std::wstring BookFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(BookFileExtension(kEdition)); }
 std::wstring ShelfFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(BookshelfFileExtension(kEdition)); }
 std::wstring ShelfFileOut(const std::wstring& dir) { return dir + L"\\out" + Wide(BookshelfFileExtension(kEdition)); }
@@ -82,6 +90,12 @@ std::unique_ptr<CShelfStore> OpenStore(const std::wstring& dir, CRecycleFolder* 
   return store;
 }
 
+// The settings write of the data-folder move, one step (the registry is
+// written through no seam of ours).
+bool RecordMovedRoot(const std::wstring& dir) {
+  return bwtest::OwnStep([&] { return WriteProfileStringEx(L"app", L"datadir", MovedRoot(dir).c_str(), false); });
+}
+
 // The operations, each on the folder its set-up made. `run` returns what the
 // user is told: 1 done, 0 failed (a message box may tell more).
 struct Operation {
@@ -93,6 +107,10 @@ struct Operation {
   bool whole = false;
   // Moments: kills after a delay, deaths at a step, in-process failures.
   int kills = 5, deaths = 5, failures = 6;
+  // A failure told may leave a part of the operation done (a bookshelf
+  // file's book that could not be written is left out, and the user learns
+  // how many); an ended program still leaves the library whole.
+  bool partWhenTold = false;
 };
 
 void EveryShelfOpened(const std::wstring& dir) {
@@ -163,7 +181,7 @@ const std::vector<Operation>& Operations() {
          DeleteFolder(side);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { return OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); }, true, 5, 5, 6, true},
       {L"export bookshelf file",
        [](const std::wstring& dir) {
          for (int i = 0; i < 3; ++i) MakeBigBook(Numbered(Numbered(Root(dir), 0), i), "exp" + std::to_string(i), 12);
@@ -184,6 +202,26 @@ const std::vector<Operation>& Operations() {
          EveryShelfOpened(dir);
        },
        [](const std::wstring& dir) { return OpenStore(dir)->CombineBooks(0, 1); }},
+      {L"add shelf",
+       [](const std::wstring& dir) {
+         MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 2);
+         EveryShelfOpened(dir);
+       },
+       [](const std::wstring& dir) { return OpenStore(dir)->AddShelf(L"Added"); }, true},
+      // Dies at steps spread over its copies, deletes and settings write.
+      {L"move data folder",
+       [](const std::wstring& dir) {
+         WriteProfileStringEx(L"app", L"datadir", nullptr, false);
+         MakeShelves(dir, 2, 2, 2);
+         MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 1);
+         CreateFolderPath(MovedRoot(dir));
+         EveryShelfOpened(dir);
+       },
+       [](const std::wstring& dir) {
+         const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition, [&] { return RecordMovedRoot(dir); });
+         return moved == DataRootMove::kMoved || moved == DataRootMove::kOldRootLeft ? 1 : 0;
+       },
+       true, 5, 10, 6},
       {L"empty trash",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 4);
@@ -300,8 +338,9 @@ Books Less(Books all, const Books& some) {
 
 // What the next start must find after the operation ended at any moment.
 // Returns the library it found.
+// `toldPart`: an in-process failure that the user was told of.
 Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Library& before, const Library& after,
-                      const std::string& where) {
+                      const std::string& where, bool toldPart = false) {
   SCOPED_TRACE(where);
   // Before anything tidies: a numbered folder is a whole book or nothing.
   for (const std::wstring& f : BookFolders(dir)) {
@@ -310,14 +349,20 @@ Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Librar
     EXPECT_EQ(LoadBookData(&book, f, nullptr, FALSE), 1) << "a half-made book is taken for a book: "
                                                           << std::string(f.begin(), f.end());
   }
-  // The next start (with the settings a fresh start finds: a killed child
-  // leaves its own): compaction, staging folders cleaned up.
-  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
+  // The next start, with the settings the run left: compaction, staging
+  // folders and temporary files of ours cleaned up.
   EveryShelfOpened(dir);
   std::vector<std::wstring> folders;
   ListFolder(Root(dir), folders, true, true);
   for (const std::wstring& f : folders)
     EXPECT_FALSE(IsStagingFolder(f)) << "left after the next start: " << std::string(f.begin(), f.end());
+  std::vector<std::wstring> files;
+  ListFolder(dir, files, true, false);
+  for (const std::wstring& f : files) {
+    std::wstring ext;
+    GetPathExt(f, ext);
+    EXPECT_NE(_wcsicmp(ext.c_str(), L".tmp"), 0) << "left after the next start: " << std::string(f.begin(), f.end());
+  }
   const Library found = ReadLibrary(dir);
   Books kept = found.AllBooks();
   kept.insert(found.trash.begin(), found.trash.end());
@@ -328,7 +373,7 @@ Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Librar
     ADD_FAILURE() << "a book that is neither before nor after the operation: " << b.substr(0, 200);
   EXPECT_TRUE(found.Titles() == before.Titles() || found.Titles() == after.Titles())
       << "the shelves are neither those before nor those after the operation:" << Describe(found);
-  if (op.whole) {
+  if (op.whole && !(toldPart && op.partWhenTold)) {
     EXPECT_TRUE(found.shelves == before.shelves || found.shelves == after.shelves)
         << "the library is neither the one before nor the one after the operation:" << Describe(found)
         << "\n  before:" << Describe(before) << "\n  after:" << Describe(after);
@@ -361,7 +406,9 @@ class ManagerCrash : public ::testing::TestWithParam<int>, public mtest::Storage
 TEST(ManagerCrashChild, DISABLED_Run) {
   const Operation* op = FindOperation(bwtest::CrashChildOperation());
   ASSERT_NE(op, nullptr);
-  mtest::StorageTest storage;
+  // The parent's settings key, kept as the run leaves it (the data root it
+  // records, the temporary file it names) for the next start to find.
+  SetProfileRegistryKey(L"BrambleworxManagerTest", L"ManagerStorage");
   bwtest::MessageRecorder messages;
   bwtest::CrashChildStarted();
   op->run(bwtest::CrashChildFolder());
@@ -445,7 +492,7 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
     fresh(d);
     const Outcome outcome = runFailingAt(d.path(), point);
     const std::string where = opName + ", step " + std::to_string(point) + " of " + std::to_string(steps) + " failed";
-    const Library found = CheckAfterEnd(d.path(), op, before, after, where);
+    const Library found = CheckAfterEnd(d.path(), op, before, after, where, outcome.told);
     EXPECT_TRUE(outcome.told || found.shelves == after.shelves)
         << where << ": reported as done, but the library is not the one the operation makes:" << Describe(found);
   }

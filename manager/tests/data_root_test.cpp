@@ -1,4 +1,5 @@
 #include "manager/storage/data_root.h"
+#include "manager/storage/data_root_move.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,20 @@ struct ResolveCase {
   const wchar_t* expectedDatadir;  // "=old", or "" for none
 };
 
+// A new folder on Z: (another drive than the temporary folder's), named for
+// this case alone: process ids are counted per Wine server, and test programs
+// of other prefixes run at the same time.
+std::wstring NewFolderOnOtherDrive() {
+  wchar_t name[MAX_PATH];
+  for (DWORD n = GetTickCount(), attempt = 0; attempt < 1000; ++n, ++attempt) {
+    swprintf(name, MAX_PATH, L"Z:\\tmp\\bw-resolve-%lu-%lu", static_cast<unsigned long>(GetCurrentProcessId()),
+             static_cast<unsigned long>(n));
+    if (CreateDirectoryW(name, nullptr)) return name;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return L"";
+}
+
 TEST_F(DataRoot, ResolveDataFolderCases) {
   const ResolveCase cases[] = {
       {"old root only: moved whole", true, false, nullptr, false, {"old0", "old1"}, L""},
@@ -178,9 +193,9 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     SCOPED_TRACE(c.what);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
     bwtest::TempDir docs;
-    wchar_t zTemp[MAX_PATH];
-    swprintf(zTemp, MAX_PATH, L"Z:\\tmp\\bw-resolve-%u", GetCurrentProcessId());
-    std::wstring local = c.otherDrive ? std::wstring(zTemp) : docs.path() + L"\\local";
+    const std::wstring zTemp = NewFolderOnOtherDrive();
+    ASSERT_FALSE(zTemp.empty());
+    std::wstring local = c.otherDrive ? zTemp : docs.path() + L"\\local";
     CreateFolderPath(local);
     env.folders = {{CSIDL_PERSONAL, docs.path()}, {CSIDL_LOCAL_APPDATA, local}};
     std::wstring oldRoot = docs.path() + L"\\Q7Folio", newRoot = local + L"\\Brambleworx\\Q7Folio";
@@ -277,6 +292,94 @@ TEST_F(DataRoot, EditionFolders) {
   EXPECT_EQ(EditionFolderName(3), L"\\Q7Steward");
   EXPECT_EQ(EditionFolderName(7), L"\\Q7Ozk");
   EXPECT_EQ(EditionFolderName(5), L"\\Q7Folio");
+}
+
+}  // namespace
+
+namespace {
+
+// A copy that lands with other bytes than its source's.
+class CorruptingEnv : public mtest::FaultEnv {
+ public:
+  bool CopyOneFile(const std::wstring& from, const std::wstring& to) override {
+    if (!mtest::FaultEnv::CopyOneFile(from, to)) return false;
+    if (copies == corruptAt) bwtest::WriteBytes(to, "bit rot");
+    return true;
+  }
+  int corruptAt = 0;
+};
+
+// The data-folder move: the settings name the new folder only once it holds
+// the whole library as read back from the disk; any failure before that
+// leaves the old library whole and in use, and the new folder as it was.
+TEST_F(DataRoot, AMovedDataRootIsRecordedOnlyWhenWholeAndTheOldOneGoesLast) {
+  struct Case {
+    const char* name;
+    int failCopyAt, corruptAt;
+    bool recordFails;
+    DataRootMove result;
+  };
+  const Case cases[] = {
+      {"moved", 0, 0, false, DataRootMove::kMoved},
+      {"a copy fails", 3, 0, false, DataRootMove::kCopyFailed},
+      {"a photo copies with other bytes", 0, 2, false, DataRootMove::kCopyFailed},
+      {"the settings cannot be written", 0, 0, true, DataRootMove::kRecordFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bwtest::TempDir d;
+    const std::wstring root = d.path() + L"\\root", moved = d.path() + L"\\moved";
+    for (int s = 0; s < 2; ++s) mtest::MakeBook(Numbered(Numbered(root, s), 0), "book" + std::to_string(s), 2);
+    mtest::Put(Numbered(root, 0) + L"\\tomepile", "profile");
+    mtest::Put(moved + L"\\empty.txt", "");
+    CreateFolderPath(moved + L"\\00000000");  // the user's empty folder stays
+    const auto before = mtest::FolderSnapshot(root);
+    CorruptingEnv corrupting;
+    corrupting.failCopyAt = c.failCopyAt;
+    corrupting.corruptAt = c.corruptAt;
+    SetStorageEnvForTesting(&corrupting);
+    std::wstring recorded;
+    const DataRootMove result = MoveDataRoot(root, moved, 4, [&] {
+      EXPECT_EQ(PathExists(root), kPathFolder);  // the old root goes only after the record
+      if (c.recordFails) return false;
+      recorded = moved;
+      return true;
+    });
+    SetStorageEnvForTesting(&env);
+    EXPECT_EQ(result, c.result);
+    if (c.result == DataRootMove::kMoved) {
+      EXPECT_EQ(recorded, moved);
+      EXPECT_EQ(PathExists(root), kPathMissing);
+      std::vector<std::string> copy;
+      for (const std::string& entry : mtest::FolderSnapshot(moved))
+        if (entry.find("empty.txt=") == std::string::npos) copy.push_back(entry.substr(moved.size()));
+      std::vector<std::string> original;
+      for (const std::string& entry : before) original.push_back(entry.substr(root.size()));
+      EXPECT_EQ(copy, original);
+    } else {
+      EXPECT_EQ(recorded, L"");
+      EXPECT_EQ(mtest::FolderSnapshot(root), before);
+      EXPECT_EQ(mtest::FolderSnapshot(moved), std::vector<std::string>{std::string(moved.begin(), moved.end()) + "\\empty.txt="});
+      EXPECT_EQ(PathExists(moved + L"\\00000000"), kPathFolder);
+      EXPECT_EQ(PathExists(moved + L"\\00000001"), kPathMissing);
+    }
+  }
+}
+
+// The sample data comes in whole or not at all, beside the numbered shelves.
+TEST_F(DataRoot, TheSampleDataCopiesWholeOrNotAtAll) {
+  const std::wstring sample = Sub(L"SAMPLE"), root = Sub(L"root");
+  mtest::MakeBook(sample + L"\\S0000000\\00000000", "sample", 3);
+  CreateFolderPath(Numbered(root, 0));
+  env.failCopyAt = 2;
+  EXPECT_FALSE(CopySampleData(sample, root));
+  std::vector<std::wstring> folders;
+  ListFolder(root, folders, false, true);
+  EXPECT_EQ(folders, std::vector<std::wstring>{Numbered(root, 0)});
+  env.failCopyAt = 0;
+  EXPECT_TRUE(CopySampleData(sample, root));
+  EXPECT_EQ(mtest::TagOf(root + L"\\S0000000\\00000000"), "sample");
+  EXPECT_FALSE(CopySampleData(sample, root));  // never mixed into a folder already there
 }
 
 }  // namespace

@@ -412,7 +412,20 @@ TEST_F(MainView, TheSampleDataIsOfferedOnce) {
     EXPECT_EQ(mtest::TagsIn(Shelf(1)), answer == IDYES ? std::vector<std::string>{"sample"} : std::vector<std::string>{});
     app->DestroyMainFrame();
     app.reset();
+    DeleteFolder(Shelf(1));
   }
+  // A copy that fails brings no part of the sample, and says so.
+  bwtest::MessageRecorder answers(IDYES);
+  env.copies = 0, env.failCopyAt = 2;
+  sampleOffer = 1;
+  Open(3);
+  env.failCopyAt = 0;
+  ASSERT_EQ(answers.messages().size(), 2u);
+  EXPECT_NE(answers.messages()[1].text.find(L"SAMPLE"), std::wstring::npos);
+  EXPECT_EQ(view->Store().shelves().size(), 1u);
+  std::vector<std::wstring> folders;
+  ListFolder(Root(), folders, true, true);
+  EXPECT_EQ(folders, std::vector<std::wstring>{Shelf(0)});
 }
 
 // The main window with a shelf of three books, for the eye.

@@ -110,6 +110,26 @@ TEST_F(ShelfStoreTest, AddShelfWritesItsTitleAtOnceAndNeverTakesAFolder) {
   EXPECT_EQ(p.Title(), u"Renamed");
 }
 
+// A new shelf whose profile cannot be written, or whose folder cannot take
+// its place, is no shelf: nothing of it stays on disk or in the lists.
+TEST_F(ShelfStoreTest, ANewShelfIsMadeWholeOrNotAtAll) {
+  MakeShelf(0, u"S", {"a"});
+  auto store = Open();
+  const auto before = mtest::FolderSnapshot(Root());
+  {
+    mtest::FullDisk full;
+    EXPECT_EQ(store->AddShelf(L"New shelf"), 0);
+  }
+  env.moves = 0, env.failAt = 1;
+  EXPECT_EQ(store->AddShelf(L"New shelf"), 0);
+  env.failAt = 0;
+  EXPECT_EQ(store->shelves().size(), 1u);
+  EXPECT_EQ(mtest::FolderSnapshot(Root()), before);
+  std::vector<std::wstring> folders;
+  ListFolder(Root(), folders, false, true);
+  EXPECT_EQ(folders, std::vector<std::wstring>{Shelf(0)});
+}
+
 TEST_F(ShelfStoreTest, DuplicateShelfKeepsTitleAndIdentifier) {
   MakeShelf(0, u"Holiday", {"a", "b"});
   auto store = Open();

@@ -102,6 +102,8 @@ TEST_F(SplitCombine, SeparateRefusesExistingFoldersAndUndoesFailures) {
     EXPECT_EQ(store->SeparateBook(0, 2), 0) << k;
     EXPECT_EQ(PathExists(Book(1)), kPathMissing) << k;
     EXPECT_EQ(PathExists(Book(2)), kPathMissing) << k;
+    ASSERT_EQ(messages.messages().size(), size_t(1 + k)) << k;
+    EXPECT_EQ(messages.messages().back().text, L"Error in writing file.") << k;
   }
   env.failCopyAt = 0;
 }
@@ -156,14 +158,18 @@ TEST_F(SplitCombine, ACancelledOrFailedCombineLeavesNoFolder) {
   SetProgressFactory([](int, bool cancellable) -> std::unique_ptr<StorageProgress> {
     return cancellable ? std::make_unique<Cancelling>() : nullptr;
   });
+  bwtest::MessageRecorder messages;
   EXPECT_EQ(store->CombineBooks(0, 1), 0);
   SetProgressFactory(nullptr);
   EXPECT_EQ(PathExists(Book(2)), kPathMissing);
+  EXPECT_TRUE(messages.messages().empty());  // the user's own cancel needs no word
   env.copies = 0;
   env.failCopyAt = 4;
   EXPECT_EQ(store->CombineBooks(0, 1), 0);
   env.failCopyAt = 0;
   EXPECT_EQ(PathExists(Book(2)), kPathMissing);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].text, L"Error in writing file.");
   EXPECT_EQ(store->books().size(), 2u);
   EXPECT_EQ(store->CombineBooks(0, 0), 0);
 }

@@ -70,6 +70,38 @@ class StorageTest {
   bwtest::TempDir dir;
 };
 
+// While it lives, the n-th write through the foundation's write seam fails
+// as on a full disk (0: every write).
+class FullDisk {
+ public:
+  explicit FullDisk(int failAt = 0) {
+    writes() = 0;
+    failAt_() = failAt;
+    SetWriteFileFunctionForTesting(Write);
+  }
+  ~FullDisk() { SetWriteFileFunctionForTesting(nullptr); }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  static int& writes() {
+    static int n = 0;
+    return n;
+  }
+  static int& failAt_() {
+    static int n = 0;
+    return n;
+  }
+  static BOOL WINAPI Write(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (++writes() == failAt_() || failAt_() == 0) {
+      if (written) *written = 0;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    return WriteFile(file, data, size, written, overlapped);
+  }
+};
+
 inline std::wstring Numbered(const std::wstring& parent, int n) {
   wchar_t name[16];
   swprintf(name, 16, L"\\%08d", n);

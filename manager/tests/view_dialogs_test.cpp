@@ -8,14 +8,17 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bookmodel/book_data.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "framework/application.h"
 #include "framework/testing/gui_support.h"
 #include "manager/dialogs/book_operations.h"
 #include "manager/dialogs/settings_dialog.h"
@@ -279,6 +282,109 @@ TEST_F(BookOperationsView, CombineTakesThePartnerClickedInTheList) {
   EXPECT_EQ(after, before);
 }
 
+// Takes this thread's messages as the program's own loop does (the frame
+// hands the view the keys its children get) until `done` holds.
+bool PumpAsTheProgramUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+  for (const DWORD start = GetTickCount();;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!PreTranslateThroughChain(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (done()) return true;
+    if (GetTickCount() - start >= timeoutMs) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+// Every way out of the pick of a partner ends it without combining and frees
+// the cursor: Escape (which then does not ask to exit), a click on the book
+// already chosen, a change of shelf, another window in front. A click on
+// another book afterwards only selects it.
+TEST_F(BookOperationsView, EveryWayOutOfThePartnerPickFreesTheCursor) {
+  MakePhotoBook(Book(0), "a", 2, 2);
+  MakePhotoBook(Book(1), "b", 2, 2);
+  MakePhotoBook(Numbered(Numbered(Root(), 1), 0), "c", 2, 2);
+  Open();
+  HWND frame = GetParent(view->hwnd());
+  HWND list = GetDlgItem(view->hwnd(), IDC_BOOK_LIST);
+  HWND shelves = GetDlgItem(view->hwnd(), IDC_SHELF_LIST);
+  ASSERT_EQ(view->Store().shelves().size(), 2u);
+  auto rowCentre = [&](int row) {
+    RECT r;
+    SendMessageW(list, LB_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+    POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &p);
+    return p;
+  };
+  auto click = [&](POINT at) {
+    DialogPlayer clicker(std::vector<DialogStep>{});
+    clicker.Click({at});
+    clicker.Join();
+  };
+  // A window of another thread, as another program's, comes to the front.
+  std::atomic<bool> otherDone{false};
+  std::thread other;
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"escape", [&] { bwtest::PressKey(VK_ESCAPE); }},
+      {"same book", [&] { click(rowCentre(0)); }},
+      {"another shelf",
+       [&] {
+         SetFocus(shelves);
+         bwtest::PressKey(VK_DOWN);
+       }},
+      {"another window",
+       [&] {
+         other = std::thread([&] {
+           HWND w = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE | WS_CAPTION, 300, 300, 200, 100,
+                                    nullptr, nullptr, nullptr, nullptr);
+           SetForegroundWindow(w);
+           while (!otherDone) bwtest::PumpMessagesFor(20);
+           DestroyWindow(w);
+         });
+       }},
+  };
+  for (const auto& [name, leave] : ways) {
+    if (view->m_nCurShelf != 0) view->SelectShelf(0);
+    view->SetSelectedBook(0);
+    SetForegroundWindow(frame);
+    SetFocus(list);
+    Answers answers;
+    player = std::make_unique<DialogPlayer>(std::vector<DialogStep>{Choose(IDC_FUNCTION_COMBINE)});
+    BookOperations();
+    player.reset();
+    ASSERT_TRUE(view->m_bPickingPartner) << name;
+    RECT clip, listRect;
+    GetWindowRect(list, &listRect);
+    GetClipCursor(&clip);
+    ASSERT_TRUE(EqualRect(&clip, &listRect)) << name;
+    const size_t asked = answers.texts.size();
+
+    leave();
+    EXPECT_TRUE(PumpAsTheProgramUntil([&] { return !view->m_bPickingPartner; })) << name;
+    GetClipCursor(&clip);
+    EXPECT_FALSE(EqualRect(&clip, &listRect)) << name;
+    EXPECT_EQ(view->m_nCombineFirst, -1) << name;
+    if (other.joinable()) {
+      otherDone = true;
+      other.join();
+    }
+    PumpAsTheProgramUntil([] { return false; }, 100);
+    EXPECT_EQ(answers.texts.size(), asked) << name << ": nothing more was asked";
+    ASSERT_TRUE(IsWindow(frame)) << name;
+
+    if (view->m_nCurShelf != 0) view->SelectShelf(0);
+    SetForegroundWindow(frame);
+    click(rowCentre(1));
+    EXPECT_TRUE(bwtest::PumpUntil([&] { return view->SelectedBook() == 1; })) << name;
+    bwtest::PumpMessagesFor(200);
+    EXPECT_EQ(view->Store().books().size(), 2u) << name << ": combined after the pick ended";
+  }
+  EXPECT_TRUE(bwtest::SaveWindowScreenshot(frame, L"manager_partner_pick_ended" + Suffix()));
+}
+
 // A one-spread book cannot be separated; every cancel leaves the shelf alone.
 TEST_F(BookOperationsView, NothingChangesWithoutAChoice) {
   MakePhotoBook(Book(0), "a", 1, 2);
@@ -455,6 +561,27 @@ TEST_F(SettingsDialogView, AMoveIntoAnEmptySiblingCopiesTheDataAndReloads) {
   EXPECT_EQ(SendMessageW(GetDlgItem(view->hwnd(), IDC_SHELF_LIST), LB_GETCOUNT, 0, 0), 2);
   ASSERT_EQ(view->Store().books().size(), 1u);
   EXPECT_EQ(view->Store().books()[0]->m_pBook->m_strBookDir, Numbered(Numbered(moved, 0), 0));
+}
+
+// A copy that fails half-way leaves the old library whole and in use, the
+// settings unchanged and the chosen folder as it was, and says so.
+TEST_F(SettingsDialogView, AFailedMoveKeepsTheOldLibraryInUse) {
+  Open();
+  const std::wstring moved = dir.path() + L"\\moved";
+  CreateFolderPath(moved);
+  const auto before = Snapshot(Root());
+  Answers answers;
+  env.copies = 0, env.failCopyAt = 3;
+  MoveDataFolderTo(moved, L"manager_settings_move_failed");
+  env.failCopyAt = 0;
+  ASSERT_EQ(answers.texts.size(), 2u);
+  EXPECT_EQ(answers.texts[1], L"ファイルのコピー中にエラーが発生しました。");
+  EXPECT_EQ(app->m_strDataRoot, Root());
+  EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), L"");
+  EXPECT_EQ(Snapshot(Root()), before);
+  EXPECT_TRUE(Snapshot(moved).empty());
+  EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Family", L"Travel"}));
+  EXPECT_EQ(view->Store().ShelfFolder(0), Numbered(Root(), 0));
 }
 
 }  // namespace

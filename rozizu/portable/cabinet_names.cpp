@@ -2,33 +2,15 @@
 
 #include "foundation/portable/file_names.h"
 
-namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool IsRefusedCharacter(char16_t c) {
-  return c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
-}
-
-bool IsSafePart(const std::u16string& part) {
-  if (part.empty() || part == u"." || part == u"..") return false;
-  return !IsDeviceName(part);
-}
-
-}  // namespace
-
 bool IsSafeCabinetEntryName(const std::u16string& name) {
-  if (name.empty()) return false;
-  std::u16string part;
-  for (char16_t c : name) {
-    if (IsRefusedCharacter(c)) return false;
-    if (IsSeparator(c)) {
-      // Also refuses a leading separator (a rooted or UNC name).
-      if (!IsSafePart(part)) return false;
-      part.clear();
-    } else {
-      part += c;
-    }
+  // Each folder and the file itself is one safe name; an empty part also
+  // refuses a leading separator (a rooted or UNC name) and a trailing one.
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of(u"\\/", start);
+    if (!IsSafeFileName(name.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start)))
+      return false;
+    if (end == std::u16string::npos) return true;
+    start = end + 1;
   }
-  return IsSafePart(part);
 }

@@ -21,12 +21,14 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "bookmodel/portable/byte_io.h"
 #include "bookmodel/tests/photo_names.h"
 #include "bookmodel/tests/pixel_support.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/portable/edition_titles.h"
+#include "foundation/portable/rich_text.h"
 #include "foundation/settings.h"
 #include "foundation/testing/test_printer.h"
 #include "foundation/testing/test_support.h"
@@ -40,6 +42,10 @@ using bwtest::Quoted;
 // Edition 7: its manager opens books for editing, its object chooser offers
 // images, text, shapes and clip art.
 constexpr int kEdition = 7;
+// The cover dialog's third style (its radio 1308) places the title so.
+constexpr int8_t kThirdCoverStyle = 6;
+// The profile's book-order index of the photo on the cover (-1: none).
+constexpr size_t kLedgerCoverPhoto = 3896;
 
 constexpr wchar_t kManagerFrame[] = L"class:ShelfwrightFrame";
 constexpr wchar_t kEditorFrame[] = L"class:PagewrightFrame";
@@ -163,39 +169,39 @@ std::wstring Hex(COLORREF c) {
   return text;
 }
 
-// The host's path of a file (Wine's own export of kernel32).
-std::string UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* host = toUnix ? toUnix(path.c_str()) : nullptr;
-  if (!host) return "";
-  std::string text = host;
-  HeapFree(GetProcessHeap(), 0, host);
-  return text;
-}
-
-// Renders the first page of a PostScript file to a PNG with the host's
-// Ghostscript. Wine starts a host program without a handle to wait on, so
-// the shell leaves a marker file when Ghostscript is through.
-bool RenderPostScript(const std::wstring& ps, const std::wstring& png) {
-  const std::wstring done = png + L".done";
-  DeleteFileW(done.c_str());
-  const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -dFirstPage=1 -dLastPage=1 -sDEVICE=png16m -r40 "
-                              "-sOutputFile='" + UnixPath(png) + "' '" + UnixPath(ps) + "'; touch '" +
-                              UnixPath(done) + "'";
-  std::wstring line = L"/bin/sh -c \"" + bwtest::Utf8ToWide(command) + L"\"";
-  STARTUPINFOW si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return false;
-  if (pi.hProcess) CloseHandle(pi.hProcess);
-  if (pi.hThread) CloseHandle(pi.hThread);
-  for (int i = 0; i < 1200 && PathExists(done) != kPathFile; ++i) Sleep(100);
-  return PathExists(png) == kPathFile;
-}
-
 std::vector<std::wstring> PhotoNames(const CBook& book) { return booktest::PhotoFileNames(book); }
+
+// A shelf's title as its profile file "tomepile" holds it: a 32-byte magic,
+// then the shelf's block with the title at 200 (100 UTF-16 units).
+std::u16string ShelfTitle(const std::wstring& shelf) {
+  const std::string file = bwtest::ReadBytes(JoinPath(shelf, L"tomepile"));
+  if (file.size() < 32 + 400 || file.compare(0, 32, "Brambleworx BksProfDataFile V1.0") != 0) return u"(no profile)";
+  return GetUtf16Field(reinterpret_cast<const uint8_t*>(file.data()) + 32 + 200, 100);
+}
+
+// The text of a caption's rich text with a "*" either side of each bold
+// stretch, laid out in a box too large to wrap.
+std::u16string BoldMarked(const std::string& rtf) {
+  struct Units : RichTextMeasurer {
+    RichTextExtent Measure(const RichTextFont&, std::u16string_view text) override {
+      return {int32_t(text.size()), 10};
+    }
+  } units;
+  struct Ascii : AnsiCodePage {
+    bool IsLeadByte(uint8_t) const override { return false; }
+    std::u16string Decode(std::string_view bytes) const override { return std::u16string(bytes.begin(), bytes.end()); }
+  } ascii;
+  std::vector<RichTextRun> runs;
+  LayOutRichText(rtf, 1 << 20, 1 << 20, 0, 0, units, ascii, runs);
+  std::u16string marked;
+  bool bold = false;
+  for (const RichTextRun& run : runs) {
+    if ((run.font.weight >= 700) != bold) marked += u'*';
+    bold = run.font.weight >= 700;
+    marked += run.text;
+  }
+  return bold ? marked + u'*' : marked;
+}
 
 BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM data) noexcept {
   reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
@@ -347,10 +353,18 @@ class Journey : public ::testing::Test {
     return JoinPath(shots_, L"journey_" + FormatText(L"%02d", stepNumber_) + L"_" + step + L"_" + Lang() + L".png");
   }
 
+  // What a program that ends in a step gives as its exit code: the editor on
+  // a book folder of its own its window's position, (top << 16) | (left &
+  // 0xFFFF), as the window-info before its close printed it; the editor in
+  // viewer mode and the manager 0. A crash gives neither.
+  enum class Exit { kWindowPosition, kZero };
+
   // One named step: the driver's steps, then a screenshot of the whole
   // screen. False, with the step's name and what the driver printed, when
-  // a step of the driver failed.
-  ::testing::AssertionResult Step(const std::wstring& name, const std::wstring& steps, DWORD ms = 180000) {
+  // a step of the driver failed or a program ended otherwise than `exits`
+  // says, one entry a program's end in order.
+  ::testing::AssertionResult Step(const std::wstring& name, const std::wstring& steps,
+                                  const std::vector<Exit>& exits = {}, DWORD ms = 180000) {
     ++stepNumber_;
     shot_ = ShotPath(name);
     DeleteFileW(shot_.c_str());
@@ -362,10 +376,33 @@ class Journey : public ::testing::Test {
     if (run_.exitCode != 0) {
       return ::testing::AssertionFailure() << "step " << Utf8(name) << " broke (" << Utf8(broken) << "):\n" << Utf8(run_.output);
     }
+    if (std::string wrong = WrongExit(exits); !wrong.empty())
+      return ::testing::AssertionFailure() << "step " << Utf8(name) << ": " << wrong << "\n" << Utf8(run_.output);
     picture_ = ReadPicture(shot_);
     if (picture_.pixels.empty())
       return ::testing::AssertionFailure() << "step " << Utf8(name) << ": no screenshot";
     return ::testing::AssertionSuccess();
+  }
+  // The first exit code in the driver's output that is not the one wanted.
+  std::string WrongExit(const std::vector<Exit>& exits) const {
+    size_t ended = 0;
+    long left = 0, top = 0;
+    bool placed = false;
+    size_t start = 0;
+    for (size_t end; start < run_.output.size(); start = end + 1) {
+      end = run_.output.find(L'\n', start);
+      if (end == std::wstring::npos) end = run_.output.size();
+      const std::wstring line = run_.output.substr(start, end - start);
+      if (swscanf(line.c_str(), L"rect %ld %ld", &left, &top) == 2) placed = true;
+      int code = 0;
+      if (swscanf(line.c_str(), L"exit %d", &code) != 1) continue;
+      if (ended == exits.size()) return "a program ended that should not have";
+      const Exit want = exits[ended++];
+      if (want == Exit::kWindowPosition && !placed) return "no window position before the editor's end";
+      const int32_t wanted = want == Exit::kZero ? 0 : int32_t((uint32_t(top) << 16) | (uint32_t(left) & 0xFFFF));
+      if (code != wanted) return FormatTextA("exit code 0x%08X, wanted ", code) + FormatTextA("0x%08X", wanted);
+    }
+    return ended == exits.size() ? "" : "a program did not end";
   }
   // The book folder after a step: its data file reads, every photo it lists
   // lies beside it, and nothing else is left there (no half-written file).
@@ -402,6 +439,9 @@ class Journey : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // The editor's window closed as its close button does; the window's place
+  // printed first, for its exit code.
+  static constexpr wchar_t kCloseEditor[] = L" window-info post 16 0 0 wait-exit 60000 ";
   // The manager's own window, again after the editor ended.
   std::wstring Manager() const { return std::wstring(L" attach ") + kManagerFrame + L" 20000"; }
   std::wstring Editor() const { return std::wstring(L" attach ") + kEditorFrame + L" 20000"; }
@@ -439,7 +479,7 @@ TEST_F(Journey, ABookFromStartToFinish) {
   ASSERT_TRUE(Step(L"shelf", start + L" wait-window " + kManagerFrame + L" 20000 command 225 wait-dialog 1039 15000"
                              L" click 1039 type " + Quoted(L"Journey 旅") + L" click 1 wait-gone" +
                              L" wait-window " + kManagerFrame));
-  EXPECT_EQ(PathExists(JoinPath(Shelf(0), L"tomepile")), kPathFile) << run_.output;
+  EXPECT_EQ(ShelfTitle(Shelf(0)), u"Journey 旅") << run_.output;
   EXPECT_EQ(PathExists(Shelf(1)), kPathMissing);
 
   // A new book: the manager writes its folder and opens it in the editor.
@@ -484,10 +524,17 @@ TEST_F(Journey, ABookFromStartToFinish) {
                               L" wait-dialog 1045 click-item 1038 1 item 1038 wait-result 0x188 0 0 1"
                               L" wait-dialog 1045 click 1 wait-gone" + Editor() + L" sleep 1000"));
   CheckBookFolder(book, L"layout");
-  // A cover: the title shown in the second style, the first photo on it.
+  // A cover: a title, shown in the third style with the author hidden, and
+  // the first photo on it, once the list has taken the click (the command
+  // would overtake it). A new book shows both in the first style.
+  ASSERT_TRUE(Load(b, book));
+  ASSERT_TRUE(b.m_profile.ShowTitle() && b.m_profile.ShowAuthor());
+  ASSERT_NE(b.m_profile.TitlePosition(), kThirdCoverStyle);
+  ASSERT_EQ(b.m_profile.I32(kLedgerCoverPhoto), -1);
   ASSERT_TRUE(Step(L"cover", settings + L"1334 wait-gone wait-dialog 1297 click 1297 type " +
-                                 Quoted(L"Summer 夏") + L" click 1118 click 1307 click 1 wait-gone" + Editor() +
-                                 L" click-item 300 0" + Editor() + L" command 316 sleep 1000"));
+                                 Quoted(L"Summer 夏") + L" click 1119 click 1308 click 1 wait-gone" + Editor() +
+                                 L" click-item 300 0 item 300 wait-result 0x188 0 0 0" + Editor() +
+                                 L" command 316 sleep 1000"));
   CheckBookFolder(book, L"cover");
   // A paper: the second type, its third pattern.
   ASSERT_TRUE(Step(L"paper", settings + L"1346 wait-gone wait-dialog 1041 click 1042 key 36 key 40 key 13"
@@ -551,7 +598,7 @@ TEST_F(Journey, ABookFromStartToFinish) {
   }
 
   // Saved and closed: the manager comes back.
-  ASSERT_TRUE(Step(L"save_and_close", Editor() + L" post 16 0 0 wait-exit 60000 " + Manager() + L" sleep 1000"));
+  ASSERT_TRUE(Step(L"save_and_close", Editor() + kCloseEditor + Manager() + L" sleep 1000", {Exit::kWindowPosition}));
   CheckBookFolder(book, L"save_and_close");
   auto checkBook = [&](const std::wstring& folder, const char* where) {
     SCOPED_TRACE(where);
@@ -561,14 +608,20 @@ TEST_F(Journey, ABookFromStartToFinish) {
     EXPECT_EQ(saved.m_profile.LayoutGroup(), 3);
     EXPECT_EQ(saved.m_profile.LayoutSlot(), 1);
     EXPECT_EQ(saved.m_profile.Title(), u"Summer 夏");
+    EXPECT_TRUE(saved.m_profile.ShowTitle());
+    EXPECT_FALSE(saved.m_profile.ShowAuthor());
+    EXPECT_EQ(saved.m_profile.TitlePosition(), kThirdCoverStyle);
+    const int32_t cover = saved.m_profile.I32(kLedgerCoverPhoto);
+    ASSERT_TRUE(cover >= 0 && size_t(cover) < kept.size()) << cover;
+    EXPECT_EQ(kept[size_t(cover)], ByDate()[0]) << "the photo on the cover";
     EXPECT_EQ(saved.m_profile.U16(3890), 1);
     EXPECT_EQ(saved.m_profile.U16(3892), 2);
     EXPECT_EQ(bwtest::ReadBytes(JoinPath(folder, L"bgm")), SilentWav());
     ASSERT_EQ(saved.m_arrAddFiles.size(), 1u);
     std::wstring text(saved.m_arrAddFiles[0]->path.begin(), saved.m_arrAddFiles[0]->path.end());
     const std::string rtf = bwtest::ReadBytes(text);
-    EXPECT_NE(rtf.find("\\b"), std::string::npos) << rtf;
-    EXPECT_NE(rtf.find("sea"), std::string::npos) << rtf;
+    // The last word alone bold, as the keys selected it.
+    EXPECT_EQ(BoldMarked(rtf), u"Summer by the *sea*") << rtf;
     ASSERT_EQ(saved.m_arrShapes.size(), 3u);
     EXPECT_EQ(saved.m_arrShapes[0]->kind, 1);
     EXPECT_EQ(saved.m_arrShapes[1]->kind, 0);
@@ -587,7 +640,7 @@ TEST_F(Journey, ABookFromStartToFinish) {
                                   L" item class:BwPageWnd wait-pixel 25% 45% FF0000 40 30000 sleep 500"));
   CheckBookFolder(book, L"reopen");
   EXPECT_GE(CountNear(picture_, RGB(255, 0, 0), 20), 300) << shot_;
-  ASSERT_TRUE(Step(L"close_again", Editor() + L" post 16 0 0 wait-exit 60000 " + Manager() + L" sleep 500"));
+  ASSERT_TRUE(Step(L"close_again", Editor() + kCloseEditor + Manager() + L" sleep 500", {Exit::kWindowPosition}));
   CheckBookFolder(book, L"close_again");
   checkBook(book, "reopened");
 
@@ -598,12 +651,13 @@ TEST_F(Journey, ABookFromStartToFinish) {
                                   Quoted(shelfFile) + L" key 13 msgbox 60000 press-id 1" + Manager() +
                                   L" sleep 500"));
   CheckBookFolder(book, L"export");
-  EXPECT_EQ(bwtest::ReadBytes(shelfFile).substr(0, 32), "Brambleworx Bookshelf File  V1.0");
+  EXPECT_EQ(bwtest::ReadBytes(shelfFile).substr(0, 32), "Brambleworx Bookshelf File  V1.0") << Utf8(run_.output);
   ASSERT_TRUE(Step(L"import_shelf", Manager() + L" command 314 wait-dialog 1148 15000 key 35 chord 16 36 type " + Quoted(shelfFile) +
                                         L" key 13" + IfJapanese(L" msgbox 15000 press-id 6") +
                                         L" msgbox 60000 press-id 1" + Manager() + L" sleep 500"));
   CheckBookFolder(book, L"import_shelf");
   checkBook(BookFolder(1), "imported");
+  EXPECT_EQ(ShelfTitle(Shelf(1)), u"Journey 旅");
 
   // The copy in viewer mode: to the last spread, then printed.
   ASSERT_TRUE(Step(L"viewer", Manager() + L" command 223 " + Editor() + L" attach class:BwNavigationBar sleep 2000 click 3685"
@@ -621,13 +675,13 @@ TEST_F(Journey, ABookFromStartToFinish) {
   const std::string ps = bwtest::ReadBytes(printed);
   EXPECT_EQ(bwtest::CountOf(ps, "%%Page:"), 2u);  // both pages of the spread, each on its sheet
   const std::wstring page = dir_ / L"printed.png";
-  ASSERT_TRUE(RenderPostScript(printed, page));
+  ASSERT_TRUE(bwtest::RenderPostScriptPage(printed, page));
   {
     const Picture sheet = ReadPicture(page);
     EXPECT_GE(CountNear(sheet, PhotoNamed(kept.back()).colour, 10), 200) << "the last spread's photo on the page";
     CopyFileW(page.c_str(), ShotPath(L"printed_page").c_str(), FALSE);
   }
-  ASSERT_TRUE(Step(L"viewer_close", Editor() + L" post 16 0 0 wait-exit 60000 " + Manager()));
+  ASSERT_TRUE(Step(L"viewer_close", Editor() + kCloseEditor + Manager(), {Exit::kZero}));
 
   // The photo slideshow of the copy, from its first photo to its last: the
   // middle of the screen shows each photo in turn (paused, so that each is
@@ -640,11 +694,12 @@ TEST_F(Journey, ABookFromStartToFinish) {
     slides += i == 0 ? L" click-at 50%-72 100%-15" : L"";
     if (i + 1 < kept.size()) slides += L" click-at 50%+62 100%-15";
   }
-  ASSERT_TRUE(Step(L"slideshow", slides, 900000));
+  ASSERT_TRUE(Step(L"slideshow", slides, {}, 900000));
   EXPECT_TRUE(ShowsPhoto(kept.back(), 1000)) << shot_;
-  ASSERT_TRUE(Step(L"slideshow_end", L"attach \"Brambleworx SlideShow\" click-at 50%+227 100%-15 wait-gone 15000 " +
-                                         Editor() + L" post 16 0 0 wait-exit 60000 " + Manager() +
-                                         L" post 16 0 0 wait-exit 30000"));
+  ASSERT_TRUE(Step(L"slideshow_end",
+                   L"attach \"Brambleworx SlideShow\" click-at 50%+227 100%-15 wait-gone 15000 " + Editor() +
+                       kCloseEditor + Manager() + L" post 16 0 0 wait-exit 30000",
+                   {Exit::kWindowPosition, Exit::kZero}));
 }
 
 }  // namespace

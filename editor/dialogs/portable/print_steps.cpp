@@ -83,7 +83,6 @@ void ApplyRangeStyle(_PRINTJOB& job, RangeStyle style, bool pageNumbers, bool pa
   ApplyChecks(job, pageNumbers, pageNumbersShown, frameOutlines);
 }
 
-int StepSpread(int spread, int delta, int count) { return std::clamp(spread + delta, 0, std::max(count - 1, 0)); }
 
 void StepRangeStart(int& start, int& end, int delta, int count) {
   start = StepSpread(start, delta, count);

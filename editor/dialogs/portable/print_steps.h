@@ -5,6 +5,7 @@
 
 #include "bookmodel/portable/print_job.h"
 #include "bookmodel/portable/print_plan.h"
+#include "editor/viewers/portable/book_geometry.h"
 
 // Page results: Next (Print on the printer page), cancel the whole print, Back.
 constexpr int kPrintNext = 1;    // IDOK
@@ -31,8 +32,8 @@ enum class RangeStyle { kHalfPages, kHalfPagesDuplex, kWholeSpreads };
 RangeStyle InitialRangeStyle(const _PRINTJOB& job);
 void ApplyRangeStyle(_PRINTJOB& job, RangeStyle style, bool pageNumbers, bool pageNumbersShown, bool frameOutlines);
 
-// Spread steppers: a spread moved by `delta`, kept inside 0..count - 1.
-int StepSpread(int spread, int delta, int count);
+// Spread steppers: bookview::StepSpread (editor/viewers/portable/book_geometry.h).
+using bookview::StepSpread;
 // The range steppers: the other end follows when the range would turn over.
 void StepRangeStart(int& start, int& end, int delta, int count);
 void StepRangeEnd(int& start, int& end, int delta, int count);

@@ -48,11 +48,6 @@ SpreadRect Normalised(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-int StepSpread(int current, int count, int step) {
-  if (count <= 0) return 0;
-  return std::clamp(current + step, 0, count - 1);
-}
-
 SpreadSteps EnabledSteps(int current, int count) {
   const bool down = current > 0, up = current < count - 1;
   return {down, down, up, up};

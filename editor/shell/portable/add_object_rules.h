@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bookmodel/portable/layout.h"
+#include "editor/viewers/portable/book_geometry.h"
 
 namespace addobject {
 
@@ -25,9 +26,10 @@ int32_t NaturalToViewer(int32_t v, int naturalHeight, int viewerHeight);
 // The rectangle of two corners, left <= right and top <= bottom.
 SpreadRect Normalised(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-// The spread chooser's steps: "--" -10, "-" -1, "+" +1, "++" +10, kept
-// inside 0..count-1.
-int StepSpread(int current, int count, int step);
+// The spread chooser's steps: "--" -10, "-" -1, "+" +1, "++" +10, by
+// bookview::StepSpread (editor/viewers/portable/book_geometry.h); which of
+// them can move.
+using bookview::StepSpread;
 struct SpreadSteps {
   bool down10, down1, up1, up10;
 };

@@ -49,11 +49,8 @@ void PutNameAndTimes(std::vector<uint8_t>& out, const ClipFileIn& file) {
 }  // namespace
 
 std::u16string SafeClipFileName(const std::u16string& name) {
-  if (name.empty() || name.size() >= kClipNameUnits || name == u"." || name == u"..") return {};
-  for (char16_t c : name)
-    if (c < 32 || c == 127 || std::u16string(u"\\/:*?\"<>|").find(c) != std::u16string::npos) return {};
-  if (name.back() == u'.' || name.back() == u' ' || IsDeviceName(name)) return {};
-  return name;
+  // A name with a folder in it is refused whole, not cut to its last part.
+  return IsSafeFileName(name) && name.size() < kClipNameUnits ? name : std::u16string();
 }
 
 ClipReadResult ReadImageClipBlock(const uint8_t* data, size_t size) {

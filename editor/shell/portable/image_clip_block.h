@@ -53,9 +53,8 @@ struct ClipReadResult {
 // a record running past the end ends it as truncated.
 ClipReadResult ReadImageClipBlock(const uint8_t* data, size_t size);
 
-// The name reduced to a plain file name, or empty when it cannot be one:
-// separators, drive colons, wildcards and control characters, "." and "..",
-// names ending in a dot or blank, device names.
+// The name when it is a safe file name (foundation/portable/file_names.h)
+// that fits the block's name field, else empty.
 std::u16string SafeClipFileName(const std::u16string& name);
 
 // Appends one record. The name is cut to 255 units. Throws std::bad_alloc

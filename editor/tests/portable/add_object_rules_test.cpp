@@ -55,10 +55,11 @@ TEST(AddObjectLinks, ViewerRectanglesBecomeSpreadUnitsMirroredRightToLeft) {
 }
 
 TEST(AddObjectLinks, SpreadChooserStepsStayInsideTheBook) {
-  EXPECT_EQ(StepSpread(0, 5, 10), 4);
-  EXPECT_EQ(StepSpread(4, 5, 1), 4);
-  EXPECT_EQ(StepSpread(3, 5, -10), 0);
-  EXPECT_EQ(StepSpread(2, 5, -1), 1);
+  EXPECT_EQ(StepSpread(0, 10, 5), 4);
+  EXPECT_EQ(StepSpread(4, 1, 5), 4);
+  EXPECT_EQ(StepSpread(3, -10, 5), 0);
+  EXPECT_EQ(StepSpread(2, -1, 5), 1);
+  EXPECT_EQ(StepSpread(0, 1, 0), 0);  // no spread at all
   auto at4 = EnabledSteps(4, 5);
   EXPECT_TRUE(at4.down10 && at4.down1);
   EXPECT_FALSE(at4.up1 || at4.up10);

@@ -348,4 +348,6 @@ BarLayout LayoutBar(bool viewerMode) {
   return b;
 }
 
+int StepSpread(int spread, int delta, int count) { return std::clamp(spread + delta, 0, std::max(count - 1, 0)); }
+
 }  // namespace bookview

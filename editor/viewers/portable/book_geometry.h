@@ -151,6 +151,10 @@ bool AtRightEnd(const BookPosition& position);
 std::optional<int> StepTarget(const BookPosition& position, bool next);
 int EndTarget(const BookPosition& position, bool last);
 
+// A spread chooser's steppers (the print wizard's, the add-object
+// dialogs'): a spread moved by `delta`, kept inside 0..count - 1.
+int StepSpread(int spread, int delta, int count);
+
 // Bar layout: child rectangles in bar coordinates.
 struct BarLayout {
   bool hasHide = false;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/portable/file_names.h"
+
 namespace objclip {
 namespace {
 
@@ -28,20 +30,6 @@ bool Valid(const ClipObject& o) {
              (o.shape.box.IsEmpty() || RectInSpread(o.shape.box));
   }
   return false;
-}
-
-// "CON", "nul.txt", "COM1"...: such names open a device, not a file.
-bool IsDeviceName(const std::u16string& name) {
-  std::u16string base = name.substr(0, name.find(u'.'));
-  while (!base.empty() && base.back() == u' ') base.pop_back();
-  for (char16_t& c : base) {
-    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
-  }
-  if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" ||
-      base == u"CONOUT$")
-    return true;
-  return base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0) &&
-         base[3] >= u'0' && base[3] <= u'9';
 }
 
 }  // namespace
@@ -85,18 +73,6 @@ std::optional<ClipObject> ReadBlock(const uint8_t* data, size_t size) {
   return o;
 }
 
-std::u16string PlainFileName(const std::u16string& path) {
-  size_t slash = path.find_last_of(u"\\/");
-  std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name.size() > 255 || name == u"." || name == u"..") return {};
-  for (char16_t c : name) {
-    if (c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|')
-      return {};
-  }
-  // The system drops trailing dots and blanks: "a." would land on "a".
-  if (name.back() == u'.' || name.back() == u' ') return {};
-  if (IsDeviceName(name)) return {};
-  return name;
-}
+std::u16string PlainFileName(const std::u16string& path) { return SafeFileNameOf(path); }
 
 }  // namespace objclip

@@ -42,11 +42,9 @@ std::vector<uint8_t> WriteBlock(const ClipObject& object);
 // file without a usable name.
 std::optional<ClipObject> ReadBlock(const uint8_t* data, size_t size);
 
-// The file name an attached file's path ends in, reduced to a plain name that
-// stays inside the folder it is joined to: the last component after '\' or
-// '/', refused (empty) when it holds ':', a control character or one of
-// * ? " < > |, ends in a dot or a blank, is "." or "..", names a device
-// ("CON", "nul.txt", "COM1"...), is empty or longer than 255 units.
+// The file name an attached file's path ends in: the last component after
+// '\' or '/' when it is a safe file name (foundation/portable/file_names.h),
+// else empty.
 std::u16string PlainFileName(const std::u16string& path);
 
 }  // namespace objclip

@@ -256,18 +256,7 @@ BookFileIdentity IdentifyBookFileBytes(const uint8_t* data, size_t size, BookFil
   return BookFileIdentity::kBookFile;
 }
 
-std::u16string SafeEntryFileName(const std::u16string& stored) {
-  size_t cut = stored.find_last_of(u"\\/");
-  std::u16string name = cut == std::u16string::npos ? stored : stored.substr(cut + 1);
-  if (name.empty() || name == u"." || name == u"..") return {};
-  for (char16_t c : name)
-    if (c < 32 || c == 127 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-        c == u'|')
-      return {};
-  if (name.back() == u'.' || name.back() == u' ') return {};
-  if (IsDeviceName(name)) return {};
-  return name;
-}
+std::u16string SafeEntryFileName(const std::u16string& stored) { return SafeFileNameOf(stored); }
 
 std::u16string SafeEntryFileName(const uint8_t* field, size_t units) {
   std::u16string text;

@@ -53,11 +53,8 @@ enum class BookFileIdentity { kNotBookFile, kUnsupportedVersion, kBookFile };
 BookFileIdentity IdentifyBookFileBytes(const uint8_t* data, size_t size, BookFileExtKind ext, int edition,
                                        uint8_t* header);
 
-// A file name taken from a book file: the part after the last '\' or '/',
-// refused (empty result) when nothing is left, ".", "..", with ':', a
-// character no file name may hold or a control character, ending in a dot or
-// a blank, or a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any
-// extension).
+// A file name taken from a book file: the part after the last '\' or '/'
+// when it is a safe file name (foundation/portable/file_names.h), else empty.
 std::u16string SafeEntryFileName(const std::u16string& stored);
 // The same for a fixed field of `units` code units, which must hold a NUL.
 std::u16string SafeEntryFileName(const uint8_t* field, size_t units);

@@ -52,3 +52,28 @@ LinkRequest ParseLinkRequest(const uint8_t* data, size_t size) {
 }
 
 std::string LinkReply(bool ok) { return std::string("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n") + (ok ? "OK" : "NG"); }
+
+std::string LinkClientRequest(const std::string& what, const std::string& id, const std::string& host, int port) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string path = "/" + what + "=";
+  for (char c : id) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F) {
+      path += '%';
+      path += kHex[b >> 4];
+      path += kHex[b & 15];
+    } else {
+      path += c;
+    }
+  }
+  return "POST " + path + " HTTP/1.0\r\nHost: " + host + ":" + std::to_string(port) +
+         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
+}
+
+bool LinkReplySaysOk(const std::string& reply) {
+  if (reply.compare(0, 5, "HTTP/") != 0) return reply == "OK";
+  size_t end = reply.find("\r\n\r\n");
+  if (end != std::string::npos) return reply.compare(end + 4, std::string::npos, "OK") == 0;
+  end = reply.find("\n\n");
+  return end != std::string::npos && reply.compare(end + 2, std::string::npos, "OK") == 0;
+}

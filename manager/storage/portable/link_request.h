@@ -33,3 +33,16 @@ LinkRequest ParseLinkRequest(const uint8_t* data, size_t size);
 
 // "HTTP/1.0 200 OK", the length, then "OK" or "NG".
 std::string LinkReply(bool ok);
+
+// The client's side. A reply is at most this long; a longer one is no answer.
+constexpr size_t kLinkReplyLimit = 1024;
+
+// The client's request for `what` ("hello", "tick", "bye") with its id in
+// the thread's ANSI code page, as the server reads it. Bytes that would end
+// the request's first line (blanks and control characters) go as %XX.
+std::string LinkClientRequest(const std::string& what, const std::string& id, const std::string& host, int port);
+
+// True when the reply's body is "OK": after the header when it begins with
+// a status line, else the whole reply (a server that sends the two bytes
+// alone).
+bool LinkReplySaysOk(const std::string& reply);

@@ -39,3 +39,31 @@ TEST(LinkRequest, Table) {
   }
   EXPECT_EQ(LinkReply(false), "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nNG");
 }
+
+TEST(LinkRequest, TheClientsRequestReadsBackAsSent) {
+  const std::string request = LinkClientRequest("tick", "pc 7\t", "server", 15882);
+  EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /tick=pc%207%09 HTTP/1.0");
+  const LinkRequest parsed = Parse(request);
+  EXPECT_EQ(parsed.action, LinkAction::kTick);
+  EXPECT_EQ(parsed.id, "pc%207%09");
+  EXPECT_EQ(Parse(LinkClientRequest("hello", "\x83\x5e", "h", 1)).id, "\x83\x5e");  // ANSI bytes as they are
+}
+
+TEST(LinkRequest, OnlyAnOkBodyIsAnAnswer) {
+  const struct {
+    std::string reply;
+    bool ok;
+  } cases[] = {
+      {LinkReply(true), true},
+      {LinkReply(false), false},
+      {"OK", true},
+      {"HTTP/1.1 200 OK\nContent-Length: 2\n\nOK", true},
+      {"HTTP/1.0 500 Error\r\n\r\nOK", true},  // the body decides, as it always has
+      {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOKAY", false},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n", false},
+      {"HTTP/1.0 200 OK", false},
+      {"OK\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinkReplySaysOk(c.reply), c.ok) << c.reply;
+}

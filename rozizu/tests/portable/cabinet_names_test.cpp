@@ -12,7 +12,8 @@ TEST(CabinetNames, OnlyNamesInsideTheFolderPass) {
   for (const char16_t* bad : {u"", u"..\\evil.txt", u"../evil.txt", u"sub\\..\\..\\evil.txt", u"sub\\..",
                               u"\\windows\\evil.txt", u"/evil.txt", u"\\\\server\\share\\evil.txt",
                               u"C:\\evil.txt", u"C:evil.txt", u"a.txt:stream", u"sub\\\\a.txt", u"sub\\", u".\\a.txt",
-                              u"CON", u"sub\\nul.txt", u"a?.txt", u"a\x01.txt"}) {
+                              u"CON", u"sub\\nul.txt", u"a?.txt", u"a\x01.txt", u"a.txt.", u"a.txt ",
+                              u"sub.\\a.txt", u"sub \\a.txt", u"COM\u00B9\\a.txt", u"a\x7F.txt"}) {
     EXPECT_FALSE(IsSafeCabinetEntryName(bad)) << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
   }
 }

@@ -1,3 +1,5 @@
+// The first page-turn kind (CFlipType1, the default): the page curls in
+// perspective, hinged at the spine (portable/flip_curl.*).
 #include <algorithm>
 #include <cmath>
 

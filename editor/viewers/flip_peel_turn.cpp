@@ -1,3 +1,5 @@
+// The second page-turn kind (CFlipType2): a flat page peeled from its outer
+// bottom corner and folded over (portable/flip_peel.*).
 #include <algorithm>
 
 #include "editor/viewers/book_wnd.h"

@@ -1,0 +1,96 @@
+#include "foundation/portable/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string Printable(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      char hex[12];
+      snprintf(hex, sizeof hex, "\\u%04X", unsigned(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+TEST(FileNames, OneRuleForEveryStoredName) {
+  struct Case {
+    std::u16string name;
+    bool safe;
+  } cases[] = {
+      {u"a.jpg", true},
+      {u"写真 1.jpg", true},
+      {u"..a", true},
+      {u"a..b", true},
+      {u"console.jpg", true},
+      {u"COM10", true},
+      {u"com10.txt", true},
+      {u"LPT", true},
+      {u"CONx.txt", true},
+      {u"COM\u00B4", true},  // an acute accent, not a superscript digit
+      {std::u16string(kMaxFileNameUnits, u'a'), true},
+      {std::u16string(kMaxFileNameUnits + 1, u'a'), false},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"name.", false},
+      {u"name ", false},
+      {u"a\\b", false},
+      {u"a/b", false},
+      {u"C:a", false},
+      {u"a.txt:stream", false},
+      {u"a*b", false},
+      {u"a?b", false},
+      {u"a\"b", false},
+      {u"a<b", false},
+      {u"a>b", false},
+      {u"a|b", false},
+      {std::u16string(u"a\u0000b", 3), false},
+      {u"a\tb", false},
+      {u"a\u001Fb", false},
+      {u"a\u007Fb", false},
+      {u"CON", false},
+      {u"con.txt", false},
+      {u"Prn", false},
+      {u"aux.a.b", false},
+      {u"NUL  .jpg", false},
+      {u"conin$", false},
+      {u"CONOUT$.log", false},
+      {u"COM0", false},
+      {u"com1.wmv", false},
+      {u"LPT9.dat", false},
+      {u"COM\u00B9", false},
+      {u"com\u00B2.jpg", false},
+      {u"LPT\u00B3", false},
+      {u"lpt\u00B9.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << Printable(c.name);
+}
+
+TEST(FileNames, AStoredPathGivesItsLastPartWhenThatIsSafe) {
+  struct Case {
+    std::u16string path, name;
+  } cases[] = {
+      {u"a.jpg", u"a.jpg"},
+      {u"C:\\Users\\me\\a.jpg", u"a.jpg"},
+      {u"..\\..\\evil.exe", u"evil.exe"},
+      {u"d/e/f.jpg", u"f.jpg"},
+      {u"\\\\server\\share\\g.jpg", u"g.jpg"},
+      {u"C:\\dir\\", u""},
+      {u"x\\..", u""},
+      {u"x/CON", u""},
+      {u"x\\COM\u00B9.jpg", u""},
+      {u"x\\name.", u""},
+      {u"C:a.jpg", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SafeFileNameOf(c.path), c.name) << Printable(c.path);
+}
+
+}  // namespace
