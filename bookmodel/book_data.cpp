@@ -111,7 +111,7 @@ bool MoveBookDataAside(const std::wstring& path) {
   GetPathFolder(path, folder);
   std::wstring kept = JoinPath(folder, L"data.refused");
   MakeUniquePath(kept);
-  if (!MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+  if (!MoveUserFile(path, kept, MOVEFILE_WRITE_THROUGH)) return false;
   std::wstring format = LoadStringPair(IDS_BOOK_DATA_KEPT_JA, IDS_BOOK_DATA_KEPT_EN);
   TellUser(nullptr, FormatText(format.c_str(), kept.c_str()), MB_ICONINFORMATION);
   return true;

@@ -20,7 +20,7 @@ int CRecycleFolder::MoveIn(const std::wstring& path) {
   GetPathFileName(path, name);
   std::wstring target = JoinPath(m_strPath, name);
   MakeUniquePath(target);
-  return MoveFileExW(path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  return MoveUserFile(path, target, MOVEFILE_WRITE_THROUGH);
 }
 
 void CRecycleFolder::Refresh() {

@@ -14,6 +14,22 @@
 namespace {
 
 WriteFileFunction g_writeFile = nullptr;
+FileStepHook g_fileStep = nullptr;
+
+// One step of the user-file calls: the hook sees it before and after.
+template <typename Call>
+bool Step(FileStep step, Call call) {
+  if (!g_fileStep) return call();
+  if (!g_fileStep(step, false)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  const bool ok = call();
+  const DWORD error = GetLastError();
+  g_fileStep(step, true);
+  SetLastError(error);
+  return ok;
+}
 
 bool EndsWithBackslash(const std::wstring& s) { return !s.empty() && s.back() == L'\\'; }
 
@@ -49,9 +65,11 @@ bool ForEachEntry(const std::wstring& folder, Fn fn) {
 }
 
 bool DeleteOneFile(const std::wstring& path) {
-  if (DeleteFileW(path.c_str())) return true;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileW(path.c_str()) != 0;
+  return Step(FileStep::kDelete, [&] {
+    if (DeleteFileW(path.c_str())) return true;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(path.c_str()) != 0;
+  });
 }
 
 // Removes a junction or symbolic link itself, never what it points to.
@@ -144,6 +162,31 @@ int PathExists(const std::wstring& path) {
 
 void SetWriteFileFunctionForTesting(WriteFileFunction fn) { g_writeFile = fn; }
 
+void SetFileStepHookForTesting(FileStepHook hook) { g_fileStep = hook; }
+
+bool CopyUserFile(const std::wstring& from, const std::wstring& to, bool failIfExists) {
+  return Step(FileStep::kCopy, [&] { return CopyFileW(from.c_str(), to.c_str(), failIfExists) != 0; });
+}
+
+bool MoveUserFile(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  return Step(FileStep::kMove, [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
+}
+
+bool ReplaceUserFile(const std::wstring& target, const std::wstring& replacement) {
+  return Step(FileStep::kReplace, [&] {
+    return ReplaceFileW(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr) != 0;
+  });
+}
+
+bool DeleteUserFile(const std::wstring& path) {
+  return Step(FileStep::kDelete, [&] { return DeleteFileW(path.c_str()) != 0; });
+}
+
+bool RemoveUserFolder(const std::wstring& path) {
+  return Step(FileStep::kRemoveFolder, [&] { return RemoveDirectoryW(path.c_str()) != 0; });
+}
+
 WriteFileFunction FileWriteFunction() { return g_writeFile ? g_writeFile : WriteFile; }
 
 bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush) {
@@ -182,10 +225,10 @@ bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool
 
   if (ok) {
     if (PathExists(target) == kPathFile)
-      ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-           MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      ok = ReplaceUserFile(target, temp) ||
+           MoveUserFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     else
-      ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      ok = MoveUserFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
   if (!ok) {
     // Only our own temporary goes; the caller learns the first failure's code.
@@ -334,7 +377,7 @@ bool CopyFolder(const std::wstring& src, const std::wstring& dst, bool keepAttri
   bool enumerated = ForEachEntry(src, [&](const WIN32_FIND_DATAW& fd) {
     std::wstring from = JoinPath(src, fd.cFileName), to = JoinPath(dst, fd.cFileName);
     if (!IsFolderEntry(fd)) {
-      if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+      if (!CopyUserFile(from, to, false)) {
         if (!ignoreErrors) return ok = false;
       } else if (!keepAttributes) {
         SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -376,7 +419,7 @@ bool DeleteFolder(const std::wstring& path) {
   DWORD attr = GetFileAttributesW(root.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesW(root.c_str(), attr & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  RemoveDirectoryW(root.c_str());
+  RemoveUserFolder(root);
   return PathExists(root) == kPathMissing;
 }
 

@@ -45,6 +45,16 @@ bool ReadFileData(const std::wstring& path, void* buffer, size_t bufferSize);
 bool LoadFileData(const std::wstring& path, unsigned char*& data, size_t& size);
 
 // Single files.
+// Copies, renames and deletes of the user's files pass these, so that a test
+// can end the program at any one of them or make it fail; without a hook each
+// is the system's call.
+bool CopyUserFile(const std::wstring& from, const std::wstring& to, bool failIfExists);  // CopyFileW
+bool MoveUserFile(const std::wstring& from, const std::wstring& to, DWORD flags);        // MoveFileExW
+// ReplaceFileW (merge errors ignored): `replacement` takes `target`'s place.
+bool ReplaceUserFile(const std::wstring& target, const std::wstring& replacement);
+bool DeleteUserFile(const std::wstring& path);    // DeleteFileW
+bool RemoveUserFolder(const std::wstring& path);  // RemoveDirectoryW
+// Clears a read-only attribute when the first try fails.
 bool DeleteFileForce(const std::wstring& path);
 bool SetFileTimes(const std::wstring& path, const FILETIME* created, const FILETIME* accessed,
                   const FILETIME* written);
@@ -89,6 +99,12 @@ void SetWriteFileFunctionForTesting(WriteFileFunction fn);  // nullptr restores 
 // The write call for every file the programs write forward (book files,
 // extracted books), so that a test reaches each write through the one seam.
 WriteFileFunction FileWriteFunction();
+// Test seam: called before each copy, rename or delete of the user-file calls
+// above (`done` false; returning false fails the call with ERROR_WRITE_FAULT)
+// and after it (`done` true). Null removes it.
+enum class FileStep { kCopy, kMove, kReplace, kDelete, kRemoveFolder };
+using FileStepHook = bool (*)(FileStep step, bool done);
+void SetFileStepHookForTesting(FileStepHook hook);
 // Test seam: answers BrowseForFolder in place of the folder dialog (an empty
 // hook restores the dialog).
 using BrowseForFolderHook = std::function<bool(std::wstring& out, const std::wstring& title)>;

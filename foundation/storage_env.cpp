@@ -27,11 +27,11 @@ void EnsureUnicodeIniFile(const std::wstring& path) {
 }  // namespace
 
 bool StorageEnv::MoveFolder(const std::wstring& from, const std::wstring& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveUserFile(from, to, MOVEFILE_WRITE_THROUGH);
 }
 
 bool StorageEnv::CopyOneFile(const std::wstring& from, const std::wstring& to) {
-  return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+  return CopyUserFile(from, to, false);
 }
 
 void StorageEnv::LocalTime(SYSTEMTIME& out) { GetLocalTime(&out); }
@@ -73,9 +73,7 @@ std::wstring GetProfileStringEx(const wchar_t* section, const wchar_t* key, bool
 
 bool ClearFileAt(const std::wstring& path) {
   if (PathExists(path) != kPathFile) return true;
-  if (DeleteFileW(path.c_str())) return true;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileW(path.c_str()) != 0;
+  return DeleteFileForce(path);
 }
 
 int CopyFolderWithProgress(const std::wstring& src, const std::wstring& dst, bool keepAttributes,

@@ -238,10 +238,13 @@ int StepTrackbar(HWND dlg, int id, int valueId, WPARAM wParam, int current, int 
 
 bool ReplaceFileWith(const std::wstring& from, const std::wstring& to) {
   const std::wstring temp = to + L".new";
-  if (!CopyFileW(from.c_str(), temp.c_str(), FALSE)) return false;
+  if (!CopyUserFile(from, temp, false)) {
+    DeleteFileForce(temp);  // a copy that failed half-way leaves a part
+    return false;
+  }
   SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(temp.c_str());
+  if (!MoveUserFile(temp, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileForce(temp);
     return false;
   }
   return true;
@@ -257,8 +260,8 @@ void FileUndo::Take(const std::wstring& file) {
   existed_ = PathExists(file) == kPathFile;
   if (!existed_) return;
   MakeTempFileName(backup_, L".tmp");
-  if (!CopyFileW(file.c_str(), backup_.c_str(), FALSE)) {
-    DeleteFileW(backup_.c_str());
+  if (!CopyUserFile(file, backup_, false)) {
+    DeleteFileForce(backup_);
     backup_.clear();
   }
 }

@@ -70,8 +70,7 @@ void ReportLeftOut(HWND owner, const std::vector<std::wstring>& names) {
 // Moves (out of the trash) or copies `source` to a free name at `target`.
 bool BringIn(const std::wstring& source, std::wstring& target, bool move) {
   MakeUniquePath(target);
-  return move ? MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0
-              : CopyFileW(source.c_str(), target.c_str(), TRUE) != 0;
+  return move ? MoveUserFile(source, target, MOVEFILE_WRITE_THROUGH) : CopyUserFile(source, target, true);
 }
 
 }  // namespace
@@ -139,13 +138,14 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
           continue;
         }
         broughtIn = true;
-        // The side information file follows the photo under the photo's new name.
+        // The side information file follows the photo under the photo's new
+        // name. One that cannot follow is not lost: it stays at the source
+        // (a copy) or in the trash (a move), and the photo comes in without it.
         std::wstring info = path, wanted = target;
         ReplacePathExt(infoExt, info);
         ReplacePathExt(infoExt, wanted);
         if (PathExists(info) == kPathFile && !PathExists(wanted)) {
-          if (fromTrash ? MoveFileExW(info.c_str(), wanted.c_str(), MOVEFILE_WRITE_THROUGH)
-                        : CopyFileW(info.c_str(), wanted.c_str(), TRUE))
+          if (fromTrash ? MoveUserFile(info, wanted, MOVEFILE_WRITE_THROUGH) : CopyUserFile(info, wanted, true))
             infoTarget = wanted;
         }
         path = target;

@@ -84,8 +84,8 @@ bool IsBlankEntry(const std::wstring& bookFolder, const std::wstring& path) {
 bool CopyReplacing(const std::wstring& source, const std::wstring& target) {
   std::wstring part = target + L".part";
   MakeUniquePath(part);
-  if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) return false;
-  if (MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  if (!CopyUserFile(source, part, true)) return false;
+  if (MoveUserFile(part, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   DeleteFileForce(part);
   return false;
 }

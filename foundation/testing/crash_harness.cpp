@@ -1,5 +1,6 @@
 #include "foundation/testing/crash_harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,26 @@ BOOL WINAPI PointWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, L
   CrashPoint();
   return ok;
 }
+
+bool PointStep(FileStep, bool) {
+  CrashPoint();
+  return true;
+}
+
+std::atomic<int> g_failPassed{0};
+int g_failAt = 0;
+
+bool FailHere() { return ++g_failPassed == g_failAt; }
+
+BOOL WINAPI FailingWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (FailHere()) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return WriteFile(file, data, size, written, overlapped);
+}
+
+bool FailingFileStep(FileStep, bool done) { return done || !FailHere(); }
 
 std::wstring ReadText(const std::wstring& path) {
   std::string bytes = ReadBytes(path);
@@ -64,6 +85,7 @@ void CrashChildStarted() {
   g_dieAt = _wtoi(EnvText(L"BW_CRASH_DIE_AT").c_str());
   g_started = GetTickCount();
   SetWriteFileFunctionForTesting(PointWrite);
+  SetFileStepHookForTesting(PointStep);
   HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, EnvText(L"BW_CRASH_EVENT").c_str());
   if (event) {
     SetEvent(event);
@@ -73,6 +95,7 @@ void CrashChildStarted() {
 
 void CrashChildFinished() {
   SetWriteFileFunctionForTesting(nullptr);
+  SetFileStepHookForTesting(nullptr);
   WriteBytes(EnvText(L"BW_CRASH_REPORT"),
              std::to_string(g_points.load()) + " " + std::to_string(GetTickCount() - g_started));
 }
@@ -162,5 +185,34 @@ std::vector<int> SpreadPoints(int count, int wanted) {
   }
   return points;
 }
+
+bool OwnStep(const std::function<bool()>& step) {
+  CrashPoint();
+  if (FailHere()) return false;
+  const bool made = step();
+  CrashPoint();
+  return made;
+}
+
+bool ToldFailure(const MessageRecorder& messages, const std::vector<std::wstring>& success) {
+  for (const auto& m : messages.messages())
+    if (std::find(success.begin(), success.end(), m.text) == success.end()) return true;
+  return false;
+}
+
+FailingStep::FailingStep(int point) : point_(point) {
+  g_failAt = point;
+  g_failPassed = 0;
+  SetWriteFileFunctionForTesting(FailingWrite);
+  SetFileStepHookForTesting(FailingFileStep);
+}
+
+FailingStep::~FailingStep() {
+  SetWriteFileFunctionForTesting(nullptr);
+  SetFileStepHookForTesting(nullptr);
+  g_failAt = 0;
+}
+
+int FailingStep::Passed() const { return g_failPassed.load(); }
 
 }  // namespace bwtest

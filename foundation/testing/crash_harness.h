@@ -4,14 +4,16 @@
 // The test program starts itself again as a child that runs one operation
 // (a disabled test that only runs in the child). The parent ends the child
 // either after a delay counted from the moment the operation starts, or at a
-// chosen point: the child counts every write and rename that passes the
-// foundation's write seam and the storage seams, and dies at the point the
+// chosen point: the child counts every write, copy, rename and delete that
+// passes the foundation's seams (the write call and the user-file steps of
+// foundation/paths.h), before and after each, and dies at the point the
 // parent names. A first run to completion measures the operation's length
 // and counts its points, so that the moments can be spread over it.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,12 +25,11 @@ namespace bwtest {
 std::wstring CrashChildOperation();
 // The folder the parent prepared for the operation.
 std::wstring CrashChildFolder();
-// One write or rename about to happen (or just done): the child dies here
-// when this is the point the parent chose. Installs itself into the
-// foundation's write seam at the first call of CrashChildStarted.
+// One write, copy, rename or delete about to happen (or just done): the
+// child dies here when this is the point the parent chose.
 void CrashPoint();
-// The operation starts now: routes WriteFile through CrashPoint (before and
-// after each write) and tells the parent.
+// The operation starts now: routes the foundation's seams through
+// CrashPoint (before and after each step) and tells the parent.
 void CrashChildStarted();
 // The operation ended by itself: leaves the count of points for the parent.
 void CrashChildFinished();
@@ -53,5 +54,31 @@ CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD 
 
 // `wanted` moments spread evenly over 1..count (all of them when fewer).
 std::vector<int> SpreadPoints(int count, int wanted);
+
+// A step of the caller's own outside the foundation's seams (a settings
+// write), taken as one of them: a point before and after in a child, and the
+// step a FailingStep may fail (then not made). Returns whether it was made.
+bool OwnStep(const std::function<bool()>& step);
+
+class MessageRecorder;
+// A message box among those recorded tells of a failure: one that the
+// operation does not show when it succeeds (`success`, its texts then).
+bool ToldFailure(const MessageRecorder& messages, const std::vector<std::wstring>& success);
+
+// In-process faults for its lifetime: the `point`-th write, copy, rename or
+// delete through the foundation's seams fails (is not made, the disk is
+// full) and every other one is made; 0 fails none. One per process at a time.
+class FailingStep {
+ public:
+  explicit FailingStep(int point);
+  ~FailingStep();
+  FailingStep(const FailingStep&) = delete;
+  FailingStep& operator=(const FailingStep&) = delete;
+  int Passed() const;          // steps seen so far
+  bool Failed() const { return point_ > 0 && Passed() >= point_; }
+
+ private:
+  int point_;
+};
 
 }  // namespace bwtest

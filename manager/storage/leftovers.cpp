@@ -24,16 +24,27 @@ bool IsAtomicWriteLeftover(const std::wstring& name) {
   return true;
 }
 
-void RemoveShelfLeftovers(const std::wstring& shelfFolder) {
+namespace {
+
+void RemoveLeftoversIn(const std::wstring& folder) {
   std::vector<std::wstring> files;
-  ListFolder(shelfFolder, files, false, false);
+  ListFolder(folder, files, false, false);
   for (const std::wstring& file : files) {
     std::wstring name;
     GetPathFileName(file, name);
     // A file still in use cannot be deleted and stays; nothing else has
-    // such a name in a shelf folder.
+    // such a name in a shelf or book folder.
     if (IsAtomicWriteLeftover(name)) DeleteFileForce(file);
   }
+}
+
+}  // namespace
+
+void RemoveShelfLeftovers(const std::wstring& shelfFolder) {
+  RemoveLeftoversIn(shelfFolder);
+  std::vector<std::wstring> books;
+  ListFolder(shelfFolder, books, false, true);
+  for (const std::wstring& book : books) RemoveLeftoversIn(book);
 }
 
 RecordedTemporaryFile::RecordedTemporaryFile(const std::wstring& path, bool useRegIni)

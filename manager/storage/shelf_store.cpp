@@ -202,10 +202,15 @@ int CShelfStore::DeleteShelf() {
       }
     }
   }
-  if (!DeleteFolder(folder)) {
+  // The emptied shelf keeps its title until it goes whole: renamed to a
+  // staging name first, which the next start removes if this one is cut short.
+  const std::wstring staging = StagingPathFor(folder);
+  if (PathExists(staging) != kPathMissing) DeleteFolder(staging);  // a leftover of ours
+  if (IsFolder(folder) && !Env().MoveFolder(folder, staging)) {
     ReloadShelvesFromDisk(s);
     return 0;
   }
+  DeleteFolder(staging);  // what stays goes at the next start
   const int n = int(m_arrShelves.size());
   m_arrShelves.erase(m_arrShelves.begin() + s);
   m_nCurShelf = -1;
@@ -569,7 +574,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   if (ok) {
     // A read-only file the rename cannot replace fails the rename itself.
     if (PathExists(path) == kPathFile) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ok = MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = MoveUserFile(partial, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
   if (!ok) return ExportFailed(failedBook);  // the partial file goes with its record
   ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);

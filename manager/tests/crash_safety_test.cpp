@@ -1,9 +1,12 @@
 // Nothing is lost when the manager dies in the middle of its work: each
 // operation is ended at moments spread over it, by TerminateProcess after a
-// delay and by death at a write, copy or rename, and also failed in-process
-// at those writes and renames. After every end the next start finds every
-// book it had, whole, plus only whole new books, and takes nothing left
-// half-way for a book.
+// delay and by death at a write, copy, rename or delete, and also failed
+// in-process at those steps. After every end the next start finds every book
+// it had, whole in all its content (or in the trash), plus only the whole new
+// books the operation makes, its shelves' titles in the order before or after
+// the operation, takes nothing left half-way for a book and leaves no
+// temporary file of ours. A failure the operation could not get past is told
+// to the user, never as a success.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "bookmodel/book_file.h"
 #include "bookmodel/recycle_folder.h"
 #include "bookmodel/tests/book_signature.h"
+#include "foundation/settings.h"
 #include "foundation/testing/crash_harness.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/data_root.h"
@@ -23,6 +27,7 @@
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/storage/recycle_ops.h"
+#include "manager/storage/shelf.h"
 #include "manager/storage/shelf_store.h"
 #include "manager/tests/storage_fixture.h"
 
@@ -44,13 +49,34 @@ std::wstring BookFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(B
 std::wstring ShelfFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(BookshelfFileExtension(kEdition)); }
 std::wstring ShelfFileOut(const std::wstring& dir) { return dir + L"\\out" + Wide(BookshelfFileExtension(kEdition)); }
 
-// A book whose photos are large enough that copying them takes a while.
+// A book whose photos are large enough that copying them takes a while; its
+// first photo has a caption.
 void MakeBigBook(const std::wstring& folder, const std::string& tag, int photos) {
   mtest::MakeBook(folder, tag, photos, 1, kEdition);
   for (int i = 0; i < photos; ++i) {
     std::string bytes(96 << 10, char('a' + i % 26));
     bytes.replace(0, tag.size() + 8, tag + "-" + std::to_string(i) + "-photo");
     bwtest::WriteBytes(folder + L"\\" + mtest::ToW(tag) + L"_" + std::to_wstring(i) + L".jpg", bytes);
+  }
+  CBook book;
+  book.m_nEdition = kEdition;
+  ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+  std::wstring caption;
+  ASSERT_TRUE(book.GetImageInfo(0, nullptr, &caption, nullptr));
+  bwtest::WriteBytes(caption, "{\\rtf1 the caption of {\\b " + tag + "}}");
+}
+
+// `shelves` titled shelves of `books` books each.
+void MakeShelves(const std::wstring& dir, int shelves, int books, int photos) {
+  for (int s = 0; s < shelves; ++s) {
+    const std::wstring folder = Numbered(Root(dir), s);
+    CreateFolderPath(folder);
+    CBks shelf;
+    shelf.Load(folder);
+    shelf.SetTitle(L"shelf " + std::to_wstring(s));
+    ASSERT_TRUE(shelf.Save(folder));
+    for (int b = 0; b < books; ++b)
+      MakeBigBook(Numbered(folder, b), "s" + std::to_string(s) + "b" + std::to_string(b), photos);
   }
 }
 
@@ -64,36 +90,49 @@ std::unique_ptr<CShelfStore> OpenStore(const std::wstring& dir, CRecycleFolder* 
   return store;
 }
 
-// In-process faults: the k-th point fails (the write, copy or rename is not
-// made) and every later one succeeds.
-int g_failPoint = 0, g_passed = 0;
-bool FailHere() { return ++g_passed == g_failPoint; }
-
-// The settings write of the data-folder move, one point (the registry is
+// The settings write of the data-folder move, one step (the registry is
 // written through no seam of ours).
 bool RecordMovedRoot(const std::wstring& dir) {
-  bwtest::CrashPoint();
-  if (FailHere()) return false;
-  const bool written = WriteProfileStringEx(L"app", L"datadir", MovedRoot(dir).c_str(), false);
-  bwtest::CrashPoint();
-  return written;
+  return bwtest::OwnStep([&] { return WriteProfileStringEx(L"app", L"datadir", MovedRoot(dir).c_str(), false); });
 }
 
-// The operations, each on the folder its set-up made.
+// The operations, each on the folder its set-up made. `run` returns what the
+// user is told: 1 done, 0 failed (a message box may tell more).
 struct Operation {
   const wchar_t* name;
   std::function<void(const std::wstring& dir)> setUp;
-  std::function<void(const std::wstring& dir)> run;
-  // The operation makes or moves whole shelves: each shelf found is one of
-  // before or one of after, never a part of one.
-  bool wholeShelves = false;
-  // Dies at every write, copy and rename, not at a few spread over them.
-  bool everyPoint = false;
+  std::function<int(const std::wstring& dir)> run;
+  // The library after any end is the one before or the one after, book for
+  // book and in order (else only nothing is lost and nothing half-made).
+  bool whole = false;
+  // Moments: kills after a delay, deaths at a step, in-process failures.
+  int kills = 5, deaths = 5, failures = 6;
+  // A failure told may leave a part of the operation done (a bookshelf
+  // file's book that could not be written is left out, and the user learns
+  // how many); an ended program still leaves the library whole.
+  bool partWhenTold = false;
 };
 
 void EveryShelfOpened(const std::wstring& dir) {
   auto store = OpenStore(dir);  // gives every book its identifier now, not during the operation
   for (int s = 0; s < int(store->shelves().size()); ++s) store->SelectShelf(s);
+}
+
+// The shelf operations: titled shelves of books, each shelf opened once; the
+// operation runs on `shelf`, the trash taking what is deleted.
+std::function<void(const std::wstring&)> Shelves(int shelves, int books, int photos) {
+  return [=](const std::wstring& dir) {
+    MakeShelves(dir, shelves, books, photos);
+    EveryShelfOpened(dir);
+  };
+}
+std::function<int(const std::wstring&)> OnShelf(int shelf, std::function<int(CShelfStore&)> run) {
+  return [=](const std::wstring& dir) {
+    CRecycleFolder recycle(Root(dir));
+    auto store = OpenStore(dir, &recycle);
+    store->SelectShelf(shelf);
+    return run(*store);
+  };
 }
 
 const std::vector<Operation>& Operations() {
@@ -102,13 +141,16 @@ const std::vector<Operation>& Operations() {
        [](const std::wstring& dir) {
          for (int i = 0; i < 10; ++i) MakeBigBook(Numbered(Numbered(Root(dir), 0), i * 2 + 1), "r" + std::to_string(i), 2);
        },
-       [](const std::wstring& dir) { OpenStore(dir); }},
+       [](const std::wstring& dir) {
+         OpenStore(dir);
+         return 1;
+       }},
       {L"move book",
        [](const std::wstring& dir) {
          for (int i = 0; i < 8; ++i) MakeBigBook(Numbered(Numbered(Root(dir), 0), i), "m" + std::to_string(i), 2);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { OpenStore(dir)->MoveBookInShelf(0, 7); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->MoveBookInShelf(0, 7); }, true},
       {L"import book file",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "keep", 2);
@@ -123,8 +165,8 @@ const std::vector<Operation>& Operations() {
        [](const std::wstring& dir) {
          auto store = OpenStore(dir);
          std::vector<uint8_t> header(65536);
-         ASSERT_EQ(IdentifyBookFile(BookFileIn(dir), kEdition, header.data()), 1);
-         store->ImportBookFile(header.data(), BookFileIn(dir));
+         if (IdentifyBookFile(BookFileIn(dir), kEdition, header.data()) != 1) return 0;
+         return store->ImportBookFile(header.data(), BookFileIn(dir));
        }},
       {L"import bookshelf file",
        [](const std::wstring& dir) {
@@ -139,49 +181,47 @@ const std::vector<Operation>& Operations() {
          DeleteFolder(side);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); },
-       true},
+       [](const std::wstring& dir) { return OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); }, true, 5, 5, 6, true},
       {L"export bookshelf file",
        [](const std::wstring& dir) {
          for (int i = 0; i < 3; ++i) MakeBigBook(Numbered(Numbered(Root(dir), 0), i), "exp" + std::to_string(i), 12);
          bwtest::WriteBytes(ShelfFileOut(dir), "the export made last week");
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { OpenStore(dir)->ExportShelfFile(ShelfFileOut(dir)); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->ExportShelfFile(ShelfFileOut(dir)); }},
       {L"separate",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "sep", 30);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { OpenStore(dir)->SeparateBook(0, 12); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->SeparateBook(0, 12); }},
       {L"combine",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "one", 15);
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 1), "two", 15);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { OpenStore(dir)->CombineBooks(0, 1); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->CombineBooks(0, 1); }},
       {L"add shelf",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 2);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { OpenStore(dir)->AddShelf(L"Added"); },
-       true},
+       [](const std::wstring& dir) { return OpenStore(dir)->AddShelf(L"Added"); }, true},
+      // Dies at steps spread over its copies, deletes and settings write.
       {L"move data folder",
        [](const std::wstring& dir) {
          WriteProfileStringEx(L"app", L"datadir", nullptr, false);
-         for (int s = 0; s < 2; ++s)
-           for (int i = 0; i < 2; ++i)
-             MakeBigBook(Numbered(Numbered(Root(dir), s), i), "d" + std::to_string(s) + std::to_string(i), 2);
+         MakeShelves(dir, 2, 2, 2);
          MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 1);
          CreateFolderPath(MovedRoot(dir));
          EveryShelfOpened(dir);
        },
        [](const std::wstring& dir) {
-         MoveDataRoot(Root(dir), MovedRoot(dir), kEdition, [&] { return RecordMovedRoot(dir); });
+         const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition, [&] { return RecordMovedRoot(dir); });
+         return moved == DataRootMove::kMoved || moved == DataRootMove::kOldRootLeft ? 1 : 0;
        },
-       true, true},
+       true, 5, 10, 6},
       {L"empty trash",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 4);
@@ -192,7 +232,15 @@ const std::vector<Operation>& Operations() {
        [](const std::wstring& dir) {
          CRecycleFolder recycle(Root(dir));
          EmptyRecycleFolder(recycle);
+         return 1;
        }},
+      {L"duplicate book", Shelves(1, 3, 8), OnShelf(0, [](CShelfStore& s) { return s.DuplicateBook(1); }), true, 3, 4, 4},
+      {L"delete book", Shelves(1, 4, 4), OnShelf(0, [](CShelfStore& s) { return s.DeleteBook(1); }), true, 3, 4, 4},
+      {L"move book to shelf", Shelves(2, 3, 4), OnShelf(1, [](CShelfStore& s) { return s.MoveBookToShelf(0, 0); }),
+       true, 3, 4, 4},
+      {L"duplicate shelf", Shelves(2, 3, 6), OnShelf(0, [](CShelfStore& s) { return s.DuplicateShelf(); }), true, 3, 4, 4},
+      {L"delete shelf", Shelves(3, 3, 4), OnShelf(1, [](CShelfStore& s) { return s.DeleteShelf(); }), false, 3, 4, 4},
+      {L"move shelf", Shelves(4, 2, 2), OnShelf(0, [](CShelfStore& s) { return s.MoveShelf(0, 3); }), true, 3, 4, 4},
   };
   return operations;
 }
@@ -203,105 +251,96 @@ const Operation* FindOperation(const std::wstring& name) {
   return nullptr;
 }
 
-// Every write (through the foundation's seam), copy and rename of the
-// manager's storage is one point.
-class PointEnv : public mtest::FaultEnv {
- public:
-  bool MoveFolder(const std::wstring& from, const std::wstring& to) override {
-    bwtest::CrashPoint();
-    return mtest::FaultEnv::MoveFolder(from, to);
-  }
-  bool CopyOneFile(const std::wstring& from, const std::wstring& to) override {
-    bwtest::CrashPoint();
-    return mtest::FaultEnv::CopyOneFile(from, to);
-  }
-};
-
-BOOL WINAPI MaybeFailingWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
-  if (FailHere()) {
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-  }
-  return WriteFile(file, data, size, written, overlapped);
-}
-class FailingEnv : public mtest::FaultEnv {
- public:
-  bool MoveFolder(const std::wstring& from, const std::wstring& to) override {
-    return !FailHere() && mtest::FaultEnv::MoveFolder(from, to);
-  }
-  bool CopyOneFile(const std::wstring& from, const std::wstring& to) override {
-    return !FailHere() && mtest::FaultEnv::CopyOneFile(from, to);
-  }
-};
-
 using Books = std::multiset<std::string>;
 
 std::string Signature(const std::wstring& folder) { return bwtest::BookSignature(folder, kEdition); }
 
+bool IsNumberedName(const std::wstring& path) {
+  std::wstring name;
+  GetPathFileName(path, name);
+  return name.size() == 8 && name.find_first_not_of(L"0123456789") == std::wstring::npos;
+}
+
+std::vector<std::wstring> NumberedFoldersIn(const std::wstring& parent) {
+  std::vector<std::wstring> found, numbered;
+  ListFolder(parent, found, false, true);
+  for (const std::wstring& f : found)
+    if (IsNumberedName(f)) numbered.push_back(f);
+  std::sort(numbered.begin(), numbered.end());
+  return numbered;
+}
+
 // Every numbered book folder of every numbered shelf, as it lies on disk.
 std::vector<std::wstring> BookFolders(const std::wstring& dir) {
   std::vector<std::wstring> books;
-  std::vector<std::wstring> shelves;
-  ListFolder(Root(dir), shelves, false, true);
-  for (const std::wstring& shelf : shelves) {
-    if (IsStagingFolder(shelf)) continue;  // not a shelf: a new one on its way
-    std::vector<std::wstring> found;
-    ListFolder(shelf, found, false, true);
-    for (const std::wstring& f : found) {
-      std::wstring name;
-      GetPathFileName(f, name);
-      if (name.size() == 8 && name.find_first_not_of(L"0123456789") == std::wstring::npos) books.push_back(f);
-    }
+  for (const std::wstring& shelf : NumberedFoldersIn(Root(dir))) {
+    const std::vector<std::wstring> found = NumberedFoldersIn(shelf);
+    books.insert(books.end(), found.begin(), found.end());
   }
-  std::sort(books.begin(), books.end());
   return books;
 }
 
-Books AllBooks(const std::wstring& dir) {
-  Books books;
-  for (const std::wstring& f : BookFolders(dir)) books.insert(Signature(f));
-  return books;
-}
+// The library as its user sees it: the shelves in order, each with its
+// title and its books' contents in order; and the books in the trash.
+struct Shelf {
+  std::string title;
+  std::vector<std::string> books;
+  bool operator==(const Shelf&) const = default;
+};
+struct Library {
+  std::vector<Shelf> shelves;
+  Books trash;
+  Books AllBooks() const {
+    Books all;
+    for (const Shelf& s : shelves) all.insert(s.books.begin(), s.books.end());
+    return all;
+  }
+  std::vector<std::string> Titles() const {
+    std::vector<std::string> titles;
+    for (const Shelf& s : shelves) titles.push_back(s.title);
+    return titles;
+  }
+};
 
-// Each numbered shelf as its title and its books.
-using Shelves = std::multiset<std::string>;
-Shelves AllShelves(const std::wstring& dir) {
-  Shelves shelves;
-  for (int s = 0; PathExists(Numbered(Root(dir), s)) == kPathFolder; ++s) {
-    CBks shelf;
-    shelf.Load(Numbered(Root(dir), s));
+Library ReadLibrary(const std::wstring& dir) {
+  Library library;
+  for (const std::wstring& folder : NumberedFoldersIn(Root(dir))) {
+    Shelf shelf;
+    CBks profile;
+    profile.Load(folder);
     std::wstring title;
-    shelf.GetTitle(title);
-    Books books;
-    for (int b = 0; PathExists(Numbered(Numbered(Root(dir), s), b)) == kPathFolder; ++b)
-      books.insert(Signature(Numbered(Numbered(Root(dir), s), b)));
-    std::string signature(title.begin(), title.end());
-    for (const std::string& book : books) signature += "|" + book.substr(0, 60);
-    shelves.insert(signature);
+    profile.GetTitle(title);
+    shelf.title = std::string(title.begin(), title.end());
+    for (const std::wstring& book : NumberedFoldersIn(folder)) shelf.books.push_back(Signature(book));
+    library.shelves.push_back(std::move(shelf));
   }
-  return shelves;
+  std::vector<std::wstring> trashed;
+  ListFolder(Root(dir) + L"\\recycle", trashed, false, true);
+  for (const std::wstring& f : trashed) library.trash.insert(Signature(f));
+  return library;
 }
 
-// Every file of ours that an operation makes beside its work ("*.tmp") is
-// gone after the next start, wherever it was.
-void ExpectNoTemporaryFiles(const std::wstring& dir) {
-  std::vector<std::wstring> files;
-  ListFolder(dir, files, true, false);
-  for (const std::wstring& f : files) {
-    std::wstring ext;
-    GetPathExt(f, ext);
-    EXPECT_NE(_wcsicmp(ext.c_str(), L".tmp"), 0) << "left after the next start: " << std::string(f.begin(), f.end());
-  }
-}
-
-std::string Describe(const Books& books) {
+std::string Describe(const Library& library) {
   std::string out;
-  for (const std::string& b : books) out += "\n    " + b.substr(0, 120);
+  for (const Shelf& s : library.shelves) {
+    out += "\n    shelf \"" + s.title + "\":";
+    for (const std::string& b : s.books) out += "\n      " + b;
+  }
   return out;
 }
 
+// `all` less `some`, book for book.
+Books Less(Books all, const Books& some) {
+  for (const std::string& b : some)
+    if (auto it = all.find(b); it != all.end()) all.erase(it);
+  return all;
+}
+
 // What the next start must find after the operation ended at any moment.
-void CheckAfterEnd(const std::wstring& dir, const Books& before, const Books& after, const std::string& where) {
+// Returns the library it found.
+// `toldPart`: an in-process failure that the user was told of.
+Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Library& before, const Library& after,
+                      const std::string& where, bool toldPart = false) {
   SCOPED_TRACE(where);
   // Before anything tidies: a numbered folder is a whole book or nothing.
   for (const std::wstring& f : BookFolders(dir)) {
@@ -310,45 +349,56 @@ void CheckAfterEnd(const std::wstring& dir, const Books& before, const Books& af
     EXPECT_EQ(LoadBookData(&book, f, nullptr, FALSE), 1) << "a half-made book is taken for a book: "
                                                           << std::string(f.begin(), f.end());
   }
-  // The next start: compaction, staging folders cleaned up.
+  // The next start, with the settings the run left: compaction, staging
+  // folders and temporary files of ours cleaned up.
   EveryShelfOpened(dir);
   std::vector<std::wstring> folders;
   ListFolder(Root(dir), folders, true, true);
   for (const std::wstring& f : folders)
     EXPECT_FALSE(IsStagingFolder(f)) << "left after the next start: " << std::string(f.begin(), f.end());
-  ExpectNoTemporaryFiles(dir);
-  Books found = AllBooks(dir);
-  Books left = found;
-  for (const std::string& b : before) {
-    auto it = left.find(b);
-    if (it == left.end()) {
-      ADD_FAILURE() << "a book is gone or changed: " << b.substr(0, 120) << "\n  found:" << Describe(found);
-      continue;
-    }
-    left.erase(it);
+  std::vector<std::wstring> files;
+  ListFolder(dir, files, true, false);
+  for (const std::wstring& f : files) {
+    std::wstring ext;
+    GetPathExt(f, ext);
+    EXPECT_NE(_wcsicmp(ext.c_str(), L".tmp"), 0) << "left after the next start: " << std::string(f.begin(), f.end());
   }
-  for (const std::string& b : left)
-    EXPECT_TRUE(after.count(b)) << "a book that is neither before nor after the operation: " << b.substr(0, 200);
+  const Library found = ReadLibrary(dir);
+  Books kept = found.AllBooks();
+  kept.insert(found.trash.begin(), found.trash.end());
+  for (const std::string& b : Less(before.AllBooks(), kept))
+    ADD_FAILURE() << "a book is gone or changed: " << b.substr(0, 160) << "\n  found:" << Describe(found);
+  const Books made = Less(after.AllBooks(), before.AllBooks());
+  for (const std::string& b : Less(Less(found.AllBooks(), before.AllBooks()), made))
+    ADD_FAILURE() << "a book that is neither before nor after the operation: " << b.substr(0, 200);
+  EXPECT_TRUE(found.Titles() == before.Titles() || found.Titles() == after.Titles())
+      << "the shelves are neither those before nor those after the operation:" << Describe(found);
+  if (op.whole && !(toldPart && op.partWhenTold)) {
+    EXPECT_TRUE(found.shelves == before.shelves || found.shelves == after.shelves)
+        << "the library is neither the one before nor the one after the operation:" << Describe(found)
+        << "\n  before:" << Describe(before) << "\n  after:" << Describe(after);
+  }
   // The exported file is the old one or a whole new one, never a part.
   if (PathExists(ShelfFileOut(dir)) == kPathFile) {
     std::string bytes = bwtest::ReadBytes(ShelfFileOut(dir));
     if (bytes != "the export made last week") {
       InputFile in(ShelfFileOut(dir));
       BookshelfHeader header;
-      ASSERT_TRUE(ReadBookshelfHeader(in, in.Length(), header)) << "a part of an export replaced the old file";
+      EXPECT_TRUE(ReadBookshelfHeader(in, in.Length(), header)) << "a part of an export replaced the old file";
       uint64_t remaining = in.Length() - (40 + header.shelfProfile.size() + header.shelfInfo.size());
       int books = 0;
       uint32_t length = 0;
       std::vector<uint8_t> piece;
       while (ReadNextBookLength(in, remaining, length) == NextBook::kBook) {
         piece.resize(length);
-        ASSERT_EQ(in.Read(piece.data(), length), length);
+        if (in.Read(piece.data(), length) != length) break;
         remaining -= 4 + uint64_t(length);
         ++books;
       }
       EXPECT_EQ(books, 3) << "a part of an export replaced the old file";
     }
   }
+  return found;
 }
 
 class ManagerCrash : public ::testing::TestWithParam<int>, public mtest::StorageTest {};
@@ -356,17 +406,16 @@ class ManagerCrash : public ::testing::TestWithParam<int>, public mtest::Storage
 TEST(ManagerCrashChild, DISABLED_Run) {
   const Operation* op = FindOperation(bwtest::CrashChildOperation());
   ASSERT_NE(op, nullptr);
-  mtest::StorageTest storage;
-  PointEnv env;
-  SetStorageEnvForTesting(&env);
+  // The parent's settings key, kept as the run leaves it (the data root it
+  // records, the temporary file it names) for the next start to find.
+  SetProfileRegistryKey(L"BrambleworxManagerTest", L"ManagerStorage");
   bwtest::MessageRecorder messages;
   bwtest::CrashChildStarted();
   op->run(bwtest::CrashChildFolder());
   bwtest::CrashChildFinished();
-  SetStorageEnvForTesting(nullptr);
 }
 
-// One operation: a run to its end (the books after it, its length and its
+// One operation: a run to its end (the library after it, its length and its
 // points), then ends at moments spread over it. The table's rows name the
 // operation and the moment.
 TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
@@ -374,82 +423,78 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
   const std::string opName(op.name, op.name + wcslen(op.name));
   auto fresh = [&](bwtest::TempDir& d) {
     op.setUp(d.path());
-    return AllBooks(d.path());
+    return ReadLibrary(d.path());
   };
 
-  Books before, after;
-  Shelves shelvesBefore, shelvesAfter;
+  Library before, after;
   bwtest::CrashRun whole;
   {
     bwtest::TempDir d;
     before = fresh(d);
-    shelvesBefore = AllShelves(d.path());
     whole = bwtest::RunCrashChild(kChildFilter, {op.name, d.path()});
     ASSERT_TRUE(whole.finished) << opName << ": the child did not finish\n" << std::string(whole.output.begin(), whole.output.end());
     EveryShelfOpened(d.path());
-    after = AllBooks(d.path());
-    shelvesAfter = AllShelves(d.path());
+    after = ReadLibrary(d.path());
   }
-  // A run that failed in-process may go on and tell what it could not do
-  // (a bookshelf file's book that could not be written is left out, and the
-  // user learns how many): only an ended program must leave whole shelves.
-  auto checkAfterEnd = [&](const std::wstring& dir, const std::string& where, bool ended = true) {
-    CheckAfterEnd(dir, before, after, where);
-    if (!op.wholeShelves || !ended) return;
-    const Shelves found = AllShelves(dir);
-    EXPECT_TRUE(found == shelvesBefore || found == shelvesAfter)
-        << where << ": a shelf that is neither before nor after the operation" << Describe(found);
-  };
-  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(before.AllBooks().empty());
+  ASSERT_GT(whole.points, 0) << opName << ": no write, copy, rename or delete is a point";
   std::printf("%s: %lu ms, %d points\n", opName.c_str(), static_cast<unsigned long>(whole.millis), whole.points);
 
   // Killed from outside at delays spread over the operation.
-  for (int k = 1; k <= 5; ++k) {
-    const int delay = int(whole.millis * k / 6);
+  for (int k = 1; k <= op.kills; ++k) {
+    const int delay = int(whole.millis * k / (op.kills + 1));
     bwtest::TempDir d;
     fresh(d);
     bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), 0, delay});
     ASSERT_TRUE(run.started) << opName << std::string(run.output.begin(), run.output.end());
-    checkAfterEnd(d.path(), opName + ", killed " + std::to_string(delay) + " ms after the start");
+    CheckAfterEnd(d.path(), op, before, after, opName + ", killed " + std::to_string(delay) + " ms after the start");
   }
-  // Died at a write, copy or rename.
-  for (int point : bwtest::SpreadPoints(whole.points, op.everyPoint ? whole.points : 5)) {
+  // Died at a write, copy, rename or delete.
+  for (int point : bwtest::SpreadPoints(whole.points, op.deaths)) {
     bwtest::TempDir d;
     fresh(d);
     bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), point});
     ASSERT_TRUE(run.started) << opName;
     EXPECT_FALSE(run.finished) << opName << ": did not die at point " << point;
-    checkAfterEnd(d.path(), opName + ", died at write/rename " + std::to_string(point) + " of " +
-                                               std::to_string(whole.points));
+    CheckAfterEnd(d.path(), op, before, after,
+                  opName + ", died at step " + std::to_string(point) + " of " + std::to_string(whole.points));
   }
-  // That write, copy or rename failed, and the operation went on (counted
-  // in-process first: here a write is one point).
-  auto runFailingAt = [&](const std::wstring& dir, int point) {
-    FailingEnv failing;
-    SetStorageEnvForTesting(&failing);
-    g_failPoint = point, g_passed = 0;
-    SetWriteFileFunctionForTesting(MaybeFailingWrite);
-    {
-      bwtest::MessageRecorder messages;
-      op.run(dir);
-    }
-    SetWriteFileFunctionForTesting(nullptr);
-    SetStorageEnvForTesting(&env);
-    g_failPoint = 0;
-    return g_passed;
+  // That step failed, and the operation went on (counted in-process first:
+  // here a step is one point, not two). A failure that leaves the library
+  // short of the operation's end is told.
+  struct Outcome {
+    int result = 0, steps = 0;
+    bool told = false;
+    std::vector<std::wstring> texts;
   };
-  int points = 0;
+  std::vector<std::wstring> success;  // what a run without a failure shows
+  auto runFailingAt = [&](const std::wstring& dir, int point) {
+    Outcome outcome;
+    bwtest::MessageRecorder messages;
+    bwtest::FailingStep failing(point);
+    outcome.result = op.run(dir);
+    outcome.steps = failing.Passed();
+    outcome.texts = messages.texts();
+    outcome.told = outcome.result == 0 || bwtest::ToldFailure(messages, success);
+    return outcome;
+  };
+  int steps = 0;
   {
     bwtest::TempDir d;
     fresh(d);
-    points = runFailingAt(d.path(), -1);
+    const Outcome outcome = runFailingAt(d.path(), 0);
+    steps = outcome.steps;
+    success = outcome.texts;
   }
-  for (int point : bwtest::SpreadPoints(points, 6)) {
+  ASSERT_GT(steps, 0) << opName << ": no step to fail";
+  for (int point : bwtest::SpreadPoints(steps, op.failures)) {
     bwtest::TempDir d;
     fresh(d);
-    runFailingAt(d.path(), point);
-    checkAfterEnd(d.path(), opName + ", write/rename " + std::to_string(point) + " of " + std::to_string(points) + " failed",
-                  false);
+    const Outcome outcome = runFailingAt(d.path(), point);
+    const std::string where = opName + ", step " + std::to_string(point) + " of " + std::to_string(steps) + " failed";
+    const Library found = CheckAfterEnd(d.path(), op, before, after, where, outcome.told);
+    EXPECT_TRUE(outcome.told || found.shelves == after.shelves)
+        << where << ": reported as done, but the library is not the one the operation makes:" << Describe(found);
   }
 }
 

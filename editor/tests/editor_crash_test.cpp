@@ -1,0 +1,408 @@
+// Nothing is lost when the editor dies in the middle of its work on a book:
+// a save of an older data-file version (400 photos; the save writes version
+// 2.0), the tidying of the book folder after loading, a photo import, a
+// cover, music or layout replacement and a book-file export over an older
+// one. Each is ended at moments spread over it, by TerminateProcess after a
+// delay and by death at a write, copy, rename or delete, and failed
+// in-process at such steps. After every end each part of the book (photos
+// with their captions, title, profile, layout, covers, music; the exported
+// file) is as it was before or as the operation makes it, every file the
+// sync moves is in the folder or in the trash, the next start opens the book
+// whole and leaves no temporary file in its folder, and a failure the
+// operation did not get past is told to the user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "bookmodel/book.h"
+#include "bookmodel/book_data.h"
+#include "bookmodel/book_file.h"
+#include "bookmodel/recycle_folder.h"
+#include "bookmodel/tests/book_signature.h"
+#include "editor/dialogs/book_shape_common.h"
+#include "editor/shell/child_view.h"
+#include "editor/shell/main_frame.h"
+#include "editor/tests/book_fixture.h"
+#include "foundation/img.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/testing/crash_harness.h"
+#include "foundation/testing/test_support.h"
+#include "framework/testing/gui_support.h"
+
+namespace {
+
+constexpr int kPhotos = 400;
+constexpr wchar_t kChildFilter[] = L"EditorCrashChild.DISABLED_Run";
+const std::vector<std::wstring> kImageExtensions = {L".JPG", L".JPEG", L".PNG", L".BMP", L".GIF"};
+const char kOldMagic[] = "Brambleworx ProfileDataFile V1.5";
+const char kNewMagic[] = "Brambleworx ProfileDataFile V2.0";
+
+std::wstring Root(const std::wstring& dir) { return dir + L"\\root"; }
+std::wstring Folder(const std::wstring& dir) { return Root(dir) + L"\\00000000\\00000000"; }
+std::wstring Recycle(const std::wstring& dir) { return Root(dir) + L"\\recycle"; }
+std::wstring Photo(int i) { return L"p" + std::to_wstring(1000 + i).substr(1) + L".jpg"; }
+
+std::string Le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string NameField(const std::wstring& name) {
+  std::string field(512, '\0');
+  for (size_t i = 0; i < name.size(); ++i) field[2 * i] = char(name[i]);
+  return field;
+}
+
+// A version 1.5 data file naming the photos, and the photos: the first a
+// real JPEG (the load makes its thumbnail), the others bytes of their own.
+void MakeOldBook(const std::wstring& dir) {
+  const std::wstring folder = Folder(dir);
+  CreateFolderPath(folder);
+  std::string profile(4464, '\0');
+  profile[1402] = 0x00, profile[1403] = 0x02;
+  profile[1404] = 0x00, profile[1405] = 0x03;
+  profile.replace(1408, 4, Le32(kPhotos));
+  std::string file = kOldMagic + profile;
+  for (int i = 0; i < kPhotos; ++i) file += NameField(Photo(i)) + Le32(0);
+  file += Le32(0) + Le32(0) + Le32(0) + Le32(0);
+  ASSERT_TRUE(bwtest::WriteBytes(folder + L"\\data", file));
+  CImg first;
+  ASSERT_TRUE(first.Create(64, 48, 24));
+  ASSERT_TRUE(first.SaveAsJpeg(folder + L"\\" + Photo(0)));
+  for (int i = 1; i < kPhotos; ++i)
+    bwtest::WriteBytes(folder + L"\\" + Photo(i), std::string(8192, char(i)) + "photo " + std::to_string(i));
+}
+
+// Files the sync moves into the trash, photos it leaves for the user to
+// add, and thumbnails of photos the book no longer has.
+std::vector<std::string> StrayContents() {
+  std::vector<std::string> out;
+  for (int i = 0; i < 30; ++i) out.push_back("stray note " + std::to_string(i));
+  return out;
+}
+void AddStrays(const std::wstring& dir) {
+  const std::wstring folder = Folder(dir);
+  const auto strays = StrayContents();
+  for (size_t i = 0; i < strays.size(); ++i)
+    bwtest::WriteBytes(folder + L"\\note" + std::to_wstring(i) + L".txt", strays[i]);
+  for (int i = 0; i < 20; ++i) bwtest::WriteBytes(folder + L"\\extra" + std::to_wstring(i) + L".jpg", "extra photo");
+  CreateFolderPath(folder + L"\\cache");
+  for (int i = 0; i < 40; ++i) bwtest::WriteBytes(folder + L"\\cache\\gone" + std::to_wstring(i) + L".jpg", "thumb");
+}
+
+void LoadInto(CBook& book, const std::wstring& folder) {
+  book.m_strBookDir = folder;
+  book.m_bOwnFolder = 1;
+  ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+}
+
+// A book of the current version: photos that decode, captions in rich text,
+// a title, a cover picture, music and its own layout; beside it what the
+// operations bring in and an export made earlier.
+constexpr int kNewPhotos = 12;
+std::wstring Outside(const std::wstring& dir) { return dir + L"\\outside"; }
+std::wstring Export(const std::wstring& dir) { return dir + L"\\export.q7folio"; }
+const char kOldExport[] = "the export made last week";
+
+std::vector<CFramePos> Layout(int inset) {
+  return {{0, 1, {inset, inset, 4500, 5500}, {inset, 6000, 4500, 7500}},
+          {0, 1, {5500, 500, 9500 - inset, 5500}, {5500, 6000, 9500, 7500}}};
+}
+
+void MakeBook(const std::wstring& dir) {
+  const std::wstring folder = Folder(dir);
+  CreateFolderPath(folder);
+  CreateFolderPath(Outside(dir));
+  CBook book;
+  book.m_bOwnFolder = 1;
+  book.m_strBookDir = folder;
+  book.m_profile.SetTitle(u"Summer by the sea");
+  book.m_profile.SetLayoutChoice(1, 0);
+  book.m_profile.SetOldLayoutCode(255);
+  book.ApplyLayoutToBook();
+  for (int i = 0; i < kNewPhotos; ++i) {
+    const std::wstring path = folder + L"\\q" + std::to_wstring(100 + i) + L".jpg";
+    ASSERT_TRUE(booktest::SaveJpeg(path, 160, 120, RGB(20 * i, 90, 200 - 10 * i)));
+    ASSERT_TRUE(book.AddImage(path));
+    ASSERT_TRUE(booktest::SaveJpeg(Outside(dir) + L"\\n" + std::to_wstring(100 + i) + L".jpg", 160, 120,
+                                   RGB(200 - 10 * i, 30, 15 * i)));
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::wstring caption;
+    ASSERT_TRUE(book.GetImageInfo(i, nullptr, &caption, nullptr));
+    bwtest::WriteBytes(caption, "{\\rtf1 the caption of {\\b photo " + std::to_string(i) + "}}");
+  }
+  ASSERT_TRUE(book.SetFrontCoverImage(folder + L"\\q100.jpg"));
+  bwtest::WriteBytes(folder + L"\\bgm", "RIFF the music chosen first");
+  ASSERT_TRUE(book.SaveLayout(Layout(500)));
+  book.m_profile.SetUsesUserLayout(true);
+  book.ApplyLayoutToBook();
+  ASSERT_EQ(SaveBookData(folder, &book), 1);
+  ASSERT_TRUE(booktest::SaveJpeg(dir + L"\\cover.jpg", 200, 300, RGB(250, 200, 10)));
+  bwtest::WriteBytes(dir + L"\\music.wav", "RIFF the music chosen now " + std::string(200000, 'm'));
+  bwtest::WriteBytes(Export(dir), kOldExport);
+}
+
+// The photo import runs in the editor, as a drop on its view does.
+int ImportIntoEditor(const std::wstring& dir, const std::function<void()>& started) {
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
+  WriteProfileIntEx(L"app", L"import", 0, false);
+  booktest::TestApp app(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), Folder(dir)});
+  if (!app.Start()) {
+    ADD_FAILURE() << "the editor did not start";
+    return 0;
+  }
+  auto* frame = static_cast<CMainFrame*>(app.MainWindow());
+  CChildView& view = frame->m_wndView;
+  if (!bwtest::PumpUntil([&] { return view.HelpWnd().hwnd() != nullptr; }, 60000)) {
+    ADD_FAILURE() << "the editor did not show its book";
+    app.End();
+    return 0;
+  }
+  // No input for a while would start the thumbnail workers, whose cache
+  // writes are not the operation's.
+  TheApp()->m_dwLastInputTick = GetTickCount();
+  FileList files;
+  for (int i = 0; i < kNewPhotos; ++i) files.push_back(Outside(dir) + L"\\n" + std::to_wstring(100 + i) + L".jpg");
+  started();
+  view.ImportFiles(files, -1);
+  app.End();
+  return 1;
+}
+
+struct Operation {
+  const wchar_t* name;
+  std::function<void(const std::wstring& dir)> setUp;
+  // Runs the operation; `started` marks its start. Returns what the user is
+  // told: 1 done, 0 failed (a message box may tell more).
+  std::function<int(const std::wstring& dir, const std::function<void()>& started)> run;
+  // Moments: kills after a delay, deaths at a step, in-process failures.
+  int kills = 3, deaths = 4, failures = 4;
+};
+
+// Loads the book, then runs `change` on it from its start.
+std::function<int(const std::wstring&, const std::function<void()>&)> OnBook(
+    std::function<bool(const std::wstring& dir, CBook& book)> change) {
+  return [change](const std::wstring& dir, const std::function<void()>& started) {
+    CBook book;
+    LoadInto(book, Folder(dir));
+    started();
+    return change(dir, book) ? 1 : 0;
+  };
+}
+
+const std::vector<Operation>& Operations() {
+  static const std::vector<Operation> operations = {
+      {L"save of an old book", [](const std::wstring& dir) { MakeOldBook(dir); },
+       OnBook([](const std::wstring& dir, CBook& book) { return SaveBookData(Folder(dir), &book) == 1; }), 6, 3, 3},
+      {L"folder sync",
+       [](const std::wstring& dir) {
+         MakeOldBook(dir);
+         CBook book;
+         LoadInto(book, Folder(dir));
+         ASSERT_EQ(SaveBookData(Folder(dir), &book), 1);
+         AddStrays(dir);
+       },
+       OnBook([](const std::wstring& dir, CBook& book) {
+         CRecycleFolder recycle(Root(dir));
+         book.m_pRecycleFolder = &recycle;
+         SyncBookFolder(nullptr, Folder(dir), book, kImageExtensions);
+         book.m_pRecycleFolder = nullptr;
+         return true;
+       }),
+       6, 3, 3},
+      {L"photo import", MakeBook, ImportIntoEditor},
+      {L"cover replacement", MakeBook, OnBook([](const std::wstring& dir, CBook& book) {
+         return book.SetFrontCoverImage(dir + L"\\cover.jpg") && SaveBookData(Folder(dir), &book) == 1;
+       })},
+      {L"music replacement", MakeBook, OnBook([](const std::wstring& dir, CBook& book) {
+         std::wstring music;
+         book.GetBgmPath(music);
+         return bookshape::ReplaceFileWith(dir + L"\\music.wav", music) && SaveBookData(Folder(dir), &book) == 1;
+       })},
+      {L"layout replacement", MakeBook, OnBook([](const std::wstring& dir, CBook& book) {
+         if (!book.SaveLayout(Layout(900))) return false;
+         book.ApplyLayoutToBook();
+         return SaveBookData(Folder(dir), &book) == 1;
+       })},
+      {L"book-file export", MakeBook, OnBook([](const std::wstring& dir, CBook& book) {
+         return WriteBookFile(nullptr, Export(dir), {&book, kBookFileEditable}) == 1;
+       })},
+  };
+  return operations;
+}
+
+// The book's parts, and the exported file's.
+std::vector<std::string> Parts(const std::wstring& dir) {
+  std::vector<std::string> parts = bwtest::BookParts(Folder(dir), 4);
+  const std::string exported = bwtest::ReadBytes(Export(dir));
+  // A new export is whole when it is as long as one run to its end makes it
+  // (its header differs from run to run).
+  parts.push_back(exported == kOldExport ? "the old export" : "an export of " + std::to_string(exported.size()) + " bytes");
+  return parts;
+}
+
+std::string Describe(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out += "\n    " + p.substr(0, 160);
+  return out;
+}
+
+std::vector<std::string> ContentsIn(const std::wstring& folder) {
+  std::vector<std::wstring> files;
+  ListFolder(folder, files, false, false);
+  std::vector<std::string> out;
+  for (const std::wstring& f : files) out.push_back(bwtest::ReadBytes(f));
+  return out;
+}
+
+// What is found after the operation ended at any moment; returns the parts
+// found before the next start.
+std::vector<std::string> CheckAfterEnd(const std::wstring& dir, const std::vector<std::string>& before,
+                                       const std::vector<std::string>& after, const std::string& oldData,
+                                       const std::string& where, bool exact = true) {
+  SCOPED_TRACE(where);
+  const std::wstring folder = Folder(dir);
+  const std::string data = bwtest::ReadBytes(folder + L"\\data");
+  EXPECT_TRUE(data == oldData || data.compare(0, 32, kNewMagic) == 0) << "the data file is neither the old one nor a new one";
+  const std::vector<std::string> found = Parts(dir);
+  EXPECT_EQ(found.size(), before.size()) << "the book does not open:" << Describe(found);
+  // A failure the user was told of may leave the operation half done (an
+  // import without the photo that could not come in), never a photo gone.
+  EXPECT_EQ(found[0].find(" missing "), std::string::npos) << found[0];
+  for (size_t i = 0; exact && i < found.size() && i < before.size() && i < after.size(); ++i)
+    EXPECT_TRUE(found[i] == before[i] || found[i] == after[i])
+        << "a part of the book is neither as before nor as after the operation: " << found[i].substr(0, 300)
+        << "\n  before: " << before[i].substr(0, 300) << "\n  after: " << after[i].substr(0, 300);
+  // Every file the sync moves is in the book folder or in the trash.
+  std::vector<std::string> kept = ContentsIn(folder), trashed = ContentsIn(Recycle(dir));
+  kept.insert(kept.end(), trashed.begin(), trashed.end());
+  if (PathExists(folder + L"\\note0.txt") == kPathFile || !trashed.empty()) {
+    for (const std::string& stray : StrayContents())
+      if (std::find(kept.begin(), kept.end(), stray) == kept.end()) ADD_FAILURE() << "a file is gone: " << stray;
+  }
+  // The next start: the book opens whole, and its folder sync takes what
+  // a killed operation left beside the data file, and no photo.
+  CBook book;
+  LoadInto(book, folder);
+  const int photos = book.GetImageCount();
+  CRecycleFolder recycle(Root(dir));
+  book.m_pRecycleFolder = &recycle;
+  SyncBookFolder(nullptr, folder, book, kImageExtensions);
+  book.m_pRecycleFolder = nullptr;
+  std::set<std::wstring> files;
+  for (const std::wstring& name : bwtest::FilesIn(folder)) {
+    std::wstring ext;
+    GetPathExt(name, ext);
+    EXPECT_NE(ext, L".tmp") << "a temporary file stays in the book folder";
+    files.insert(JoinPath(folder, name));
+  }
+  EXPECT_GE(book.GetImageCount(), photos) << "the next start's sync took photos away";
+  for (int i = 0; i < book.GetImageCount(); ++i) {
+    std::wstring path;
+    book.GetImageInfo(i, &path, nullptr, nullptr);
+    EXPECT_TRUE(files.count(path)) << "a photo of the book is gone: " << std::string(path.begin(), path.end());
+  }
+  return found;
+}
+
+TEST(EditorCrashChild, DISABLED_Run) {
+  const std::wstring name = bwtest::CrashChildOperation(), dir = bwtest::CrashChildFolder();
+  auto op = std::find_if(Operations().begin(), Operations().end(), [&](const Operation& o) { return name == o.name; });
+  ASSERT_NE(op, Operations().end());
+  bwtest::MessageRecorder messages;
+  op->run(dir, [] { bwtest::CrashChildStarted(); });
+  bwtest::CrashChildFinished();
+}
+
+class EditorCrash : public ::testing::TestWithParam<int> {};
+
+TEST_P(EditorCrash, NothingIsLostWhereverTheOperationEnds) {
+  const Operation& op = Operations()[size_t(GetParam())];
+  const std::string opName(op.name, op.name + wcslen(op.name));
+  std::vector<std::string> before, after;
+  std::string oldData;
+  bwtest::CrashRun whole;
+  {
+    bwtest::TempDir d;
+    op.setUp(d.path());
+    before = Parts(d.path());
+    oldData = bwtest::ReadBytes(Folder(d.path()) + L"\\data");
+    whole = bwtest::RunCrashChild(kChildFilter, {op.name, d.path()});
+    ASSERT_TRUE(whole.finished) << opName << ": the child did not finish\n"
+                                << std::string(whole.output.begin(), whole.output.end());
+    after = Parts(d.path());
+    CheckAfterEnd(d.path(), before, after, oldData, opName + ", run to its end");
+  }
+  ASSERT_EQ(before[0].rfind("unreadable", 0), std::string::npos) << before[0];
+  ASSERT_GT(whole.points, 0) << opName << ": no write, copy, rename or delete is a point\n"
+                             << std::string(whole.output.begin(), whole.output.end());
+  std::printf("%s: %lu ms, %d points\n", opName.c_str(), static_cast<unsigned long>(whole.millis), whole.points);
+
+  for (int k = 1; k <= op.kills; ++k) {
+    const int delay = int(whole.millis * k / (op.kills + 1));
+    bwtest::TempDir d;
+    op.setUp(d.path());
+    bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), 0, delay});
+    ASSERT_TRUE(run.started) << opName;
+    CheckAfterEnd(d.path(), before, after, oldData, opName + ", killed " + std::to_string(delay) + " ms after the start");
+  }
+  for (int point : bwtest::SpreadPoints(whole.points, op.deaths)) {
+    bwtest::TempDir d;
+    op.setUp(d.path());
+    bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), point});
+    ASSERT_TRUE(run.started) << opName;
+    EXPECT_FALSE(run.finished) << opName << ": did not die at step " << point;
+    CheckAfterEnd(d.path(), before, after, oldData,
+                  opName + ", died at step " + std::to_string(point) + " of " + std::to_string(whole.points));
+  }
+  // Each step fails in turn, in-process (here a step is one point, not two).
+  // A failure that leaves the book short of the operation's end is told.
+  struct Outcome {
+    int steps = 0;
+    bool told = false;
+    std::vector<std::wstring> texts;
+  };
+  std::vector<std::wstring> success;  // what a run without a failure shows
+  auto runFailingAt = [&](const std::wstring& dir, int point) {
+    Outcome outcome;
+    bwtest::MessageRecorder messages;
+    bwtest::FailingStep failing(point);
+    const int result = op.run(dir, [] {});
+    outcome.steps = failing.Passed();
+    outcome.texts = messages.texts();
+    outcome.told = result == 0 || bwtest::ToldFailure(messages, success);
+    return outcome;
+  };
+  int steps = 0;
+  {
+    bwtest::TempDir d;
+    op.setUp(d.path());
+    const Outcome outcome = runFailingAt(d.path(), 0);
+    steps = outcome.steps;
+    success = outcome.texts;
+  }
+  ASSERT_GT(steps, 0) << opName << ": no step to fail";
+  for (int point : bwtest::SpreadPoints(steps, op.failures)) {
+    bwtest::TempDir d;
+    op.setUp(d.path());
+    const Outcome outcome = runFailingAt(d.path(), point);
+    const std::string where = opName + ", step " + std::to_string(point) + " of " + std::to_string(steps) + " failed";
+    const std::vector<std::string> found = CheckAfterEnd(d.path(), before, after, oldData, where, !outcome.told);
+    EXPECT_TRUE(outcome.told || found == after)
+        << where << ": reported as done, but the book is not what the operation makes:" << Describe(found);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, EditorCrash, ::testing::Range(0, int(Operations().size())),
+                         [](const testing::TestParamInfo<int>& info) {
+                           std::string out;
+                           for (const wchar_t* c = Operations()[size_t(info.param)].name; *c; ++c)
+                             out += iswalnum(*c) ? char(*c) : '_';
+                           return out;
+                         });
+
+}  // namespace
