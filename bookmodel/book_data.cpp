@@ -1,6 +1,7 @@
 #include "bookmodel/book_data.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <memory>
 #include <unordered_set>
@@ -104,28 +105,49 @@ void ApplyStoredManagerDefaults(CBook& book) {
   delete[] block;
 }
 
-// Moves the file at `path` aside under a new unique "data*.refused" name in
-// its folder and tells the user where it is.
-bool MoveBookDataAside(const std::wstring& path) {
+// Copies the file at `path` to a new unique "data*.refused" name in its
+// folder and tells the user where it is. The file itself stays until its
+// replacement takes its place in one rename, so the folder never lacks it.
+bool CopyBookDataAside(const std::wstring& path) {
   std::wstring folder;
   GetPathFolder(path, folder);
   std::wstring kept = JoinPath(folder, L"data.refused");
   MakeUniquePath(kept);
-  if (!MoveUserFile(path, kept, MOVEFILE_WRITE_THROUGH)) return false;
+  if (!CopyUserFile(path, kept, true)) return false;
   std::wstring format = LoadStringPair(IDS_BOOK_DATA_KEPT_JA, IDS_BOOK_DATA_KEPT_EN);
   TellUser(nullptr, FormatText(format.c_str(), kept.c_str()), MB_ICONINFORMATION);
   return true;
 }
 
+// Whether a kept "data*.refused" copy beside `path` already holds these bytes
+// (the file was kept aside before a save that finds it refused).
+bool IsKeptAlready(const std::wstring& path, const FileBytes& file) {
+  std::wstring folder;
+  GetPathFolder(path, folder);
+  std::vector<std::wstring> listed;
+  ListFolder(folder, listed, false, false);
+  for (const std::wstring& other : listed) {
+    std::wstring name;
+    GetPathFileName(other, name);
+    if (!IsKeptBookDataName(name)) continue;
+    FileBytes kept;
+    if (LoadFileData(other, kept.data, kept.size) && kept.size == file.size &&
+        (file.size == 0 || memcmp(kept.data, file.data, file.size) == 0))
+      return true;
+  }
+  return false;
+}
+
 // An existing file at `path` that the reader would refuse, or that cannot be
-// read at all (it may be a whole book held by another program), is moved
+// read at all (it may be a whole book held by another program), is copied
 // aside before it can be replaced. False when it should have been kept but
 // could not be.
 bool KeepRefusedFileAside(const std::wstring& path) {
   if (PathExists(path) != kPathFile) return true;
   FileBytes file;
-  if (LoadFileData(path, file.data, file.size) && IdentifyBookData(file.data, file.size)) return true;
-  return MoveBookDataAside(path);
+  const bool read = LoadFileData(path, file.data, file.size);
+  if (read && (IdentifyBookData(file.data, file.size) || IsKeptAlready(path, file))) return true;
+  return CopyBookDataAside(path);
 }
 
 int WriteFailed() {
@@ -213,7 +235,7 @@ int SaveBookData(const std::wstring& target, CBook* book) { return SaveBookData(
 
 bool KeepBookDataAside(const std::wstring& target) {
   std::wstring file = PathExists(target) == kPathFolder ? JoinPath(target, kBookDataFileName) : target;
-  if (PathExists(file) != kPathFile || MoveBookDataAside(file)) return true;
+  if (PathExists(file) != kPathFile || CopyBookDataAside(file)) return true;
   WriteFailed();
   return false;
 }

@@ -30,15 +30,16 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
 
 // Writes the book data file (version 2.0) to a book folder's "data" or to the
 // given file path, through the atomic write: a failed save leaves the previous
-// file byte-identical. An existing file that the reader refuses, or that
-// cannot be read, is first kept aside in its folder under a new unique
-// "data*.refused" name, and the user is told where. 1 on success; 0 after the
-// "Error in writing file." message.
+// file byte-identical, and the folder holds the old file or the new one at
+// every moment. An existing file that the reader refuses, or that cannot be
+// read, is first copied aside in its folder under a new unique
+// "data*.refused" name (unless such a copy already holds it), and the user is
+// told where. 1 on success; 0 after the "Error in writing file." message.
 int SaveBookData(const std::wstring& target, CBook* book);
 // Keeps the existing book data file aside as above, whatever it holds: for a
 // book whose load found the file unreadable, so that the book shown (empty)
 // never replaces one that reads again by the time it is saved. False, after
-// the "Error in writing file." message, when the file cannot be moved.
+// the "Error in writing file." message, when the file cannot be copied.
 bool KeepBookDataAside(const std::wstring& target);
 // The manager's writer: with `applyDefaults` the stored new-book defaults
 // ("app"/"pisettings2") are copied into the profile first.

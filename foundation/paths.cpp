@@ -223,13 +223,13 @@ bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool
   ok = ok && (!flush || FlushFileBuffers(file));
   CloseHandle(file);
 
-  if (ok) {
-    if (PathExists(target) == kPathFile)
-      ok = ReplaceUserFile(target, temp) ||
-           MoveUserFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    else
-      ok = MoveUserFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  }
+  // One rename over the target, so that a reader, or a program ended at any
+  // moment, finds the old file or the new one. Wine's ReplaceFileW moves the
+  // target aside before it moves the new file in; it serves only where the
+  // rename is refused.
+  if (ok)
+    ok = MoveUserFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+         (PathExists(target) == kPathFile && ReplaceUserFile(target, temp));
   if (!ok) {
     // Only our own temporary goes; the caller learns the first failure's code.
     const DWORD error = GetLastError();

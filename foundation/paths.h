@@ -30,7 +30,8 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 int PathExists(const std::wstring& path);
 
 // Whole files.
-// Writes beside the target and then replaces it: on any failure the previous
+// Writes beside the target and then renames it over the target in one step
+// (a reader never finds the target missing): on any failure the previous
 // file stays byte-identical and no temporary file is left. The bytes reach
 // the disk before the replacement unless `flush` is false, for files that
 // are made again when lost (caches): a reader still sees the old file or the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_prompts.h"
@@ -153,6 +155,91 @@ TEST(BookData, ARefusedFileIsKeptAsideBeforeTheBookIsSaved) {
   EXPECT_TRUE(bwtest::ReadBytes(b / L"data_0.refused") == "damaged");
 }
 
+// At every copy, rename and delete of a save, before and after it, the
+// folder holds the data file, either as it was or as the save writes it.
+struct DataFileWatch {
+  static inline std::wstring file;
+  static inline std::string old;
+  static inline int steps = 0;
+  static inline std::vector<std::string> faults;
+  static bool Check(FileStep, bool done) {
+    ++steps;
+    const std::string now = bwtest::ReadBytes(file);
+    if (now != old && now.rfind("Brambleworx ProfileDataFile V2.0", 0) != 0)
+      faults.push_back("step " + std::to_string(steps) + (done ? " (after)" : " (before)") + ": " +
+                       (now.empty() ? "no data file" : "a data file of " + std::to_string(now.size()) + " bytes"));
+    return true;
+  }
+};
+
+TEST(BookData, TheDataFileIsWholeAtEveryStepOfASave) {
+  struct Case {
+    const char* name;
+    std::string old;  // empty: a sound file written by a save
+    std::vector<std::wstring> files;
+  };
+  const Case cases[] = {
+      {"a sound file", "", {L"data"}},
+      {"a refused file", "Brambleworx ProfileDataFile V3.0" + std::string(70000, 'n'), {L"data", L"data.refused"}},
+      {"a damaged file", "damaged", {L"data", L"data.refused"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookFolder b;
+    CBook book;
+    book.AddImage(b / L"a.jpg");
+    if (c.old.empty())
+      ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+    else
+      bwtest::WriteBytes(b.DataFile(), c.old);
+    book.AddImage(b / L"b.jpg");
+    DataFileWatch::file = b.DataFile();
+    DataFileWatch::old = bwtest::ReadBytes(b.DataFile());
+    DataFileWatch::steps = 0;
+    DataFileWatch::faults.clear();
+    bwtest::MessageRecorder messages;
+    SetFileStepHookForTesting(DataFileWatch::Check);
+    const int result = SaveBookData(b.folder, &book);
+    SetFileStepHookForTesting(nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_GT(DataFileWatch::steps, 0);
+    for (const std::string& fault : DataFileWatch::faults) ADD_FAILURE() << fault;
+    EXPECT_EQ(bwtest::FilesIn(b.folder), c.files);
+    if (!c.old.empty()) EXPECT_TRUE(bwtest::ReadBytes(b / L"data.refused") == c.old);
+    EXPECT_EQ(messages.messages().size(), c.old.empty() ? 0u : 1u);
+  }
+}
+
+// Inside one step too: another program looking at the folder while saves
+// replace the data file never finds it missing.
+TEST(BookData, TheDataFileNeverGoesMissingWhileItIsReplaced) {
+  BookFolder b;
+  CBook book;
+  for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg"}) book.AddImage(b / name);
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  const std::wstring file = b.DataFile();
+  std::atomic<bool> stop{false};
+  std::atomic<int> looks{0}, missing{0};
+  std::thread watcher([&] {
+    while (!stop) {
+      if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) ++missing;
+      ++looks;
+    }
+  });
+  const ULONGLONG start = GetTickCount64();
+  int saves = 0;
+  while (missing == 0 && saves < 50 && GetTickCount64() - start < 2000) {
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+    ++saves;
+  }
+  stop = true;
+  watcher.join();
+  EXPECT_EQ(missing, 0) << "the data file was missing " << missing << " times of " << looks << " looks, in " << saves
+                        << " saves";
+  EXPECT_GT(looks, saves);
+  EXPECT_EQ(bwtest::FilesIn(b.folder), std::vector<std::wstring>{L"data"});
+}
+
 TEST(BookData, AFileUnreadableAtLoadIsNeverWrittenOver) {
   BookFolder b;
   {
@@ -177,6 +264,15 @@ TEST(BookData, AFileUnreadableAtLoadIsNeverWrittenOver) {
   ASSERT_TRUE(KeepBookDataAside(b.folder));
   ASSERT_EQ(SaveBookData(b.folder, &book), 1);
   EXPECT_TRUE(bwtest::ReadBytes(b / L"data.refused") == whole);
+  // Kept aside already: the save that then finds the file refused keeps no
+  // second copy and tells nothing more.
+  bwtest::WriteBytes(b.DataFile(), "damaged");
+  const size_t told = messages.messages().size();
+  ASSERT_TRUE(KeepBookDataAside(b.folder));
+  ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  EXPECT_EQ(bwtest::FilesIn(b.folder), (std::vector<std::wstring>{L"data", L"data.refused", L"data_0.refused"}));
+  EXPECT_TRUE(bwtest::ReadBytes(b / L"data_0.refused") == "damaged");
+  EXPECT_EQ(messages.messages().size(), told + 1);
 }
 
 TEST(BookData, MissingAndShortFiles) {
