@@ -451,8 +451,12 @@ class Journey : public ::testing::Test {
   // whole text: keys sent earlier go elsewhere, and a part of a name is
   // another file.
   static std::wstring EnterName(const std::wstring& text) {
-    return L" wait-focus 1148 15000 key 35 chord 16 36 type " + Quoted(text) + L" wait-typed 1148 " + Quoted(text) +
-           L" 15000 key 13";
+    // The dialog may still fill the box with its default name just after it
+    // takes the focus (seen under load: the typing went in before that name):
+    // a moment's pause, then the whole box selected and typed over, and the
+    // typing checked before it is entered.
+    return L" wait-focus 1148 15000 sleep 300 key 35 chord 16 36 type " + Quoted(text) + L" wait-typed 1148 " +
+           Quoted(text) + L" 15000 key 13";
   }
   // The file dialog's name box: a folder typed and entered, then the names.
   static std::wstring FileDialog(const std::wstring& folder, const std::wstring& names) {
