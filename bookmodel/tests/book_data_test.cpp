@@ -205,7 +205,9 @@ TEST(BookData, TheDataFileIsWholeAtEveryStepOfASave) {
     EXPECT_GT(DataFileWatch::steps, 0);
     for (const std::string& fault : DataFileWatch::faults) ADD_FAILURE() << fault;
     EXPECT_EQ(bwtest::FilesIn(b.folder), c.files);
-    if (!c.old.empty()) EXPECT_TRUE(bwtest::ReadBytes(b / L"data.refused") == c.old);
+    if (!c.old.empty()) {
+      EXPECT_TRUE(bwtest::ReadBytes(b / L"data.refused") == c.old);
+    }
     EXPECT_EQ(messages.messages().size(), c.old.empty() ? 0u : 1u);
   }
 }
