@@ -23,15 +23,19 @@ echo "time: build $SECONDS s"
 wine_jobs=${BW_WINE_JOBS:-$(nproc)}
 export BW_WINE_SLOTS=${BW_WINE_SLOTS:-$wine_jobs}
 cleanup() {
+  # Nothing here may change the run's exit status: a slot whose servers are
+  # already gone is the usual case.
+  set +e
   local lock slot
   for lock in "$BW_BUILD"/wine-slots/*.lock; do
     [ -f "$lock" ] || continue
     slot=${lock%.lock}
     (
       flock -n 9 || exit 0
-      [ -d "$slot/prefix" ] && WINEPREFIX="$slot/prefix" wineserver -k 2>/dev/null
-      [ -f "$slot/xvfb.pid" ] && grep -qs Xvfb "/proc/$(cat "$slot/xvfb.pid")/cmdline" &&
+      if [ -d "$slot/prefix" ]; then WINEPREFIX="$slot/prefix" wineserver -k 2>/dev/null; fi
+      if [ -f "$slot/xvfb.pid" ] && grep -qs Xvfb "/proc/$(cat "$slot/xvfb.pid")/cmdline"; then
         kill "$(cat "$slot/xvfb.pid")" 2>/dev/null
+      fi
       exit 0
     ) 9>"$lock"
   done
