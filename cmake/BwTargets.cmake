@@ -14,6 +14,19 @@ macro(bw_common_flags)
   add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 endmacro()
 
+# Test programs and their support in the Windows builds: optimised only as
+# far as debugging allows, with line tables for a backtrace. They are half of
+# what the Windows tree compiles, and full optimisation with full debugging
+# information doubled their compile time for nothing a test needs; the
+# product's code they test keeps the tree's own flags.
+function(bw_test_code)
+  if(WIN32)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -Og -g1)
+    endforeach()
+  endif()
+endfunction()
+
 macro(bw_setup_windows_build)
   enable_language(RC)
   bw_common_flags()
@@ -24,6 +37,7 @@ macro(bw_setup_windows_build)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(${BW_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  bw_test_code(gtest gtest_main gmock gmock_main)
   # Tests run through Wine, each in a slot of its own: a display and a copy
   # of the build tree's prefix (tools/wine-test.sh), side by side.
   set(BW_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
@@ -214,6 +228,7 @@ function(_bw_wine_tests name)
     _bw_collect_resources(lib_rc foundation ${name} ${BW_TEST_RESOURCE_LIBS})
   endif()
   add_executable(${name}_tests ${test_sources} ${test_rc} ${lib_rc})
+  bw_test_code(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE ${test_libs} gmock)
   target_compile_definitions(${name}_tests PRIVATE BW_TEST_SOURCE_DIR="${dir}/tests")
   _bw_add_wine_test(${name} "" "")

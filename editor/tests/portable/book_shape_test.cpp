@@ -240,7 +240,9 @@ TEST(BookShapeCover, StyleRadios) {
   const int styles[] = {5, 0, 6, 1, 4, 3, 7, 2, 8};
   for (int radio = 0; radio < kCoverStyleRadios; ++radio) {
     EXPECT_EQ(CoverStyleOfRadio(radio), styles[radio]);
-    if (styles[radio] <= 7) EXPECT_EQ(CoverRadioOfStyle(styles[radio]), radio);
+    if (styles[radio] <= 7) {
+      EXPECT_EQ(CoverRadioOfStyle(styles[radio]), radio);
+    }
   }
   for (int style : {8, 9, -1, 127}) EXPECT_EQ(CoverRadioOfStyle(style), 8) << style;
 }
