@@ -8,6 +8,7 @@
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "manager/storage/leftovers.h"
 #include "manager/storage/storage_env.h"
 
 namespace {
@@ -46,14 +47,41 @@ void DropStagingFolders(std::vector<std::wstring>& folders) {
                 folders.end());
 }
 
+// One listing of a shelf or book folder, which every compaction makes: the
+// atomic write's leftovers directly inside it go, and whether anything else is
+// in its tree. A leftover that cannot be deleted (in use) counts as a file.
+bool IsEmptyOnceLeftoversGo(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  std::vector<std::wstring> leftovers, subfolders;
+  bool empty = true;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      if (IsAtomicWriteLeftover(fd.cFileName))
+        leftovers.push_back(JoinPath(folder, fd.cFileName));
+      else
+        empty = false;
+    } else if (wcscmp(fd.cFileName, L".") != 0 && wcscmp(fd.cFileName, L"..") != 0) {
+      subfolders.push_back(JoinPath(folder, fd.cFileName));
+    }
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  for (const std::wstring& file : leftovers) empty = DeleteFileForce(file) && empty;
+  for (size_t i = 0; empty && i < subfolders.size(); ++i) empty = IsFolderTreeEmpty(subfolders[i]);
+  return empty;
+}
+
 int CompactFolders(const std::wstring& parent, std::vector<std::wstring> folders) {
   DropStagingFolders(folders);
   std::sort(folders.begin(), folders.end());
   const int n = int(folders.size());
   bool compact = true;
-  for (int i = 0; i < n && compact; ++i) {
-    std::wstring numbered = NumberedPath(parent, i);
-    compact = IsFolder(numbered) && !IsFolderTreeEmpty(numbered);
+  for (int i = 0; i < n; ++i) {
+    // Every folder is looked into, also past the first out of order: each
+    // look takes what a write cut short left there.
+    const bool empty = IsEmptyOnceLeftoversGo(folders[size_t(i)]);
+    compact = compact && !empty && IsFolder(NumberedPath(parent, i));
   }
   if (compact) return n;
 

@@ -50,8 +50,10 @@ bool IsStagingFolder(const std::wstring& path);
 bool CopySampleData(const std::wstring& sample, const std::wstring& root);
 
 // Renumbers the subfolders of `parent` to 0..n-1 in ordinal order of their
-// names (staging folders are deleted, never counted); returns n. When a rename fails the renames are undone and the
-// result is the number of folders "%08d" that exist from 0 without a gap.
+// names (staging folders are deleted, never counted; the atomic write's
+// leftovers directly inside each subfolder are deleted); returns n. When a
+// rename fails the renames are undone and the result is the number of
+// folders "%08d" that exist from 0 without a gap.
 int CompactShelfFolders(const std::wstring& parent);
 // The same over the data root, leaving out "mdoc" and "recycle" in any case;
 // `shelves` receives the shelf folders in order.

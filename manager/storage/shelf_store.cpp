@@ -126,7 +126,6 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
   std::unique_ptr<StorageProgress> progress = OpenProgress(n, false);
   for (int i = 0; i < n; ++i) {
     auto shelf = std::make_unique<CBks>();
-    RemoveShelfLeftovers(folders[size_t(i)]);
     shelf->Load(folders[size_t(i)]);
     shelf->m_nBookCount = CompactShelfFolders(folders[size_t(i)]);
     if (m_bUpdateFlag && IsFolder(NumberedPath(folders[size_t(i)], 0))) {

@@ -389,15 +389,21 @@ TEST_F(BookImport, AShelfFileWhoseShelfCannotBeWrittenIsToldAsFailed) {
 }
 
 // Files of ours left by a manager that ended half-way go at the next start:
-// the atomic write's leftovers in shelf folders and a bookshelf file's
-// partial copy named in the settings; nothing else.
+// the atomic write's leftovers in shelf and book folders, on every shelf and
+// not only the one shown, and a bookshelf file's partial copy named in the
+// settings; nothing else.
 TEST_F(BookImport, TheNextStartRemovesOnlyOurLeftovers) {
   CreateFolderPath(Shelf(0));
+  const std::wstring shown = Numbered(Shelf(0), 0), other = Numbered(Shelf(1), 0);
+  MakeBook(shown, "shown");
+  MakeBook(other, "other");
   const std::wstring partial = dir.path() + L"\\out.q7bks.tmp";
   const std::vector<std::pair<std::wstring, bool>> files = {
       {Shelf(0) + L"\\bw1A2F.tmp", true},   {Shelf(0) + L"\\BW7.TMP", true},
       {Shelf(0) + L"\\bw12345.tmp", false}, {Shelf(0) + L"\\bwxyz.tmp", false},
       {Shelf(0) + L"\\notes.tmp", false},   {Shelf(0) + L"\\bw1A2F.txt", false},
+      {shown + L"\\bwC0DE.tmp", true},      {shown + L"\\notes.tmp", false},
+      {Shelf(1) + L"\\bw0.tmp", true},      {other + L"\\bw3A.tmp", true},
       {partial, true},                      {dir.path() + L"\\other.tmp", false},
   };
   for (const auto& [file, ours] : files) mtest::Put(file, "x");
