@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_prompts.h"
@@ -12,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/random_id.h"
+#include "foundation/recorded_temporary_file.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {
@@ -67,10 +69,10 @@ class Win32FileReader : public StreamFileReader {
 
 // Streams into a new file beside the target; Commit puts it in the target's
 // place. Until then the target is untouched, and an uncommitted file is
-// removed.
+// removed; with a key the settings name it while it exists.
 class ReplacingFileSink : public ByteSink {
  public:
-  explicit ReplacingFileSink(const std::wstring& target) : target_(target) {
+  ReplacingFileSink(const std::wstring& target, const BookFileRequest& request) : target_(target) {
     std::wstring folder;
     GetPathFolder(target, folder);
     wchar_t name[MAX_PATH];
@@ -79,6 +81,7 @@ class ReplacingFileSink : public ByteSink {
       return;
     }
     temp_ = name;
+    if (request.temporaryKey) record_.emplace(temp_, request.temporaryKey, request.book->m_bUseRegIni != 0);
     handle_ = CreateFileW(temp_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) {
@@ -125,6 +128,8 @@ class ReplacingFileSink : public ByteSink {
 
  private:
   std::wstring target_, temp_;
+  // Goes after the destructor's own removal of the file.
+  std::optional<RecordedTemporaryFile> record_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool failed_ = false;
   bool committed_ = false;
@@ -216,8 +221,10 @@ EditableBookContent CollectEditableContent(CBook& book) {
   return c;
 }
 
-int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book, BookFileFailure& failed) {
-  ReplacingFileSink out(path);
+int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request,
+                          BookFileFailure& failed) {
+  CBook& book = *request.book;
+  ReplacingFileSink out(path, request);
   if (!out.IsOpen()) return WriteFailed(failed, out.Error());
   EditableBookContent content = CollectEditableContent(book);
   content.newId = U16(MakeRandomIdW());
@@ -247,14 +254,16 @@ bool FileSize(const std::wstring& path, uint64_t& size) {
 }
 
 // The web book: the rendered pages stream into the new file one at a time.
-int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, CBook& book, BookFileFailure& failed) {
+int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request,
+                     BookFileFailure& failed) {
+  CBook& book = *request.book;
   BookPageRenderer render = PageRendererOverride();
   if (!render) render = DefaultBookPageRenderer();
   if (!render) {
     failed.kind = BookFileFailure::kPage;
     return 0;
   }
-  ReplacingFileSink out(path);
+  ReplacingFileSink out(path, request);
   if (!out.IsOpen()) return WriteFailed(failed, out.Error());
 
   const std::u16string id = U16(MakeRandomIdW());
@@ -354,8 +363,8 @@ int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookF
   if (!request.book || path.empty()) return WriteFailed(failed, ERROR_INVALID_PARAMETER);
   // A folder of that name is never replaced.
   if (PathExists(path) == kPathFolder) return WriteFailed(failed, ERROR_ACCESS_DENIED);
-  if (request.flags & kBookFileEditable) return WriteEditableBookFile(outBookId, path, *request.book, failed);
-  if (request.flags & kBookFileWeb) return WriteWebBookFile(outBookId, path, *request.book, failed);
+  if (request.flags & kBookFileEditable) return WriteEditableBookFile(outBookId, path, request, failed);
+  if (request.flags & kBookFileWeb) return WriteWebBookFile(outBookId, path, request, failed);
   return WriteFailed(failed, ERROR_INVALID_PARAMETER);
 }
 

@@ -21,6 +21,10 @@ constexpr int kBookFileWeb = 4;
 struct BookFileRequest {
   CBook* book = nullptr;
   int flags = 0;
+  // The settings key (in the book's settings store) that names the new file
+  // while it is written beside the target, so that the next start removes
+  // it should the program end half-way; null records nothing.
+  const wchar_t* temporaryKey = nullptr;
 };
 
 // A media file drawn on a rendered page: its area in the page's pixels.

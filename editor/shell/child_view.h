@@ -25,10 +25,19 @@
 
 class CTnCreator;
 
+class CBook;
 class CBookWnd;
+struct BookFileFailure;
 struct PhotoQuery;
 class CCopyTarget;
 struct _SPSHAPE;
+
+// The editable book file as the view's export writes it: its new file, while
+// it is written beside `path`, is named in the settings. 1 when written, else
+// 0 with the reason in `failure`; shows no message.
+int ExportBookFile(CBook& book, const std::wstring& path, BookFileFailure& failure);
+// An edit-mode start removes the new file of an export that was ended half-way.
+void RemoveExportLeftover(bool useRegIni);
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
 // Messages of the view (WM_USER + n).

@@ -18,6 +18,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/recorded_temporary_file.h"
 #include "foundation/settings.h"
 #include "resources/editor_ids.h"
 
@@ -406,16 +407,30 @@ void CChildView::OnWriteBookFile() {
   WriteBookFileTo(file);
 }
 
+namespace {
+
+// Names the export's new file ("bw*.tmp" beside the user's file).
+constexpr wchar_t kExportFileKey[] = L"bookfiletmp";
+
+}  // namespace
+
+int ExportBookFile(CBook& book, const std::wstring& path, BookFileFailure& failure) {
+  BookFileRequest request;
+  request.book = &book;
+  request.flags = kBookFileEditable;
+  request.temporaryKey = kExportFileKey;
+  std::wstring id;
+  return WriteBookFile(&id, path, request, &failure);
+}
+
+void RemoveExportLeftover(bool useRegIni) { RemoveRecordedTemporaryFile(kExportFileKey, useRegIni); }
+
 bool CChildView::WriteBookFileTo(const std::wstring& path) {
   CBookWnd* book = TheBookWnd();
   if (!book) return false;
   book->StopBgm();
-  BookFileRequest request;
-  request.book = book;
-  request.flags = kBookFileEditable;
-  std::wstring id;
   BookFileFailure failure;
-  if (WriteBookFile(&id, path, request, &failure) == 1) return true;
+  if (ExportBookFile(*book, path, failure) == 1) return true;
   ShowMessageBox(hwnd(), BookFileFailureText(path, failure), MB_OK | MB_ICONEXCLAMATION);
   return false;
 }

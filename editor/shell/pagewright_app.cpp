@@ -10,6 +10,7 @@
 #include "bookmodel/recycle_folder.h"
 #include "editor/dialogs/book_window_dialogs.h"
 #include "editor/shell/add_object_dlgs.h"
+#include "editor/shell/child_view.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/viewers/book_wnd.h"
@@ -128,7 +129,12 @@ bool CPagewrightApp::InitInstance() {
   m_pBook->m_bUseRegIni = m_bUseRegIni;
   LoadSettings();
   m_strMutexName = m_strTitle + L" Leafsmith";
-  if (!IsViewerMode() && !TakeSingleInstance()) return false;
+  if (!IsViewerMode()) {
+    if (!TakeSingleInstance()) return false;
+    // Only the one edit-mode editor exports: what a record names is no
+    // running export's.
+    RemoveExportLeftover(m_bUseRegIni != 0);
+  }
   NoteStep("single instance taken");
   if (m_bSlideshow) {
     // Black over the whole screen; the viewer frame comes up in front of it.

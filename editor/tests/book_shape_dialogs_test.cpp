@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,14 +24,17 @@
 #include "bookmodel/portable/layout.h"
 #include "editor/dialogs/book_shape_dialogs.h"
 #include "editor/dialogs/portable/book_shape.h"
+#include "editor/shell/pagewright_app.h"
+#include "editor/shell/tn_creator.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "framework/testing/gui_support.h"
+#include "foundation/testing/crash_harness.h"
 #include "foundation/testing/test_support.h"
+#include "framework/testing/gui_support.h"
 #include "resources/book_shape_ids.h"
 
 namespace {
@@ -783,6 +787,61 @@ TEST_F(BookShapeDialogs, ACoverThatCannotBePutBackIsToldAndItsCopyKept) {
   const std::wstring kept = LastLine(messages.texts()[0]);
   EXPECT_EQ(bwtest::ReadBytes(kept), red) << kept;
   DeleteFileW(kept.c_str());
+}
+
+// A cover picture that cannot be written into the book is told, naming the
+// cover's file and the reason; the cover stays as it was (an older picture
+// byte for byte, none where there was none) and nothing of the write is left.
+TEST_F(BookShapeDialogs, ACoverThatCannotBeWrittenIsToldAndTheOldOneStays) {
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(folder_, L"frontcover.jpg"), Jpeg(RGB(200, 30, 30))));
+  const std::wstring dropped = dir_ / L"green.jpg";
+  ASSERT_TRUE(bwtest::WriteBytes(dropped, Jpeg(RGB(30, 200, 30))));
+  // The failing step is the cover's: no thumbnail worker writes meanwhile.
+  ASSERT_TRUE(bwtest::PumpUntil([] {
+    const CTnCreator* creator = TheApp()->ThumbnailCreator();
+    return !creator || creator->IsFinished();
+  }));
+  const struct {
+    const char* what;
+    int well;
+    const wchar_t* file;
+  } cases[] = {
+      {"a front cover over an older one", IDC_COVER_FRONT, L"frontcover.jpg"},
+      {"a new spine", IDC_COVER_SPINE, L"spine.jpg"},
+      {"a new back cover", IDC_COVER_BACK, L"backcover.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring file = JoinPath(folder_, c.file);
+    const bool existed = PathExists(file) == kPathFile;
+    const std::string before = bwtest::ReadBytes(file);
+    const auto files = bwtest::FilesIn(folder_);
+    bwtest::MessageRecorder messages;
+    std::optional<bwtest::FailingStep> failing;
+    bool stepFailed = false;
+    Script script({
+        {IDC_COVER_TITLE,
+         [&](HWND d) {
+           failing.emplace(1);
+           booktest::DropOnWell(d, c.well, dropped);
+         }},
+        {IDC_COVER_TITLE,
+         [&](HWND d) {
+           stepFailed = failing->Failed();
+           failing.reset();
+           Click(d, IDOK);
+         },
+         [&](HWND) { return !messages.messages().empty(); }},
+    });
+    EXPECT_TRUE(RunCoverSettings(Parent(), *book_));
+    failing.reset();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(stepFailed);
+    EXPECT_EQ(messages.texts(), std::vector<std::wstring>{WriteErrorText(file, WriteErrorReason(ERROR_DISK_FULL))});
+    EXPECT_EQ(PathExists(file) == kPathFile, existed);
+    EXPECT_EQ(bwtest::ReadBytes(file), before);
+    EXPECT_EQ(bwtest::FilesIn(folder_), files);
+  }
 }
 
 // A cover that could not be copied when the dialog opened is changed only

@@ -8,8 +8,8 @@
 // with their captions, title, profile, layout, covers, music; the exported
 // file) is as it was before or as the operation makes it, every file the
 // sync moves is in the folder or in the trash, the next start opens the book
-// whole and leaves no temporary file in its folder, and a failure the
-// operation did not get past is told to the user.
+// whole and leaves no temporary file in its folder or beside the exported
+// file, and a failure the operation did not get past is told to the user.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,9 +146,12 @@ void MakeBook(const std::wstring& dir) {
   bwtest::WriteBytes(Export(dir), kOldExport);
 }
 
+// The settings the editor keeps (and the next start reads) in this test's prefix.
+void UseEditorSettings() { SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere()); }
+
 // The photo import runs in the editor, as a drop on its view does.
 int ImportIntoEditor(const std::wstring& dir, const std::function<void()>& started) {
-  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
+  UseEditorSettings();
   WriteProfileIntEx(L"app", L"import", 0, false);
   booktest::TestApp app(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), Folder(dir)});
   if (!app.Start()) {
@@ -229,7 +232,9 @@ const std::vector<Operation>& Operations() {
          return SaveBookData(Folder(dir), &book) == 1;
        })},
       {L"book-file export", MakeBook, OnBook([](const std::wstring& dir, CBook& book) {
-         return WriteBookFile(nullptr, Export(dir), {&book, kBookFileEditable}) == 1;
+         UseEditorSettings();
+         BookFileFailure failure;
+         return ExportBookFile(book, Export(dir), failure) == 1;
        })},
   };
   return operations;
@@ -284,8 +289,17 @@ std::vector<std::string> CheckAfterEnd(const std::wstring& dir, const std::vecto
     for (const std::string& stray : StrayContents())
       if (std::find(kept.begin(), kept.end(), stray) == kept.end()) ADD_FAILURE() << "a file is gone: " << stray;
   }
-  // The next start: the book opens whole, and its folder sync takes what
-  // a killed operation left beside the data file, and no photo.
+  // The next start: it removes what a killed export left beside the
+  // exported file; the book opens whole, and its folder sync takes what a
+  // killed operation left beside the data file, and no photo.
+  UseEditorSettings();
+  RemoveExportLeftover(false);
+  for (const std::wstring& name : bwtest::FilesIn(dir)) {
+    std::wstring ext;
+    GetPathExt(name, ext);
+    EXPECT_FALSE(_wcsnicmp(name.c_str(), L"bw", 2) == 0 && _wcsicmp(ext.c_str(), L".tmp") == 0)
+        << "a temporary file stays beside the exported file: " << std::string(name.begin(), name.end());
+  }
   CBook book;
   LoadInto(book, folder);
   const int photos = book.GetImageCount();

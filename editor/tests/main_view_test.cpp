@@ -28,6 +28,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/storage_env.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_test_builder.h"
@@ -430,6 +431,18 @@ TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
   ASSERT_TRUE(view().WriteBookFileTo(path));
   std::string bytes = bwtest::ReadBytes(path);
   EXPECT_NE(bytes.find("DoduvFileE"), std::string::npos);
+}
+
+// An export ended half-way left its new file beside the user's file, named in
+// the settings: the editor's next start removes it, and the record.
+TEST_F(MainViewTest, TheNextStartRemovesWhatAnExportEndedHalfWayLeft) {
+  SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
+  const std::wstring left = dir / L"bw1A2F.tmp";
+  ASSERT_TRUE(bwtest::WriteBytes(left, "half a book file"));
+  ASSERT_TRUE(WriteProfileStringEx(L"app", L"bookfiletmp", left.c_str(), false));
+  Open(2);
+  EXPECT_EQ(PathExists(left), kPathMissing);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"bookfiletmp", false), L"");
 }
 
 // A book file that cannot be written is told once, naming the file and the

@@ -15,8 +15,9 @@
 #include "foundation/paths.h"
 #include "foundation/rich_text.h"
 #include "foundation/settings.h"
-#include "framework/testing/gui_support.h"
+#include "foundation/testing/crash_harness.h"
 #include "foundation/testing/test_support.h"
+#include "framework/testing/gui_support.h"
 #include "resources/rich_text_editor_ids.h"
 
 namespace {
@@ -325,6 +326,64 @@ TEST_F(RtfEditor, PreviewSavesAndNotifiesHalfASecondAfterTheLastChange) {
       },
       IDCANCEL);
   EXPECT_EQ(owner.refreshes, 0);
+}
+
+// OK on a text that cannot be stored tells the file and the reason and keeps
+// the dialog open on the text, the file as it was; Cancel then leaves it so,
+// and OK again stores the text.
+TEST_F(RtfEditor, ATextThatCannotBeStoredIsToldAndTheOldTextStays) {
+  const std::string old = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs32 Hello world\\par}";
+  const std::wstring path = dir / L"text.rtf";
+  const std::wstring told = WriteErrorText(path, WriteErrorReason(ERROR_DISK_FULL));
+  const struct {
+    const char* what;
+    bool existed;
+    UINT then;  // after the failed OK
+  } cases[] = {
+      {"a text, then Cancel", true, IDCANCEL},
+      {"a text, then OK again", true, IDOK},
+      {"a new text, then Cancel", false, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(path.c_str());
+    if (c.existed) {
+      ASSERT_TRUE(bwtest::WriteBytes(path, old));
+    }
+    bwtest::MessageRecorder messages;
+    std::vector<std::wstring> texts;
+    bool stepFailed = false;
+    std::wstring kept;
+    std::vector<std::wstring> files;
+    const INT_PTR result = RunEditor(
+        path, CMyRtfDlg::kModeObject, nullptr,
+        [&](HWND dlg) {
+          HWND edit = GetDlgItem(dlg, IDC_RTF_EDIT);
+          Type(edit, L"Q");  // "q": no letter of the old text
+          {
+            bwtest::FailingStep failing(1);
+            Command(dlg, IDOK);
+            stepFailed = failing.Failed();
+          }
+          texts = messages.texts();
+          kept = EditText(edit);
+          files = bwtest::FilesIn(dir.path());
+        },
+        c.then);
+    EXPECT_TRUE(stepFailed);
+    EXPECT_EQ(texts, std::vector<std::wstring>{told});
+    EXPECT_EQ(kept.find(L'q'), 0u) << "the typed text is still in the dialog";
+    EXPECT_EQ(files, c.existed ? std::vector<std::wstring>{L"text.rtf"} : std::vector<std::wstring>{})
+        << "no temporary file beside the text";
+    EXPECT_EQ(result, INT_PTR(c.then)) << "the failed OK did not end the dialog";
+    if (c.then == IDOK) {
+      EXPECT_NE(RunWith(RenderedRuns(path), L"q"), nullptr) << "stored by the second OK";
+    } else if (c.existed) {
+      EXPECT_EQ(bwtest::ReadBytes(path), old);
+    } else {
+      EXPECT_EQ(PathExists(path), kPathMissing);
+    }
+  }
 }
 
 // A text on a medium that cannot be written, or of a book open in the

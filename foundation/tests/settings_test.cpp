@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "foundation/paths.h"
+#include "foundation/recorded_temporary_file.h"
+#include "foundation/storage_env.h"
 #include "foundation/testing/test_support.h"
 
 namespace {
@@ -116,4 +118,70 @@ TEST_F(SettingsTest, JapaneseShelfTitleSurvivesThePortableStore) {
   EXPECT_EQ(fromRegistry, title);
   GetProfileBksTitle(fromRegistry, false, L"svr");
   EXPECT_EQ(fromRegistry, L"");
+}
+
+// A temporary file named in the settings while it exists.
+TEST_F(SettingsTest, ARecordedTemporaryFileGoesWithItsRecord) {
+  for (bool ini : {false, true}) {
+    SCOPED_TRACE(ini ? "reg.ini" : "registry");
+    const std::wstring file = dir_ / L"book.q7folio.tmp";
+    ASSERT_TRUE(bwtest::WriteBytes(file, "partial"));
+    {
+      RecordedTemporaryFile record(file, L"parttmp", ini);
+      EXPECT_EQ(GetProfileStringEx(L"app", L"parttmp", ini), file);
+    }
+    EXPECT_EQ(PathExists(file), kPathMissing);
+    EXPECT_EQ(GetProfileStringEx(L"app", L"parttmp", ini), L"");
+  }
+}
+
+// As a program ended half-way left the record: the next start removes the
+// file it names under the start's key when it is a file named "*.tmp", and
+// nothing else.
+TEST_F(SettingsTest, TheNextStartRemovesOnlyARecordedFileOfOursUnderItsKey) {
+  struct Case {
+    const char* what;
+    const wchar_t* name;
+    const wchar_t* key;  // the record's
+    bool folder;
+    bool held;          // open in another program
+    bool removed;
+    bool recordKept;
+  } cases[] = {
+      {"a partial file", L"book.q7folio.tmp", L"parttmp", false, false, true, false},
+      {"the atomic write's name in capitals", L"BW1A2F.TMP", L"parttmp", false, false, true, false},
+      {"a file not named .tmp", L"other.tmp.q7bks", L"parttmp", false, false, false, false},
+      {"a folder", L"folder.tmp", L"parttmp", true, false, false, false},
+      {"a file recorded under another key", L"theirs.tmp", L"othertmp", false, false, false, true},
+      {"a file still in use", L"held.tmp", L"parttmp", false, true, false, true},
+  };
+  for (bool ini : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (ini ? ", reg.ini" : ", registry"));
+      const std::wstring path = dir_ / c.name;
+      if (c.folder) {
+        ASSERT_TRUE(CreateFolderPath(path));
+      } else {
+        ASSERT_TRUE(bwtest::WriteBytes(path, "x"));
+      }
+      HANDLE held = c.held ? CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                           : INVALID_HANDLE_VALUE;
+      ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.held);
+      ASSERT_TRUE(WriteProfileStringEx(L"app", c.key, path.c_str(), ini));
+      RemoveRecordedTemporaryFile(L"parttmp", ini);
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      EXPECT_EQ(PathExists(path) == kPathMissing, c.removed) << std::string(path.begin(), path.end());
+      EXPECT_EQ(GetProfileStringEx(L"app", c.key, ini), c.recordKept ? path : L"");
+      WriteProfileStringEx(L"app", c.key, nullptr, ini);
+      if (c.folder) {
+        DeleteFolder(path);
+      } else {
+        DeleteFileW(path.c_str());
+      }
+    }
+  }
+  // A record of a file that is gone already is cleared.
+  WriteProfileStringEx(L"app", L"parttmp", (dir_ / L"gone.tmp").c_str(), false);
+  RemoveRecordedTemporaryFile(L"parttmp", false);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"parttmp", false), L"");
 }

@@ -9,23 +9,11 @@
 
 #include <string>
 
+#include "foundation/recorded_temporary_file.h"
+
 // "bw" and up to four hexadecimal digits, ".tmp": the atomic write's name.
 bool IsAtomicWriteLeftover(const std::wstring& name);
 
-// A temporary file of ours outside the data root, named in the settings
-// while it may exist; gone with this object on every path.
-class RecordedTemporaryFile {
- public:
-  RecordedTemporaryFile(const std::wstring& path, bool useRegIni);
-  ~RecordedTemporaryFile();
-  RecordedTemporaryFile(const RecordedTemporaryFile&) = delete;
-  RecordedTemporaryFile& operator=(const RecordedTemporaryFile&) = delete;
-
- private:
-  std::wstring path_;
-  bool useRegIni_;
-};
-
-// The next start: the file a manager ended half-way left, when the settings
-// name one.
-void RemoveRecordedTemporaryFile(bool useRegIni);
+// The settings key that names a bookshelf file's partial copy while it is
+// written (RecordedTemporaryFile); the next start removes what it names.
+constexpr wchar_t kPartialShelfFileKey[] = L"tmpfile";

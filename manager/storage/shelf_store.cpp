@@ -119,7 +119,7 @@ std::wstring CShelfStore::BookFolder(int book) const { return NumberedPath(Shelf
 void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearBooks();
   ClearShelves();
-  RemoveRecordedTemporaryFile(m_settings.useRegIni);
+  RemoveRecordedTemporaryFile(kPartialShelfFileKey, m_settings.useRegIni);
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);
   NoteStep("shelf folders in order");
@@ -524,7 +524,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
 
   std::wstring partial = path + L".tmp";
   MakeUniquePath(partial);
-  const RecordedTemporaryFile partialRecord(partial, m_settings.useRegIni);
+  const RecordedTemporaryFile partialRecord(partial, kPartialShelfFileKey, m_settings.useRegIni);
   // Each book is written whole into a folder of ours in the data root before
   // it is copied into the file; the next start's compaction deletes the
   // folder should the manager end half-way. A data root that takes no

@@ -7,7 +7,6 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "manager/storage/book_file_reader.h"
-#include "manager/storage/leftovers.h"
 #include "manager/storage/portable/book_file.h"
 #include "manager/storage/shelf_store.h"
 #include "manager/tests/portable/stream_builder.h"
@@ -407,9 +406,6 @@ TEST_F(BookImport, TheNextStartRemovesOnlyOurLeftovers) {
       {partial, true},                      {dir.path() + L"\\other.tmp", false},
   };
   for (const auto& [file, ours] : files) mtest::Put(file, "x");
-  { RecordedTemporaryFile record(partial, false); }
-  EXPECT_EQ(PathExists(partial), kPathMissing);  // gone with its record
-  mtest::Put(partial, "x");
   WriteProfileStringEx(L"app", L"tmpfile", partial.c_str(), false);  // as a manager ended half-way left it
   mtest::Put(Root() + L"\\bookshelf.partial\\book.tmp", "a book on its way into a bookshelf file");
   auto store = Open();
