@@ -13,9 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cwchar>
-#include <cwctype>
 #include <functional>
 #include <set>
 #include <string>
@@ -336,87 +333,26 @@ class EditorCrash : public ::testing::TestWithParam<int> {};
 
 TEST_P(EditorCrash, NothingIsLostWhereverTheOperationEnds) {
   const Operation& op = Operations()[size_t(GetParam())];
-  const std::string opName(op.name, op.name + wcslen(op.name));
   std::vector<std::string> before, after;
   std::string oldData;
-  bwtest::CrashRun whole;
-  {
-    bwtest::TempDir d;
-    op.setUp(d.path());
-    before = Parts(d.path());
-    oldData = bwtest::ReadBytes(Folder(d.path()) + L"\\data");
-    whole = bwtest::RunCrashChild(kChildFilter, {op.name, d.path()});
-    ASSERT_TRUE(whole.finished) << opName << ": the child did not finish\n"
-                                << std::string(whole.output.begin(), whole.output.end());
-    after = Parts(d.path());
-    CheckAfterEnd(d.path(), before, after, oldData, opName + ", run to its end");
-  }
-  ASSERT_EQ(before[0].rfind("unreadable", 0), std::string::npos) << before[0];
-  ASSERT_GT(whole.points, 0) << opName << ": no write, copy, rename or delete is a point\n"
-                             << std::string(whole.output.begin(), whole.output.end());
-  std::printf("%s: %lu ms, %d points\n", opName.c_str(), static_cast<unsigned long>(whole.millis), whole.points);
-
-  for (int k = 1; k <= op.kills; ++k) {
-    const int delay = int(whole.millis * k / (op.kills + 1));
-    bwtest::TempDir d;
-    op.setUp(d.path());
-    bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), 0, delay});
-    ASSERT_TRUE(run.started) << opName;
-    CheckAfterEnd(d.path(), before, after, oldData, opName + ", killed " + std::to_string(delay) + " ms after the start");
-  }
-  for (int point : bwtest::SpreadPoints(whole.points, op.deaths)) {
-    bwtest::TempDir d;
-    op.setUp(d.path());
-    bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), point});
-    ASSERT_TRUE(run.started) << opName;
-    EXPECT_FALSE(run.finished) << opName << ": did not die at step " << point;
-    CheckAfterEnd(d.path(), before, after, oldData,
-                  opName + ", died at step " + std::to_string(point) + " of " + std::to_string(whole.points));
-  }
-  // Each step fails in turn, in-process (here a step is one point, not two).
-  // A failure that leaves the book short of the operation's end is told.
-  struct Outcome {
-    int steps = 0;
-    bool told = false;
-    std::vector<std::wstring> texts;
+  bwtest::CrashTableRow row{op.name, kChildFilter, op.kills, op.deaths, op.failures, op.setUp};
+  row.run = [&op](const std::wstring& dir) { return op.run(dir, [] {}); };
+  row.before = [&](const std::wstring& dir) {
+    before = Parts(dir);
+    oldData = bwtest::ReadBytes(Folder(dir) + L"\\data");
+    ASSERT_EQ(before[0].rfind("unreadable", 0), std::string::npos) << before[0];
   };
-  std::vector<std::wstring> success;  // what a run without a failure shows
-  auto runFailingAt = [&](const std::wstring& dir, int point) {
-    Outcome outcome;
-    bwtest::MessageRecorder messages;
-    bwtest::FailingStep failing(point);
-    const int result = op.run(dir, [] {});
-    outcome.steps = failing.Passed();
-    outcome.texts = messages.texts();
-    outcome.told = result == 0 || bwtest::ToldFailure(messages, success);
-    return outcome;
+  row.after = [&](const std::wstring& dir) { after = Parts(dir); };
+  row.check = [&](const std::wstring& dir, const std::string& where, bool told) -> std::string {
+    const std::vector<std::string> found = CheckAfterEnd(dir, before, after, oldData, where, !told);
+    return found == after ? "" : "the book is not what the operation makes:" + Describe(found);
   };
-  int steps = 0;
-  {
-    bwtest::TempDir d;
-    op.setUp(d.path());
-    const Outcome outcome = runFailingAt(d.path(), 0);
-    steps = outcome.steps;
-    success = outcome.texts;
-  }
-  ASSERT_GT(steps, 0) << opName << ": no step to fail";
-  for (int point : bwtest::SpreadPoints(steps, op.failures)) {
-    bwtest::TempDir d;
-    op.setUp(d.path());
-    const Outcome outcome = runFailingAt(d.path(), point);
-    const std::string where = opName + ", step " + std::to_string(point) + " of " + std::to_string(steps) + " failed";
-    const std::vector<std::string> found = CheckAfterEnd(d.path(), before, after, oldData, where, !outcome.told);
-    EXPECT_TRUE(outcome.told || found == after)
-        << where << ": reported as done, but the book is not what the operation makes:" << Describe(found);
-  }
+  bwtest::RunCrashTableRow(row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, EditorCrash, ::testing::Range(0, int(Operations().size())),
                          [](const testing::TestParamInfo<int>& info) {
-                           std::string out;
-                           for (const wchar_t* c = Operations()[size_t(info.param)].name; *c; ++c)
-                             out += iswalnum(*c) ? char(*c) : '_';
-                           return out;
+                           return bwtest::CrashRowTestName(Operations()[size_t(info.param)].name);
                          });
 
 }  // namespace

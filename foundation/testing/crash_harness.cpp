@@ -1,10 +1,14 @@
 #include "foundation/testing/crash_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 
 #include "foundation/paths.h"
@@ -214,5 +218,99 @@ FailingStep::~FailingStep() {
 }
 
 int FailingStep::Passed() const { return g_failPassed.load(); }
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The row's operation in this process with the `point`-th step failing
+// (none for 0): the steps it passed, the texts it showed, whether a failure
+// was told (a message that a run without one, `success`, does not show).
+struct InProcessEnd {
+  int steps = 0;
+  bool told = false;
+  std::vector<std::wstring> texts;
+};
+InProcessEnd RunFailingAt(const CrashTableRow& row, const std::wstring& dir, int point,
+                          const std::vector<std::wstring>& success) {
+  InProcessEnd end;
+  MessageRecorder messages;
+  FailingStep failing(point);
+  const int result = row.run(dir);
+  end.steps = failing.Passed();
+  end.texts = messages.texts();
+  end.told = result == 0 || ToldFailure(messages, success);
+  return end;
+}
+
+}  // namespace
+
+void RunCrashTableRow(const CrashTableRow& row) {
+  const std::string name = Narrow(row.operation);
+  const DWORD rowStart = GetTickCount();
+  CrashRun whole;
+  {
+    TempDir d;
+    row.setUp(d.path());
+    row.before(d.path());
+    if (::testing::Test::HasFatalFailure()) return;
+    whole = RunCrashChild(row.childFilter, {row.operation, d.path()});
+    ASSERT_TRUE(whole.finished) << name << ": the child did not finish\n" << Narrow(whole.output);
+    row.after(d.path());
+    if (::testing::Test::HasFatalFailure()) return;
+    row.check(d.path(), name + ", run to its end", false);
+  }
+  ASSERT_GT(whole.points, 0) << name << ": no write, copy, rename or delete is a point\n" << Narrow(whole.output);
+  std::printf("%s: %lu ms, %d points\n", name.c_str(), static_cast<unsigned long>(whole.millis), whole.points);
+
+  // Killed from outside at delays spread over the operation.
+  for (int k = 1; k <= row.kills; ++k) {
+    const int delay = int(whole.millis * k / (row.kills + 1));
+    TempDir d;
+    row.setUp(d.path());
+    const CrashRun run = RunCrashChild(row.childFilter, {row.operation, d.path(), 0, delay});
+    ASSERT_TRUE(run.started) << name << ": the child did not start\n" << Narrow(run.output);
+    row.check(d.path(), name + ", killed " + std::to_string(delay) + " ms after the start", false);
+  }
+  // Died at a write, copy, rename or delete.
+  const std::vector<int> deaths = SpreadPoints(whole.points, row.deaths);
+  for (int point : deaths) {
+    TempDir d;
+    row.setUp(d.path());
+    const CrashRun run = RunCrashChild(row.childFilter, {row.operation, d.path(), point});
+    ASSERT_TRUE(run.started) << name << ": the child did not start\n" << Narrow(run.output);
+    EXPECT_FALSE(run.finished) << name << ": did not die at step " << point;
+    row.check(d.path(), name + ", died at step " + std::to_string(point) + " of " + std::to_string(whole.points),
+              false);
+  }
+  // That step failed, and the operation went on (counted in-process first:
+  // here a step is one point, not two). A failure that leaves the folder
+  // short of the operation's end is told.
+  InProcessEnd clean;
+  {
+    TempDir d;
+    row.setUp(d.path());
+    clean = RunFailingAt(row, d.path(), 0, {});
+  }
+  ASSERT_GT(clean.steps, 0) << name << ": no step to fail";
+  const std::vector<int> failures = SpreadPoints(clean.steps, row.failures);
+  for (int point : failures) {
+    TempDir d;
+    row.setUp(d.path());
+    const InProcessEnd end = RunFailingAt(row, d.path(), point, clean.texts);
+    const std::string where =
+        name + ", step " + std::to_string(point) + " of " + std::to_string(clean.steps) + " failed";
+    const std::string differs = row.check(d.path(), where, end.told);
+    EXPECT_TRUE(end.told || differs.empty()) << where << ": reported as done, but " << differs;
+  }
+  std::printf("%s: %d kills, %d deaths, %d failures in %lu s\n", name.c_str(), row.kills, int(deaths.size()),
+              int(failures.size()), static_cast<unsigned long>((GetTickCount() - rowStart) / 1000));
+}
+
+std::string CrashRowTestName(const std::wstring& operation) {
+  std::string out;
+  for (wchar_t c : operation) out += iswalnum(c) ? char(c) : '_';
+  return out;
+}
 
 }  // namespace bwtest

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <utility>
@@ -80,5 +81,33 @@ class FailingStep {
  private:
   int point_;
 };
+
+// One row of a crash table: an operation, and how the table reads and judges
+// what it leaves.
+constexpr int kEveryPoint = INT_MAX;  // deaths at every point, not spread
+struct CrashTableRow {
+  std::wstring operation;    // the child's operation; every failure names it
+  std::wstring childFilter;  // the disabled test that runs it as the child
+  // Moments: kills after delays spread over its length, deaths at points
+  // spread over their count, in-process failures of steps spread over theirs.
+  int kills = 0, deaths = 0, failures = 0;
+  // Makes a fresh folder as it is before the operation.
+  std::function<void(const std::wstring& dir)> setUp;
+  // Runs the operation in this process; returns what the user is told:
+  // 1 done, 0 failed (a message box may tell more).
+  std::function<int(const std::wstring& dir)> run;
+  // The first folder, after its set-up and after a run to the end.
+  std::function<void(const std::wstring& dir)> before, after;
+  // What is found after an end at `where`; `told`: an in-process failure
+  // the user was told of. Returns how the folder differs from what a run to
+  // the end makes, empty when it does not.
+  std::function<std::string(const std::wstring& dir, const std::string& where, bool told)> check;
+};
+// A run to the end in a child (the length and the points), then the kills,
+// the deaths and the in-process failures, each on a fresh folder and
+// checked; a failure reported as done must leave what a run to the end makes.
+void RunCrashTableRow(const CrashTableRow& row);
+// A row's operation as a test name.
+std::string CrashRowTestName(const std::wstring& operation);
 
 }  // namespace bwtest

@@ -9,9 +9,7 @@
 // to the user, never as a success.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cwchar>
-#include <cwctype>
 #include <functional>
 #include <set>
 
@@ -208,11 +206,13 @@ const std::vector<Operation>& Operations() {
          EveryShelfOpened(dir);
        },
        [](const std::wstring& dir) { return OpenStore(dir)->AddShelf(L"Added"); }, true},
-      // Dies at steps spread over its copies, deletes and settings write.
+      // Dies at every copy, delete and the settings write, so on a small
+      // library that still has each kind of thing the move copies and
+      // deletes: a shelf, a book on it and one in the trash.
       {L"move data folder",
        [](const std::wstring& dir) {
          WriteProfileStringEx(L"app", L"datadir", nullptr, false);
-         MakeShelves(dir, 2, 2, 2);
+         MakeShelves(dir, 1, 1, 1);
          MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 1);
          CreateFolderPath(MovedRoot(dir));
          EveryShelfOpened(dir);
@@ -221,7 +221,7 @@ const std::vector<Operation>& Operations() {
          const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition, [&] { return RecordMovedRoot(dir); });
          return moved == DataRootMove::kMoved || moved == DataRootMove::kOldRootLeft ? 1 : 0;
        },
-       true, 5, 10, 6},
+       true, 5, bwtest::kEveryPoint, 6},
       {L"empty trash",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 4);
@@ -295,6 +295,11 @@ struct Library {
     for (const Shelf& s : shelves) all.insert(s.books.begin(), s.books.end());
     return all;
   }
+  Books WithTrash() const {
+    Books all = AllBooks();
+    all.insert(trash.begin(), trash.end());
+    return all;
+  }
   std::vector<std::string> Titles() const {
     std::vector<std::string> titles;
     for (const Shelf& s : shelves) titles.push_back(s.title);
@@ -364,10 +369,12 @@ Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Librar
     EXPECT_NE(_wcsicmp(ext.c_str(), L".tmp"), 0) << "left after the next start: " << std::string(f.begin(), f.end());
   }
   const Library found = ReadLibrary(dir);
-  Books kept = found.AllBooks();
-  kept.insert(found.trash.begin(), found.trash.end());
+  const Books kept = found.WithTrash();
   for (const std::string& b : Less(before.AllBooks(), kept))
     ADD_FAILURE() << "a book is gone or changed: " << b.substr(0, 160) << "\n  found:" << Describe(found);
+  // A book in the trash stays unless the operation takes it away.
+  for (const std::string& b : Less(Less(before.trash, kept), Less(before.trash, after.WithTrash())))
+    ADD_FAILURE() << "a book in the trash is gone or changed: " << b.substr(0, 160);
   const Books made = Less(after.AllBooks(), before.AllBooks());
   for (const std::string& b : Less(Less(found.AllBooks(), before.AllBooks()), made))
     ADD_FAILURE() << "a book that is neither before nor after the operation: " << b.substr(0, 200);
@@ -420,90 +427,26 @@ TEST(ManagerCrashChild, DISABLED_Run) {
 // operation and the moment.
 TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
   const Operation& op = Operations()[size_t(GetParam())];
-  const std::string opName(op.name, op.name + wcslen(op.name));
-  auto fresh = [&](bwtest::TempDir& d) {
-    op.setUp(d.path());
-    return ReadLibrary(d.path());
-  };
-
   Library before, after;
-  bwtest::CrashRun whole;
-  {
-    bwtest::TempDir d;
-    before = fresh(d);
-    whole = bwtest::RunCrashChild(kChildFilter, {op.name, d.path()});
-    ASSERT_TRUE(whole.finished) << opName << ": the child did not finish\n" << std::string(whole.output.begin(), whole.output.end());
-    EveryShelfOpened(d.path());
-    after = ReadLibrary(d.path());
-  }
-  ASSERT_FALSE(before.AllBooks().empty());
-  ASSERT_GT(whole.points, 0) << opName << ": no write, copy, rename or delete is a point";
-  std::printf("%s: %lu ms, %d points\n", opName.c_str(), static_cast<unsigned long>(whole.millis), whole.points);
-
-  // Killed from outside at delays spread over the operation.
-  for (int k = 1; k <= op.kills; ++k) {
-    const int delay = int(whole.millis * k / (op.kills + 1));
-    bwtest::TempDir d;
-    fresh(d);
-    bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), 0, delay});
-    ASSERT_TRUE(run.started) << opName << std::string(run.output.begin(), run.output.end());
-    CheckAfterEnd(d.path(), op, before, after, opName + ", killed " + std::to_string(delay) + " ms after the start");
-  }
-  // Died at a write, copy, rename or delete.
-  for (int point : bwtest::SpreadPoints(whole.points, op.deaths)) {
-    bwtest::TempDir d;
-    fresh(d);
-    bwtest::CrashRun run = bwtest::RunCrashChild(kChildFilter, {op.name, d.path(), point});
-    ASSERT_TRUE(run.started) << opName;
-    EXPECT_FALSE(run.finished) << opName << ": did not die at point " << point;
-    CheckAfterEnd(d.path(), op, before, after,
-                  opName + ", died at step " + std::to_string(point) + " of " + std::to_string(whole.points));
-  }
-  // That step failed, and the operation went on (counted in-process first:
-  // here a step is one point, not two). A failure that leaves the library
-  // short of the operation's end is told.
-  struct Outcome {
-    int result = 0, steps = 0;
-    bool told = false;
-    std::vector<std::wstring> texts;
+  bwtest::CrashTableRow row{op.name, kChildFilter, op.kills, op.deaths, op.failures, op.setUp, op.run};
+  row.before = [&](const std::wstring& dir) {
+    before = ReadLibrary(dir);
+    ASSERT_FALSE(before.AllBooks().empty());
   };
-  std::vector<std::wstring> success;  // what a run without a failure shows
-  auto runFailingAt = [&](const std::wstring& dir, int point) {
-    Outcome outcome;
-    bwtest::MessageRecorder messages;
-    bwtest::FailingStep failing(point);
-    outcome.result = op.run(dir);
-    outcome.steps = failing.Passed();
-    outcome.texts = messages.texts();
-    outcome.told = outcome.result == 0 || bwtest::ToldFailure(messages, success);
-    return outcome;
+  row.after = [&](const std::wstring& dir) {
+    EveryShelfOpened(dir);
+    after = ReadLibrary(dir);
   };
-  int steps = 0;
-  {
-    bwtest::TempDir d;
-    fresh(d);
-    const Outcome outcome = runFailingAt(d.path(), 0);
-    steps = outcome.steps;
-    success = outcome.texts;
-  }
-  ASSERT_GT(steps, 0) << opName << ": no step to fail";
-  for (int point : bwtest::SpreadPoints(steps, op.failures)) {
-    bwtest::TempDir d;
-    fresh(d);
-    const Outcome outcome = runFailingAt(d.path(), point);
-    const std::string where = opName + ", step " + std::to_string(point) + " of " + std::to_string(steps) + " failed";
-    const Library found = CheckAfterEnd(d.path(), op, before, after, where, outcome.told);
-    EXPECT_TRUE(outcome.told || found.shelves == after.shelves)
-        << where << ": reported as done, but the library is not the one the operation makes:" << Describe(found);
-  }
+  row.check = [&](const std::wstring& dir, const std::string& where, bool told) -> std::string {
+    const Library found = CheckAfterEnd(dir, op, before, after, where, told);
+    return found.shelves == after.shelves ? "" : "the library is not the one the operation makes:" + Describe(found);
+  };
+  bwtest::RunCrashTableRow(row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ManagerCrash, ::testing::Range(0, int(Operations().size())),
                          [](const testing::TestParamInfo<int>& info) {
-                           std::wstring name = Operations()[size_t(info.param)].name;
-                           std::string out;
-                           for (wchar_t c : name) out += iswalnum(c) ? char(c) : '_';
-                           return out;
+                           return bwtest::CrashRowTestName(Operations()[size_t(info.param)].name);
                          });
 
 }  // namespace
