@@ -2,7 +2,7 @@
 # Installs what is missing, builds every tree and runs every test: the Wine
 # suite (64-bit programs, each test program on a virtual display of its own)
 # and the host suite (sanitizers, fuzz targets). The 32-bit programs are
-# compiled only. Prints the time of the build and of each suite.
+# compiled only, beside the Wine suite. Prints the time of each step.
 # Before all that, the includes are checked against the layers
 # (tools/check-includes.py, docs/architecture.md).
 #   tools/test.sh                    everything
@@ -12,8 +12,8 @@ source "$(dirname "$0")/env.sh"
 # The layers first: a wrong-way include fails the run before anything builds.
 "$BW_ROOT/tools/check-includes.py" "$BW_ROOT"
 "$BW_ROOT/tools/setup.sh"
-"$BW_ROOT/tools/build.sh" win64 win32 host
-echo "time: build $SECONDS s"
+"$BW_ROOT/tools/build.sh" win64
+echo "time: build win64 $SECONDS s"
 
 # The Wine suite runs its test programs side by side, each in a slot of its
 # own (tools/wine-test.sh: a display and a copy of the prepared prefix), as
@@ -61,11 +61,28 @@ run_suite() {
   echo "time: $name suite $((SECONDS - start)) s"
 }
 
-# The Wine suite first, on its own: its window tests wait for each step of a
-# program for a few seconds at most, so no new test program starts while the
-# machine's load is over twice its cores (BW_WINE_LOAD; other work on a
-# shared machine).
-run_suite wine "$BW_BUILD/win64" "$wine_jobs" --test-load "${BW_WINE_LOAD:-$(($(nproc) * 2))}"
+# The Wine suite, and the 32-bit and host trees built meanwhile at the
+# lowest priority: the window tests spend most of their time waiting for the
+# programs they drive, and the build takes what the cores leave idle (on 2
+# cores these two trees were a quarter of the whole run, one step after
+# another). The window tests wait for each step of a program for a few
+# seconds at most, so no new test program starts while the machine's load is
+# over three times its cores (BW_WINE_LOAD; the build's jobs count in it, as
+# does other work on a shared machine).
+other_log=$(mktemp)
+build_start=$SECONDS
+nice -n 19 "$BW_ROOT/tools/build.sh" win32 host >"$other_log" 2>&1 &
+other_pid=$!
+run_suite wine "$BW_BUILD/win64" "$wine_jobs" --test-load "${BW_WINE_LOAD:-$(($(nproc) * 3))}"
+other_status=0
+wait "$other_pid" || other_status=$?
+cat "$other_log"
+rm -f "$other_log"
+echo "time: build win32 host, beside the Wine suite, done $((SECONDS - build_start)) s after its start"
+if ((other_status)); then
+  echo "tests: the 32-bit or host build failed; no host suite" >&2
+  exit 1
+fi
 
 # Then the host suite, with the fuzz targets beside it: all at once, one
 # process each, at the lowest priority, so that they take the time the cores
