@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth x11-utils
   nasm dpkg-dev
-  locales fonts-ipafont-gothic
+  locales fonts-ipafont-gothic fonts-liberation2
   fonts-wine
   libimage-exiftool-perl
   python3 openssl
@@ -88,14 +88,17 @@ fi
 #    two seconds for one each time a window is shown or destroyed;
 #  - the Japanese face names the programs ask for, on the IPA font, so that
 #    Japanese text shows in screenshots;
-#  - the interface fonts linked to the IPA font, as a Windows system with
-#    Japanese support links them to its Japanese font: Japanese file and
-#    shelf names and the Japanese edition's texts draw on an English system
-#    too, not as empty boxes;
+#  - Arial, which the programs draw their own texts in on an English system,
+#    on Liberation Sans (the same widths), so that Latin text in it keeps
+#    Arial's metrics;
+#  - the interface fonts and Arial linked to the IPA font, as a Windows
+#    system with Japanese support links them to its Japanese font: Japanese
+#    file and shelf names and the Japanese edition's texts draw on an English
+#    system too, not as empty boxes;
 #  - no debugger for a crashed program: it would wait for one forever instead
 #    of letting the program end with its failure.
 # A prefix made earlier gets them too: the mark is new when they change.
-settings_mark="$WINEPREFIX/.bw-settings-4"
+settings_mark="$WINEPREFIX/.bw-settings-5"
 if [ ! -f "$settings_mark" ]; then
   echo "setup: prefix settings for the window tests"
   reg=$(mktemp --suffix=.reg)
@@ -113,6 +116,7 @@ Windows Registry Editor Version 5.00
 "Managed"="N"
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Arial"="Liberation Sans"
 "ＭＳ ゴシック"="IPAGothic"
 "ＭＳ Ｐゴシック"="IPAPGothic"
 "MS Gothic"="IPAGothic"
@@ -129,13 +133,17 @@ Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]
 REG
+      # Wine looks a link up by the name of the face it draws, so Arial's is
+      # under Liberation Sans, one for each of its styles.
       for face in "Tahoma" "Tahoma Bold" "Microsoft Sans Serif" "MS Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" \
-        "Segoe UI" "Segoe UI Bold" "Lucida Sans Unicode"; do
+        "Segoe UI" "Segoe UI Bold" "Lucida Sans Unicode" \
+        "Liberation Sans" "Liberation Sans Bold" "Liberation Sans Italic" "Liberation Sans Bold Italic"; do
         printf '"%s"=hex(7):%s,00,00\n' "$face" "$japanese_link"
       done
-      # No links for faces the prefix does not hold (Arial, Times New Roman,
-      # Courier New): Wine then draws their Latin text in the linked Japanese
-      # face too, which a Windows system never does.
+      # No links for faces the prefix does not hold (Times New Roman, Courier
+      # New): Wine then draws their Latin text in the linked Japanese face
+      # too, which a Windows system never does. Nor under Arial's own name,
+      # which Wine does not look up for the face standing in.
       for face in "Arial" "Arial Bold" "Times New Roman" "Times New Roman Bold" "Courier New" "Courier New Bold"; do
         printf '"%s"=-\n' "$face"
       done

@@ -227,13 +227,20 @@ TEST_F(RtfEditor, FormatsApplyToTheSelectionAndTheSavedTextKeepsThem) {
     bwtest::PumpUntil([&] { return EditText(edit).find(L'\t') != std::wstring::npos; });
     EXPECT_EQ(EditText(edit).substr(0, 12), L"Hello world\t");
     EXPECT_EQ(GetFocus(), edit);
-    // The caret stands behind the tab, at the next tab stop: a space after
-    // the last letter, in either language.
+    // The caret stands behind the tab, at the first tab stop after the last
+    // letter (the stops are half an inch apart from the text's left edge),
+    // in either language.
     UpdateWindow(edit);
-    POINT caret = {}, afterWorld = CharPosition(edit, 11), afterTab = CharPosition(edit, 12);
+    POINT caret = {}, start = CharPosition(edit, 0), afterWorld = CharPosition(edit, 11),
+          afterTab = CharPosition(edit, 12);
     EXPECT_TRUE(GetCaretPos(&caret));
     EXPECT_LE(std::abs(caret.x - afterTab.x), 1) << caret.x << " " << afterTab.x;
-    EXPECT_GT(afterTab.x - afterWorld.x, 8) << afterWorld.x;
+    HDC screen = GetDC(nullptr);
+    const int tabStop = GetDeviceCaps(screen, LOGPIXELSX) / 2;
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(afterTab.x, afterWorld.x);
+    EXPECT_LE(afterTab.x - afterWorld.x, tabStop) << afterWorld.x << " " << afterTab.x;
+    EXPECT_EQ((afterTab.x - start.x) % tabStop, 0) << start.x << " " << afterTab.x;
     SendMessageW(edit, EM_SETSEL, 0, 5);
     UpdateWindow(edit);  // the selection as the user sees it
     bwtest::SaveWindowScreenshot(dlg, L"rich_text_editor" + Lang());

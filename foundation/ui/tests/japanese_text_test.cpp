@@ -29,7 +29,9 @@ struct InterfaceFont {
 };
 
 // The fonts the system draws its own parts in (title bars, menus, message
-// boxes, status bars, list column captions, dialogs).
+// boxes, status bars, list column captions, dialogs), and Arial, which the
+// programs draw their own title bars, shelf names and tips in on an English
+// system.
 std::vector<InterfaceFont> InterfaceFonts() {
   NONCLIENTMETRICSW metrics = {sizeof metrics};
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -44,12 +46,16 @@ std::vector<InterfaceFont> InterfaceFonts() {
     const char* name;
     const wchar_t* face;
     LONG weight;
+    bool italic = false;
   };
   for (const Face& f : {Face{"dialog", L"MS Shell Dlg", FW_NORMAL}, Face{"dialog 2", L"MS Shell Dlg 2", FW_NORMAL},
-                        Face{"Tahoma", L"Tahoma", FW_NORMAL}, Face{"Tahoma bold", L"Tahoma", FW_BOLD}}) {
+                        Face{"Tahoma", L"Tahoma", FW_NORMAL}, Face{"Tahoma bold", L"Tahoma", FW_BOLD},
+                        Face{"Arial", L"Arial", FW_NORMAL}, Face{"Arial bold", L"Arial", FW_BOLD},
+                        Face{"Arial italic", L"Arial", FW_NORMAL, true}}) {
     LOGFONTW lf = {};
     lf.lfHeight = -13;
     lf.lfWeight = f.weight;
+    lf.lfItalic = f.italic;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy_s(lf.lfFaceName, f.face);
     fonts.push_back({f.name, CreateFontIndirectW(&lf), true});
@@ -119,6 +125,27 @@ TEST(JapaneseText, EveryInterfaceFontDrawsEachCharacterInItsOwnShape) {
   DestroyWindow(window);
   for (const InterfaceFont& f : fonts)
     if (f.owned) DeleteObject(f.font);
+}
+
+// Latin text in Arial keeps Arial's own widths (font units, at an em of 2048
+// pixels) with Japanese linked to it, so that texts wrap and tab stops fall
+// where a Windows system puts them.
+TEST(JapaneseText, LatinTextInArialKeepsArialWidths) {
+  HFONT font = CreateFontW(-2048, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(screen, LF_FACESIZE, face);
+  SIZE hello = {};
+  GetTextExtentPoint32W(screen, L"Hello world", 11, &hello);
+  INT digit = 0;
+  GetCharWidth32W(screen, L'0', L'0', &digit);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(font);
+  EXPECT_STREQ(face, L"Arial");
+  EXPECT_EQ(hello.cx, 10130);
+  EXPECT_EQ(digit, 1139);
 }
 
 }  // namespace
