@@ -15,12 +15,11 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/wide_text.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {
 
-std::wstring ToWide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-std::u16string ToU16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 std::wstring Lower(std::wstring s) {
   for (wchar_t& c : s) c = wchar_t(towlower(c));

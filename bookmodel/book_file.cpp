@@ -14,12 +14,11 @@
 #include "foundation/processes.h"
 #include "foundation/random_id.h"
 #include "foundation/recorded_temporary_file.h"
+#include "foundation/wide_text.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {
 
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 BookPageRenderer& PageRendererOverride() {
   static BookPageRenderer renderer;
@@ -31,7 +30,7 @@ class Win32FileReader : public StreamFileReader {
   ~Win32FileReader() override { Close(); }
   Status Open(const std::u16string& path, uint64_t& size) override {
     Close();
-    const std::wstring name = W(path);
+    const std::wstring name = ToWide(path);
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD error = GetLastError();
@@ -175,7 +174,7 @@ int PageFailed(const ReplacingFileSink& out, BookFileFailure& failure) {
 int StreamFailed(const ReplacingFileSink& out, const StreamFailure& stream, BookFileFailure& failure) {
   if (out.Failed()) return WriteFailed(failure, out.Error());
   failure.kind = stream.kind == StreamFailure::kTooLarge ? BookFileFailure::kTooLarge : BookFileFailure::kUnreadable;
-  failure.file = W(stream.path);
+  failure.file = ToWide(stream.path);
   return 0;
 }
 
@@ -196,27 +195,27 @@ EditableBookContent CollectEditableContent(CBook& book) {
   for (int i = 0, n = book.GetImageCount(); i < n; ++i) {
     CFrame* frame = book.GetImageFrame(i);
     if (!frame || !frame->IsUsed()) continue;
-    c.photos.push_back({U16(FileNameOf(frame->m_strPhotoPath)), U16(frame->m_strPhotoPath), U16(frame->m_strInfoPath)});
+    c.photos.push_back({ToU16(FileNameOf(frame->m_strPhotoPath)), ToU16(frame->m_strPhotoPath), ToU16(frame->m_strInfoPath)});
   }
   std::wstring music;
   book.GetBgmPath(music);
-  c.music = U16(music);
-  c.userLayout = U16(book.GetLayoutFilePath());
+  c.music = ToU16(music);
+  c.userLayout = ToU16(book.GetLayoutFilePath());
   for (const auto& r : book.m_arrClipArts) c.clipArts.push_back(*r);
   for (const auto& r : book.m_arrShapes) c.shapes.push_back(*r);
   for (const auto& r : book.m_arrLinks) c.links.push_back(*r);
   for (const auto& r : book.m_arrAddFiles) {
-    std::wstring file = W(r->path);
+    std::wstring file = ToWide(r->path);
     if (file.find_first_of(L"\\/") == std::wstring::npos) file = JoinPath(book.GetAddFolder(), file);
-    c.addFiles.push_back({*r, U16(file)});
+    c.addFiles.push_back({*r, ToU16(file)});
   }
-  c.frontCover = U16(book.GetFrontCoverPath());
-  c.spine = U16(book.GetSpinePath());
-  c.backCover = U16(book.GetBackCoverPath());
+  c.frontCover = ToU16(book.GetFrontCoverPath());
+  c.spine = ToU16(book.GetSpinePath());
+  c.backCover = ToU16(book.GetBackCoverPath());
   if (book.m_nEdition == 2 || book.m_nEdition == 9) {
     std::vector<std::wstring> files;
     ListFolder(book.GetDrawingFolder(), files, false, false);
-    for (const std::wstring& f : files) c.drawings.push_back({U16(FileNameOf(f)), U16(f)});
+    for (const std::wstring& f : files) c.drawings.push_back({ToU16(FileNameOf(f)), ToU16(f)});
   }
   return c;
 }
@@ -227,7 +226,7 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, con
   ReplacingFileSink out(path, request);
   if (!out.IsOpen()) return WriteFailed(failed, out.Error());
   EditableBookContent content = CollectEditableContent(book);
-  content.newId = U16(MakeRandomIdW());
+  content.newId = ToU16(MakeRandomIdW());
   Win32FileReader files;
   const auto progress = OpenBookProgress(nullptr, int(content.photos.size()) + 4, false);
   StreamFailure failure;
@@ -239,7 +238,7 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, con
                                 failure);
   if (!ok) return StreamFailed(out, failure, failed);
   if (!out.Commit()) return CommitFailed(out, failed);
-  if (outBookId) *outBookId = W(content.newId);
+  if (outBookId) *outBookId = ToWide(content.newId);
   return 1;
 }
 
@@ -266,7 +265,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
   ReplacingFileSink out(path, request);
   if (!out.IsOpen()) return WriteFailed(failed, out.Error());
 
-  const std::u16string id = U16(MakeRandomIdW());
+  const std::u16string id = ToU16(MakeRandomIdW());
   auto rendering = std::make_unique<_BOOKPROFILE>(book.m_profile);
   rendering->SetBookId(id);
   const int spreads = std::min(book.GetSpreadCount(), kWebBookMaxSpreads);
@@ -285,7 +284,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
   uint64_t musicSize = 0;
   if (!FileSize(music, musicSize) || musicSize > kWebBookMaxMusicSize) {
     WriteU32(out, 0);
-  } else if (!copier.CopyWithLength(U16(music), nullptr, failure)) {
+  } else if (!copier.CopyWithLength(ToU16(music), nullptr, failure)) {
     return StreamFailed(out, failure, failed);
   }
 
@@ -312,7 +311,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
       return error && !out.Failed() ? WriteFailed(failed, error) : PageFailed(out, failed);
     }
     uint64_t size = 0;
-    bool copied = FileSize(file, size) && copier.CopyWithLength(U16(file), nullptr, failure);
+    bool copied = FileSize(file, size) && copier.CopyWithLength(ToU16(file), nullptr, failure);
     // The page's own copy; what stays goes with the folder.
     DeleteFileW(file.c_str());
     if (!copied) return PageFailed(out, failed);
@@ -324,18 +323,18 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
         if (m.mediaKind == kMediaNone) continue;
         SpreadRect r = {scale(m.rect.left, w, renderedWidth), scale(m.rect.top, h, renderedHeight),
                         scale(m.rect.right, w, renderedWidth), scale(m.rect.bottom, h, renderedHeight)};
-        if (!FileSize(m.file, size)) return StreamFailed(out, {StreamFailure::kUnreadable, U16(m.file)}, failed);
-        WriteMediaEntryHead(out, U16(FileNameOf(m.file)), m.showControls, r);
-        if (!copier.CopyWithLength(U16(m.file), nullptr, failure)) return StreamFailed(out, failure, failed);
+        if (!FileSize(m.file, size)) return StreamFailed(out, {StreamFailure::kUnreadable, ToU16(m.file)}, failed);
+        WriteMediaEntryHead(out, ToU16(FileNameOf(m.file)), m.showControls, r);
+        if (!copier.CopyWithLength(ToU16(m.file), nullptr, failure)) return StreamFailed(out, failure, failed);
       }
       for (const auto& add : book.m_arrAddFiles) {
-        std::wstring file = W(add->path);
+        std::wstring file = ToWide(add->path);
         if (file.find_first_of(L"\\/") == std::wstring::npos) file = JoinPath(book.GetAddFolder(), file);
         if (add->spread != p || GetMediaKind(file) == kMediaNone) continue;
-        if (!FileSize(file, size)) return StreamFailed(out, {StreamFailure::kUnreadable, U16(file)}, failed);
-        WriteMediaEntryHead(out, U16(FileNameOf(file)), add->showControls,
+        if (!FileSize(file, size)) return StreamFailed(out, {StreamFailure::kUnreadable, ToU16(file)}, failed);
+        WriteMediaEntryHead(out, ToU16(FileNameOf(file)), add->showControls,
                             SpreadRectToPixels(add->rect, w, h, rightToLeft));
-        if (!copier.CopyWithLength(U16(file), nullptr, failure)) return StreamFailed(out, failure, failed);
+        if (!copier.CopyWithLength(ToU16(file), nullptr, failure)) return StreamFailed(out, failure, failed);
       }
     }
     progress->SetPos(p + 4);
@@ -347,7 +346,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
   for (const auto& l : book.m_arrLinks) links.push_back(*l);
   WriteObjectBlock(links, out);
   if (!out.Commit()) return CommitFailed(out, failed);
-  if (outBookId) *outBookId = W(id);
+  if (outBookId) *outBookId = ToWide(id);
   return 1;
 }
 

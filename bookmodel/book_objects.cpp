@@ -6,6 +6,7 @@
 #include "bookmodel/book_data.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ void Erase(std::vector<std::unique_ptr<Record>>& records, int i) {
 
 SpreadRect FromRect(const RECT& r) { return {int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom)}; }
 
-std::u16string ToU16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 }  // namespace
 

@@ -13,10 +13,10 @@ namespace {
 bool g_layoutWritesRefused = false;
 
 // The whole file, freed when it goes.
-struct FileBytes {
+struct LayoutFileBytes {
   unsigned char* data = nullptr;
   size_t size = 0;
-  ~FileBytes() { free(data); }
+  ~LayoutFileBytes() { free(data); }
   bool Load(const std::wstring& path) { return PathExists(path) == kPathFile && LoadFileData(path, data, size); }
 };
 }  // namespace
@@ -24,7 +24,7 @@ struct FileBytes {
 void SetLayoutWritesRefused(bool refused) { g_layoutWritesRefused = refused; }
 
 int ReadLayoutFile(std::vector<CFramePos>& positions, const std::wstring& path, _PAGENUMSTYLE* style) {
-  FileBytes file;
+  LayoutFileBytes file;
   if (!file.Load(path)) return 0;
   LayoutFileResult result = ParseLayoutFile(file.data, file.size, positions, style);
   if (result == LayoutFileResult::kUnsupportedVersion)
@@ -33,7 +33,7 @@ int ReadLayoutFile(std::vector<CFramePos>& positions, const std::wstring& path, 
 }
 
 int ReadOldLayoutFile(std::vector<CFramePos>& positions, const std::wstring& path) {
-  FileBytes file;
+  LayoutFileBytes file;
   if (!file.Load(path)) return 0;
   return ParseOldLayoutFile(file.data, file.size, positions) == LayoutFileResult::kRead ? 1 : 0;
 }

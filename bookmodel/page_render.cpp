@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "bookmodel/book.h"
+#include "bookmodel/portable/book_profile.h"
 #include "foundation/drawing.h"
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/rich_text.h"
+#include "foundation/wide_text.h"
 
 HBITMAP ResourceBitmap(int id) {
   static std::map<int, HBITMAP> loaded;
@@ -43,9 +45,7 @@ constexpr COLORREF kHintGrey = RGB(192, 192, 192);
 // otherwise ask for gigabytes).
 constexpr int64_t kMaxDrawPixels = int64_t(64) << 20;
 
-bool IsLedgerEdition(int edition) { return edition == 2 || edition == 7 || edition == 9; }
 bool OnSpread(int32_t recordSpread, int index) { return recordSpread == index || recordSpread < 0; }
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 RECT ToRect(const SpreadRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 RECT Moved(RECT r, int dx, int dy) {
   OffsetRect(&r, dx, dy);
@@ -391,7 +391,7 @@ void Renderer::ObjectLayer() {
   for (const auto& add : book->m_arrAddFiles) {
     if (!OnSpread(add->Spread(), index)) continue;
     const RECT rect = ToDc(ToRect(SpreadRectToPixels(add->rect, w, h, rtl)));
-    const std::wstring path = Wide(add->path);
+    const std::wstring path = ToWide(add->path);
     if (path.empty() || IsRectEmpty(&rect)) continue;
     if (GetMediaKind(path) != kMediaNone) {
       // The page viewer hosts attached media from the book's array; a book
@@ -609,7 +609,7 @@ void Renderer::CoverLayer() {
       const RECT inset = {area.left + w / 10, area.top + h / 10, area.right - w / 10, area.bottom - h / 10};
       SetTextColor(dc, COLORREF(profile.TitleColour() & 0xFFFFFF));
       SetBkMode(dc, TRANSPARENT);
-      DrawVerticalText(book->GetTitleFont(), dc, inset, Wide(profile.Title()));
+      DrawVerticalText(book->GetTitleFont(), dc, inset, ToWide(profile.Title()));
     }
     return;
   }
@@ -642,23 +642,23 @@ void Renderer::DrawLedgerCover(const RECT& area) {
     ScopedFont font(dc, book->GetHeadingFont(), maxFont);
     SetTextColor(dc, COLORREF(profile.U32(profile_offset::kHeadingColour) & 0xFFFFFF));
     RECT r = band(0);
-    const std::wstring heading = Wide(profile.Text(profile_offset::kLedgerHeading, kLedgerLabelUnits));
+    const std::wstring heading = ToWide(profile.Text(profile_offset::kLedgerHeading, kLedgerLabelUnits));
     DrawTextW(dc, heading.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   const size_t labelOffsets[5] = {profile_offset::kLedgerLabelRow1, profile_offset::kLedgerLabelRow2,
                                   profile_offset::kLedgerLabelRow3, profile_offset::kLedgerLabelRow4,
                                   profile_offset::kLedgerLabelRow5};
-  const std::wstring values[5] = {Wide(profile.Text(profile_offset::kLedgerRow1Value, kProfileTextUnits)),
-                                  Wide(profile.Title()),
-                                  Wide(profile.Text(profile_offset::kLedgerRow3Value, kProfileTextUnits)),
-                                  Wide(profile.Text(profile_offset::kLedgerRow4Value, kProfileTextUnits)),
-                                  Wide(profile.Author())};
+  const std::wstring values[5] = {ToWide(profile.Text(profile_offset::kLedgerRow1Value, kProfileTextUnits)),
+                                  ToWide(profile.Title()),
+                                  ToWide(profile.Text(profile_offset::kLedgerRow3Value, kProfileTextUnits)),
+                                  ToWide(profile.Text(profile_offset::kLedgerRow4Value, kProfileTextUnits)),
+                                  ToWide(profile.Author())};
   int valueX = frame.left;
   {
     ScopedFont font(dc, book->GetAuthorFont(), maxFont);
     SetTextColor(dc, COLORREF(profile.AuthorColour() & 0xFFFFFF));
     for (int row = 1; row <= 5; ++row) {
-      const std::wstring label = Wide(profile.Text(labelOffsets[row - 1], kLedgerLabelUnits));
+      const std::wstring label = ToWide(profile.Text(labelOffsets[row - 1], kLedgerLabelUnits));
       const SIZE s = TextSize(dc, label);
       const RECT r = band(row);
       TextOutW(dc, r.left + s.cy, r.top + (r.bottom - r.top - s.cy) / 2, label.c_str(), int(label.size()));
@@ -743,8 +743,8 @@ void Renderer::DrawCoverTexts(const RECT& area) {
     DrawTextW(dc, b.text.c_str(), -1, &r, wrap | DT_CALCRECT);
     b.size = {std::min<LONG>(r.right - r.left, maxWidth), r.bottom - r.top};
   };
-  Block title{showTitle ? Wide(profile.Title()) : L"", book->GetTitleFont(), COLORREF(profile.TitleColour() & 0xFFFFFF)};
-  Block author{showAuthor ? Wide(profile.Author()) : L"", book->GetAuthorFont(),
+  Block title{showTitle ? ToWide(profile.Title()) : L"", book->GetTitleFont(), COLORREF(profile.TitleColour() & 0xFFFFFF)};
+  Block author{showAuthor ? ToWide(profile.Author()) : L"", book->GetAuthorFont(),
                COLORREF(profile.AuthorColour() & 0xFFFFFF)};
   for (Block* b : {&title, &author})
     if (!b->text.empty()) {
@@ -778,7 +778,7 @@ void Renderer::DrawCoverTexts(const RECT& area) {
                                ? DefaultFont(ah / 40)
                                : FromPortable(profile.Font(profile_offset::kPublisherFont));
   CImg pubImage;
-  const std::wstring pubText = Wide(profile.PublisherText());
+  const std::wstring pubText = ToWide(profile.PublisherText());
   SIZE pubSize = {0, 0};
   if (profile.PublisherKind() == 1) {
     const std::wstring pubPath = book->GetPublisherImagePath();

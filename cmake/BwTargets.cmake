@@ -27,10 +27,29 @@ function(bw_test_code)
   endif()
 endfunction()
 
+# The product's libraries compile in batches of 8 files, each batch one unit
+# (CMake's unity build): the system headers, most of a file's compile time,
+# are read once a batch, which halves the build. So names local to a file
+# (anonymous namespaces) must differ from those of the files beside it; the
+# host tree still compiles each platform-free file alone.
+function(bw_batched)
+  if(WIN32)
+    foreach(target IN LISTS ARGN)
+      get_target_property(kind ${target} TYPE)
+      if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 macro(bw_setup_windows_build)
   enable_language(RC)
   bw_common_flags()
   add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800)
+  # In a batch (bw_batched) GCC takes a file's own types for another file's
+  # and warns where a lambda holds one: no fault there.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   # Static runtime: the programs are copied to discs and must start alone.
   add_link_options(-static -static-libgcc -static-libstdc++)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -100,6 +119,7 @@ function(bw_library name)
     endforeach()
     if(win_sources)
       add_library(${name} STATIC ${win_sources})
+      bw_batched(${name} ${name}_portable)
       target_link_libraries(${name} PUBLIC ${name}_portable ${ARG_DEPENDS} ${ARG_SYSTEM_LIBS})
     else()
       add_library(${name} INTERFACE)

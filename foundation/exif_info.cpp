@@ -6,6 +6,7 @@
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
@@ -77,7 +78,6 @@ std::u16string FromAnsi(const std::string& bytes) {
   return text;
 }
 
-std::u16string AsU16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 void CopyText(wchar_t (&out)[256], const std::u16string& text) {
   const size_t n = std::min<size_t>(text.size(), 255);
@@ -90,7 +90,7 @@ bool ReadRows(const std::wstring& path, std::vector<ExifRow>& rows) {
   if (!file.ok()) return false;
   std::wstring name;
   GetPathFileName(path, name);
-  return ReadExifRows(file, AsU16(name), SystemExifLanguage(), FromAnsi, rows);
+  return ReadExifRows(file, ToU16(name), SystemExifLanguage(), FromAnsi, rows);
 }
 
 }  // namespace

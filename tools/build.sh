@@ -19,7 +19,7 @@ for tree in "${trees[@]}"; do
     win64) args=(-DCMAKE_TOOLCHAIN_FILE="$BW_ROOT/cmake/toolchain-x86_64-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     win32)
       # As shipped: optimised, without debugging information (nothing runs
-      # or is debugged here; the information was a tenth of its compile time).
+      # or is debugged here).
       args=(-DCMAKE_TOOLCHAIN_FILE="$BW_ROOT/cmake/toolchain-i686-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=Release
             "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
       targets=(--target Pagewright Shelfwright Discscribe Rozizu)

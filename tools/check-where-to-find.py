@@ -21,7 +21,7 @@ from source_tree import run_check, tree_files
 
 SECTION = '## Where to find a subject'
 SOURCES = ('.h', '.hpp', '.inl', '.c', '.cpp')
-NOT_NAMED = re.compile(r'(^|/)(tests|fuzz|bench|testing|program)/|/program_main\.cpp$')
+NOT_NAMED = re.compile(r'(^|/)(tests|fuzz|bench|testing|program)/')
 
 
 def bullets(text):

@@ -127,8 +127,9 @@ void FillEditionLabels(_BOOKPROFILE& profile, int edition) {
   }
 }
 
-namespace {
 bool IsLedgerEdition(int edition) { return edition == 2 || edition == 7 || edition == 9; }
+
+namespace {
 const char16_t kGothic[] = u"ＭＳ ゴシック";
 const char16_t kMincho[] = u"ＭＳ 明朝";
 

@@ -198,6 +198,9 @@ static_assert(sizeof(_BOOKPROFILE) == kProfileSize);
 // shown spread -2, ledger photo -1, 4404 = 1024, rich-text zoom 8).
 void InitNewProfile(_BOOKPROFILE& profile, const std::function<uint8_t()>& randomByte);
 
+// Editions 2, 7 and 9 are ledgers: labelled photo records, not free layouts.
+bool IsLedgerEdition(int edition);
+
 // The six ledger labels of editions 2, 7 and 9: empty ones get the edition's
 // default, and each is cut at its 20th code unit.
 void FillEditionLabels(_BOOKPROFILE& profile, int edition);

@@ -21,6 +21,7 @@
 #include "foundation/paths.h"
 #include "foundation/rich_text.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/wide_text.h"
 
 using namespace pixeltest;
 
@@ -778,7 +779,6 @@ bool SameFrameInfos(const FrameInfoArray& a, const FrameInfoArray& b) {
   return true;
 }
 
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -807,7 +807,7 @@ TEST(PageRender, KeptSpreadGivesTheWholeRendersPixels) {
     auto add = std::make_unique<_SPADD>();
     const int left = 5500 + 1400 * int(t.book.m_arrAddFiles.size());
     add->rect = {left, 6500, left + 1200, 9000};
-    add->path = U16(*path);
+    add->path = ToU16(*path);
     t.book.m_arrAddFiles.push_back(std::move(add));
   }
   auto link = std::make_unique<_SPLINK>();

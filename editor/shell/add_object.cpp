@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "editor/dialogs/rtf_dlg.h"
+#include "bookmodel/portable/book_profile.h"
 #include "editor/shell/add_object_dlgs.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/pagewright_app.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr COLORREF kShapeColour = RGB(255, 0, 0);
 
-bool IsLedgerEdition(int edition) { return edition == 2 || edition == 7 || edition == 9; }
 
 // The file to add, chosen in the system's open dialog.
 bool ChooseFileToAdd(HWND owner, std::wstring& path) {
@@ -47,14 +47,14 @@ bool WriteShortcut(const std::wstring& url, std::wstring& path) {
 }
 
 // A temporary file that is gone when the flow ends, however it ends.
-class TemporaryFile {
+class TemporaryUrlFile {
  public:
-  explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
+  explicit TemporaryUrlFile(std::wstring path) : path_(std::move(path)) {}
+  ~TemporaryUrlFile() {
     if (!path_.empty() && PathExists(path_) == kPathFile) DeleteFileForce(path_);
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  TemporaryUrlFile(const TemporaryUrlFile&) = delete;
+  TemporaryUrlFile& operator=(const TemporaryUrlFile&) = delete;
 
  private:
   std::wstring path_;
@@ -187,7 +187,7 @@ bool CChildView::AddFileObject() {
   } else if (!ChooseFileToAdd(hwnd(), path)) {
     return false;
   }
-  TemporaryFile temporary(shortcut);
+  TemporaryUrlFile temporary(shortcut);
 
   const int spreadW = 2 * book->m_profile.PageWidthForUse(), spreadH = book->m_profile.PageHeightForUse();
   SIZE size = {0, 0};
@@ -206,7 +206,7 @@ bool CChildView::AddTextObject() {
   CBookWnd* book = TheBookWnd();
   std::wstring path;
   MakeTempFileName(path, L".rtf");
-  TemporaryFile temporary(path);  // the book keeps its own copy
+  TemporaryUrlFile temporary(path);  // the book keeps its own copy
   CMyRtfDlg editor(hwnd(), path, CMyRtfDlg::kModeObject);
   if (editor.DoModal(hwnd()) != IDOK || PathExists(path) != kPathFile) return false;
   std::vector<std::wstring> extensions;

@@ -7,6 +7,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
 #include "bookmodel/page_render.h"
+#include "bookmodel/portable/book_profile.h"
 #include "bookmodel/portable/spread_objects.h"
 #include "foundation/drawing.h"
 #include "foundation/img.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr COLORREF kItemFrame = RGB(192, 192, 192);
 constexpr int kItemPadding = 8;
 
-bool IsLedgerEdition(int edition) { return edition == 2 || edition == 7 || edition == 9; }
 
 struct ObjectRadio {
   int id;

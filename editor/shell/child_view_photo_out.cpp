@@ -20,6 +20,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/wide_text.h"
 #include "framework/clipboard.h"
 #include "resources/disc_output_ids.h"
 #include "resources/editor_ids.h"
@@ -32,8 +33,6 @@ PhotoChooser& Chooser() {
   return chooser;
 }
 
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 uint64_t TimeValue(const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 FILETIME FileTime(uint64_t v) { return FILETIME{DWORD(v), DWORD(v >> 32)}; }
@@ -75,7 +74,7 @@ bool IsBlankEntry(const std::wstring& bookFolder, const std::wstring& path) {
   std::wstring folder, name;
   GetPathFolder(path, folder);
   GetPathFileName(path, name);
-  return IsBlankEntryName(U16(name)) && _wcsicmp(JoinPath(folder, L"").c_str(), JoinPath(bookFolder, L"").c_str()) == 0 &&
+  return IsBlankEntryName(ToU16(name)) && _wcsicmp(JoinPath(folder, L"").c_str(), JoinPath(bookFolder, L"").c_str()) == 0 &&
          PathExists(path) == 0;
 }
 
@@ -247,8 +246,8 @@ void CChildView::CopyImagesToClipboard() {
       std::wstring photoName, infoName;
       GetPathFileName(photo.path, photoName);
       GetPathFileName(info.path, infoName);
-      ClipFileIn photoIn{U16(photoName), photo.times, photoBytes.data(), photoBytes.size()};
-      ClipFileIn infoIn{U16(infoName), info.times, infoBytes.data(), infoBytes.size()};
+      ClipFileIn photoIn{ToU16(photoName), photo.times, photoBytes.data(), photoBytes.size()};
+      ClipFileIn infoIn{ToU16(infoName), info.times, infoBytes.data(), infoBytes.size()};
       AppendImageClipRecord(block, photoIn, info.size ? &infoIn : nullptr);
     }
   } catch (const std::bad_alloc&) {
@@ -301,7 +300,7 @@ void CChildView::PasteImagesFromClipboard() {
   std::wstring notWritten;
   DWORD error = 0;
   for (const ClipRecord& record : read.records) {
-    std::wstring target = JoinPath(temp, Wide(record.photo.name));
+    std::wstring target = JoinPath(temp, ToWide(record.photo.name));
     MakeUniquePath(target);
     if (!WriteClipFile(target, block.data(), record.photo)) {
       error = GetLastError();
@@ -311,7 +310,7 @@ void CChildView::PasteImagesFromClipboard() {
     files.push_back(target);
     if (!record.hasSide) continue;
     std::wstring side = target, sideExt;
-    GetPathExt(Wide(record.side.name), sideExt);
+    GetPathExt(ToWide(record.side.name), sideExt);
     ReplacePathExt(sideExt, side);
     if (PathExists(side)) continue;
     if (!WriteClipFile(side, block.data(), record.side) && notWritten.empty()) {

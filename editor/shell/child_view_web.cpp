@@ -62,12 +62,12 @@ bool Confirmed(HWND owner, const std::wstring& text) {
 }
 
 // The temporary book file goes whichever way the upload ends.
-class TemporaryFile {
+class TemporaryBookFile {
  public:
-  TemporaryFile() { MakeTempFileName(path_, L".tmp"); }
-  ~TemporaryFile() { Delete(); }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  TemporaryBookFile() { MakeTempFileName(path_, L".tmp"); }
+  ~TemporaryBookFile() { Delete(); }
+  TemporaryBookFile(const TemporaryBookFile&) = delete;
+  TemporaryBookFile& operator=(const TemporaryBookFile&) = delete;
   const std::wstring& path() const { return path_; }
   // Our own file in the temporary folder: one that cannot go holds only a copy.
   void Delete() {
@@ -160,7 +160,7 @@ void CChildView::UploadWebBook(HWND parent) {
   if (IsJapaneseSystem() && ShowMessageBox(parent, LoadResourceString(IDS_WEB_SLOW_LINE_JA), MB_YESNO) != IDYES) return;
 
   book->StopBgm();
-  TemporaryFile file;
+  TemporaryBookFile file;
   BookFileRequest request;
   request.book = book;
   request.flags = kBookFileWeb;

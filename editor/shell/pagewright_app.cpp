@@ -21,14 +21,13 @@
 #include "foundation/step_times.h"
 #include "foundation/ui/delayed_progress.h"
 #include "foundation/ui/progress_window.h"
+#include "foundation/wide_text.h"
 #include "resources/editor_ids.h"
 
 namespace {
 
 CPagewrightApp* g_app = nullptr;
 
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 bool LongPathOf(const std::wstring& path, std::wstring& out) {
   wchar_t buffer[MAX_PATH] = {};
@@ -64,7 +63,7 @@ EditionFacts GatherEditionFacts(const std::wstring& programFolder, const std::ws
   std::wstring name;
   GetPathFileName(programPath, name);
   GetPathWithoutExt(name, name);
-  facts.programName = U16(name);
+  facts.programName = ToU16(name);
   return facts;
 }
 
@@ -72,17 +71,17 @@ void CPagewrightApp::ChooseEdition() {
   EditionFacts facts = GatherEditionFacts(m_strProgramFolder, m_strProgramPath);
   EditionChoice choice = DecideEdition(facts);
   m_nEdition = choice.edition;
-  m_strTitle = Wide(choice.title).substr(0, 255);
+  m_strTitle = ToWide(choice.title).substr(0, 255);
   m_bReadOnlyCopy = choice.readOnlyCopy;
   if (!choice.imageClipboardFormat.empty())
-    m_cfImages = RegisterClipboardFormatW(Wide(choice.imageClipboardFormat).c_str());
+    m_cfImages = RegisterClipboardFormatW(ToWide(choice.imageClipboardFormat).c_str());
   if (choice.version == VersionSource::kManagerFile)
     GetFileVersion(m_strProgramFolder + L"SHELFWRIGHT.BIN", &m_dwVersionMS, &m_dwVersionLS);
   else if (choice.version == VersionSource::kOwnFile)
     GetFileVersion(m_strProgramPath, &m_dwVersionMS, &m_dwVersionLS);
-  m_strWebFolder = Wide(choice.webFolder);
-  m_strBookWord = Wide(choice.bookWord);
-  m_strImageWord = Wide(choice.imageWord);
+  m_strWebFolder = ToWide(choice.webFolder);
+  m_strBookWord = ToWide(choice.bookWord);
+  m_strImageWord = ToWide(choice.imageWord);
 }
 
 bool CPagewrightApp::InitInstance() {
@@ -155,23 +154,23 @@ bool CPagewrightApp::InitInstance() {
 
 bool CPagewrightApp::OpenFromCommandLine() {
   StartEnvironment env;
-  env.programFolder = U16(m_strProgramFolder);
+  env.programFolder = ToU16(m_strProgramFolder);
   env.longPath = [](const std::u16string& path, std::u16string& out) {
     std::wstring longPath;
-    if (!LongPathOf(Wide(path), longPath)) return false;
-    out = U16(longPath);
+    if (!LongPathOf(ToWide(path), longPath)) return false;
+    out = ToU16(longPath);
     return true;
   };
-  env.fileExists = [](const std::u16string& path) { return PathExists(Wide(path)) == kPathFile; };
+  env.fileExists = [](const std::u16string& path) { return PathExists(ToWide(path)) == kPathFile; };
   env.loadForViewing = [this](const std::u16string& file) {
     m_pBook->m_strShelfDir.clear();
-    GetPathFolder(Wide(file), m_pBook->m_strBookDir);
-    return LoadBookData(m_pBook.get(), Wide(file), nullptr, TRUE) != 0;
+    GetPathFolder(ToWide(file), m_pBook->m_strBookDir);
+    return LoadBookData(m_pBook.get(), ToWide(file), nullptr, TRUE) != 0;
   };
-  env.folderAcceptsNewFile = [](const std::u16string& folder) { return IsFolderWritable(Wide(folder)); };
+  env.folderAcceptsNewFile = [](const std::u16string& folder) { return IsFolderWritable(ToWide(folder)); };
 
   const bool hasArgument = m_args.size() > 1;
-  StartPlan plan = PlanStart(hasArgument, hasArgument ? U16(m_args[1]) : std::u16string(), env);
+  StartPlan plan = PlanStart(hasArgument, hasArgument ? ToU16(m_args[1]) : std::u16string(), env);
   switch (plan.mode) {
     case StartMode::kInvalidPath:
       ShowMessageBox(nullptr, LoadStringPair(IDS_INVALID_PARAMETER_JA, IDS_INVALID_PARAMETER_EN), MB_ICONINFORMATION);
@@ -183,8 +182,8 @@ bool CPagewrightApp::OpenFromCommandLine() {
       return true;
     case StartMode::kEditBookFolder:
       m_pBook->m_bOwnFolder = 1;
-      m_pBook->m_strShelfDir = Wide(plan.shelfDir);
-      m_pBook->m_strBookDir = Wide(plan.bookDir);
+      m_pBook->m_strShelfDir = ToWide(plan.shelfDir);
+      m_pBook->m_strBookDir = ToWide(plan.bookDir);
       return true;
     case StartMode::kEditDefaultBook:
       // A failed try of the copy below the program leaves nothing behind.
@@ -198,19 +197,19 @@ bool CPagewrightApp::OpenFromCommandLine() {
 
 void CPagewrightApp::ApplySwitches() {
   std::vector<std::u16string> args;
-  for (const std::wstring& a : m_args) args.push_back(U16(a));
+  for (const std::wstring& a : m_args) args.push_back(ToU16(a));
   StartSwitches s = ParseSwitches(args);
   m_nManagerWnd = s.managerWindow;
   m_nLinkServer = s.linkServer;
   m_nLinkClient = s.linkClient;
-  m_strImportDir = Wide(s.importDir);
+  m_strImportDir = ToWide(s.importDir);
   m_nStartSpread = s.startSpread;
   m_bSlideshow = s.slideshow;
   // Before the book window is made: in a slideshow it has no navigation bar
   // and takes no input of its own.
   CBookWnd::SetSlideshowMode(m_bSlideshow != 0);
   std::wstring root;
-  if (s.bookRootGiven && LongPathOf(Wide(s.bookRoot), root)) m_strDataRoot = root;
+  if (s.bookRootGiven && LongPathOf(ToWide(s.bookRoot), root)) m_strDataRoot = root;
   if (s.recycle) {
     m_pRecycleFolder = new CRecycleFolder(m_strDataRoot);
     m_pBook->m_pRecycleFolder = m_pRecycleFolder;

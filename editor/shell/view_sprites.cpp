@@ -15,20 +15,20 @@ struct StripKind {
   const wchar_t* const* labels;  // null: glyphs
 };
 
-const wchar_t* const kBottomJ[] = {L"追加", L"削除", L"", L"並べ替え", L"開く"};
-const wchar_t* const kBottomE[] = {L"Add", L"Delete", L"", L"Sort", L"Open"};
-const wchar_t* const kRowJ[] = {L"写真帳の設定", L"ブックの設定", L"実際のサイズで表示", L"管理ウィンドウに戻る"};
-const wchar_t* const kRowE[] = {L"Book Settings", L"Book Settings", L"Actual Size", L"Manager"};
-const wchar_t* const kLargeJ[] = {L"スライドショー", L"Webブック",         L"印刷",
+const wchar_t* const kBottomTextsJ[] = {L"追加", L"削除", L"", L"並べ替え", L"開く"};
+const wchar_t* const kBottomTextsE[] = {L"Add", L"Delete", L"", L"Sort", L"Open"};
+const wchar_t* const kRowTextsJ[] = {L"写真帳の設定", L"ブックの設定", L"実際のサイズで表示", L"管理ウィンドウに戻る"};
+const wchar_t* const kRowTextsE[] = {L"Book Settings", L"Book Settings", L"Actual Size", L"Manager"};
+const wchar_t* const kLargeTextsJ[] = {L"スライドショー", L"Webブック",         L"印刷",
                                   L"ブックCD(DVD)",  L"写真帳CD(DVD)",     L"電子納品CD(DVD)",
                                   L"ブックファイル", L"写真帳ファイル",   L"出版する"};
-const wchar_t* const kLargeE[] = {L"Slideshow",     L"Web Book",  L"Print",     L"Book CD(DVD)", L"Book CD(DVD)",
+const wchar_t* const kLargeTextsE[] = {L"Slideshow",     L"Web Book",  L"Print",     L"Book CD(DVD)", L"Book CD(DVD)",
                                   L"Book CD(DVD)",  L"Book File", L"Book File", L"Publish"};
 
 const StripKind kStrips[] = {
-    {612, 9, 160, 24, kLargeJ}, {622, 9, 160, 24, kLargeE}, {613, 5, 70, 18, kBottomJ},
-    {621, 5, 70, 18, kBottomE}, {614, 6, 17, 17, nullptr},  {615, 16, 18, 18, nullptr},
-    {631, 4, 160, 24, kRowJ},   {632, 4, 160, 24, kRowE},
+    {612, 9, 160, 24, kLargeTextsJ}, {622, 9, 160, 24, kLargeTextsE}, {613, 5, 70, 18, kBottomTextsJ},
+    {621, 5, 70, 18, kBottomTextsE}, {614, 6, 17, 17, nullptr},  {615, 16, 18, 18, nullptr},
+    {631, 4, 160, 24, kRowTextsJ},   {632, 4, 160, 24, kRowTextsE},
 };
 
 HFONT MakeFont(int height, int weight) {

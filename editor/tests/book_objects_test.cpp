@@ -23,6 +23,7 @@
 #include "editor/viewers/page_wnd.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/wide_text.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "resources/book_objects_ids.h"
@@ -31,7 +32,6 @@
 namespace {
 
 std::wstring Lang() { return IsJapaneseSystem() ? L"_ja" : L"_en"; }
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 // Spread 0 of a three-spread book holds one object of each kind, all in
 // spread units; the attached files lie in the book's "add" folder.
@@ -447,7 +447,7 @@ TEST_F(BookObjects, EachMenuCommandChangesTheDataFile) {
   EXPECT_NE(text, kNoteRect);
 
   // Deleting: the attached file goes with its file.
-  std::wstring notePath = Wide(b.book->m_arrAddFiles[0]->path);
+  std::wstring notePath = ToWide(b.book->m_arrAddFiles[0]->path);
   RightClick(b.At(2000, 1300), ID_OBJ_DELETE_LINK);  // the link's new place, over the clip art
   RightClick(b.At(2500, 3000), ID_OBJ_DELETE_CLIPART);
   RightClick(shape, ID_OBJ_DELETE_SHAPE);
@@ -473,7 +473,7 @@ TEST_F(BookObjects, CopyAndPasteInTheSameBookMakeAFileOfItsOwn) {
   ASSERT_EQ(saved->m_arrAddFiles.size(), 4u);
   std::wstring add = b.book->GetAddFolder();
   // Free names as the book's unique names go: a counter before the extension.
-  std::wstring first = Wide(saved->m_arrAddFiles[2]->path), second = Wide(saved->m_arrAddFiles[3]->path);
+  std::wstring first = ToWide(saved->m_arrAddFiles[2]->path), second = ToWide(saved->m_arrAddFiles[3]->path);
   std::wstring firstFolder, secondFolder;
   GetPathFolder(first, firstFolder);
   GetPathFolder(second, secondFolder);
@@ -505,10 +505,10 @@ TEST_F(BookObjects, CopyInOneEditorAndPasteInAnotherWithAnotherBook) {
   ASSERT_EQ(LoadBookData(&pasted, other, nullptr, FALSE), 1);
   ASSERT_EQ(pasted.m_arrAddFiles.size(), 1u);
   const _SPADD& file = *pasted.m_arrAddFiles[0];
-  EXPECT_EQ(Wide(file.path), JoinPath(pasted.GetAddFolder(), L"note.rtf"));
+  EXPECT_EQ(ToWide(file.path), JoinPath(pasted.GetAddFolder(), L"note.rtf"));
   EXPECT_EQ(file.spread, 0);
   EXPECT_EQ(file.rect, kNoteRect);
-  EXPECT_EQ(bwtest::ReadBytes(Wide(file.path)), bwtest::ReadBytes(JoinPath(b.book->GetAddFolder(), L"note.rtf")));
+  EXPECT_EQ(bwtest::ReadBytes(ToWide(file.path)), bwtest::ReadBytes(JoinPath(b.book->GetAddFolder(), L"note.rtf")));
 }
 
 bwtest::MessageRecorder* g_coordMessages = nullptr;

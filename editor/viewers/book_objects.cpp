@@ -19,6 +19,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/rich_text.h"
+#include "foundation/wide_text.h"
 #include "framework/clipboard.h"
 #include "framework/controls.h"
 #include "framework/mouse_loop.h"
@@ -54,8 +55,6 @@ geometry::Rect G(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 RECT W(const geometry::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 RECT W(const SpreadRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 SpreadRect S(const geometry::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-std::u16string Narrow16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 bool Moved(POINT start, POINT now) { return std::hypot(double(now.x - start.x), double(now.y - start.y)) > kDragThreshold; }
 
@@ -88,7 +87,7 @@ struct CBookWnd::ObjectUnderPoint {
 
 bool CBookWnd::IsAttachedFile(const std::wstring& path) const {
   for (const auto& file : m_arrAddFiles) {
-    if (file && Wide(file->path) == path) return true;
+    if (file && ToWide(file->path) == path) return true;
   }
   return false;
 }
@@ -194,7 +193,7 @@ bool CBookWnd::ClickObject(UINT message) {
     case kObjectAttachment: {
       int result = DragAddFile(index);
       _SPADD* file = At(m_arrAddFiles, index);
-      if (result == -1 && file && GetMediaKind(Wide(file->path)) == kMediaNone) Viewer()(Wide(file->path), true);
+      if (result == -1 && file && GetMediaKind(ToWide(file->path)) == kMediaNone) Viewer()(ToWide(file->path), true);
       return result != 0;
     }
     case kObjectLink:
@@ -350,7 +349,7 @@ void CBookWnd::ActivateLink(int index) {
     if (link->target >= bookview::kFrontCover && link->target < GetSpreadCount()) GoToSpread(link->target, TRUE);
     return;
   }
-  std::wstring address = Wide(link->address);
+  std::wstring address = ToWide(link->address);
   if (GetMediaKind(address) != kMediaNone) {
     if (!m_pPageWnd->hwnd()) return;
     RECT client;
@@ -436,7 +435,7 @@ bool CBookWnd::OnRButtonDown(POINT client) {
       switch (kind) {
         case kObjectAttachment: {
           const _SPADD* file = At(m_arrAddFiles, index);
-          std::wstring path = file ? Wide(file->path) : L"";
+          std::wstring path = file ? ToWide(file->path) : L"";
           int media = GetMediaKind(path);
           if (media == kMediaWindowsVideo || media == kMediaQuickTime)
             add(ID_OBJ_SHOW_CONTROLS, IDS_OBJ_SHOW_CONTROLS_JA, IDS_OBJ_SHOW_CONTROLS_EN, file->showControls != 0);
@@ -538,7 +537,7 @@ void CBookWnd::EditCoordinates(bool link, int index) {
 // After the edit the object takes the size of its text (plus 4 pixels each
 // way) at the spread's natural size, keeping its top-left corner.
 void CBookWnd::EditAttachedText(int index) {
-  std::wstring path = Wide(m_arrAddFiles[size_t(index)]->path);
+  std::wstring path = ToWide(m_arrAddFiles[size_t(index)]->path);
   m_bModalOpen = 1;
   INT_PTR result = m_dialogs.editRichText ? m_dialogs.editRichText(hwnd(), path, false) : IDCANCEL;
   m_bModalOpen = 0;
@@ -588,7 +587,7 @@ void CBookWnd::CopyObject() {
       object.attachment = *m_arrAddFiles[size_t(i)];
       unsigned char* data = nullptr;
       size_t size = 0;
-      if (!LoadFileData(Wide(object.attachment.path), data, size)) return;
+      if (!LoadFileData(ToWide(object.attachment.path), data, size)) return;
       try {
         object.fileBytes.assign(data, data + size);
       } catch (const std::bad_alloc&) {
@@ -654,7 +653,7 @@ void CBookWnd::PasteObject() {
         break;
       case objclip::kAttachment: {
         std::wstring folder = GetAddFolder();
-        std::wstring target = JoinPath(folder, Wide(objclip::PlainFileName(object->attachment.path)));
+        std::wstring target = JoinPath(folder, ToWide(objclip::PlainFileName(object->attachment.path)));
         if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
         MakeUniquePath(target);
         if (PathExists(folder) != kPathFolder || int(target.size()) > kMaxRecordPath) break;
@@ -663,7 +662,7 @@ void CBookWnd::PasteObject() {
           break;
         }
         object->attachment.spread = spread;
-        object->attachment.path = Narrow16(target);
+        object->attachment.path = ToU16(target);
         m_arrAddFiles.push_back(std::make_unique<_SPADD>(object->attachment));
         break;
       }

@@ -19,6 +19,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/portable/geometry.h"
+#include "foundation/wide_text.h"
 #include "framework/callback_guard.h"
 #include "framework/mouse_loop.h"
 
@@ -45,7 +46,6 @@ AddressOpener& Opener() {
   return opener;
 }
 
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 RECT ToRect(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -380,7 +380,7 @@ void CBookWnd::Redraw(HDC dc) {
 }
 
 void CBookWnd::UpdateCaption() {
-  std::wstring title = Wide(m_profile.Title());
+  std::wstring title = ToWide(m_profile.Title());
   if (title.empty()) title = IsJapaneseSystem() ? L"題名未設定" : L"no title";
   HWND target = nullptr;
   if (IsViewerMode()) {
@@ -682,7 +682,7 @@ bool CBookWnd::OnLButtonDown(UINT flags, POINT client) {
   RECT page = PageRect();
   POINT inPage = {client.x - page.left, client.y - page.top};
   if (PublisherLinkRect(&link) && Contains(link, inPage)) {
-    Opener()(hwnd(), Wide(m_profile.PublisherAddress()));
+    Opener()(hwnd(), ToWide(m_profile.PublisherAddress()));
     return true;
   }
   if (ClickObject(WM_LBUTTONDOWN)) return true;

@@ -41,7 +41,7 @@ bool PrimaryDown() {
   return IsPrimaryButtonDown() || (GetKeyState(key) & 0x8000) != 0;
 }
 
-RECT ToRect(const geometry::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+RECT ToWinRect(const geometry::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
 
@@ -333,7 +333,7 @@ void CFlipAnimation::AddToFrameRegion(const std::vector<geometry::Rect>& rects) 
   RECT bounds = {};
   auto* out = reinterpret_cast<RECT*>(data.data() + sizeof(RGNDATAHEADER));
   for (size_t i = 0; i < rects.size(); ++i) {
-    out[i] = ToRect(rects[i]);
+    out[i] = ToWinRect(rects[i]);
     UnionRect(&bounds, &bounds, &out[i]);
   }
   header->rcBound = bounds;

@@ -24,11 +24,11 @@ constexpr COLORREF kSelectedColour = RGB(255, 234, 238);
 constexpr COLORREF kMarkedColour = RGB(255, 255, 128);
 constexpr COLORREF kRowColour = RGB(229, 234, 238);
 constexpr COLORREF kTextColour = RGB(96, 96, 96);
-constexpr COLORREF kLabelColour = RGB(88, 123, 194);
+constexpr COLORREF kNameColour = RGB(88, 123, 194);
 
 constexpr int kSlotX = 34;
 constexpr int kBoxInset = 3;
-constexpr int kDragThreshold = 6;
+constexpr int kListDragThreshold = 6;
 constexpr DWORD kScrollInterval = 250;
 constexpr int kDragAlphaPercent = 75;
 
@@ -255,7 +255,7 @@ void CImgList::DrawRow(HDC dc, int index, int width, int height, bool selected) 
   TEXTMETRICW tm = {};
   GetTextMetricsW(dc, &tm);
   const int lineHeight = tm.tmHeight > 0 ? int(tm.tmHeight) : 12;
-  DrawTextAt(dc, 4, (height - lineHeight) / 2, FormatText(L"%d", index + 1), kLabelColour);
+  DrawTextAt(dc, 4, (height - lineHeight) / 2, FormatText(L"%d", index + 1), kNameColour);
 
   const RECT box = PictureBox(level);
   const TraceStep step("list: row drawn");
@@ -284,7 +284,7 @@ void CImgList::DrawRow(HDC dc, int index, int width, int height, bool selected) 
     const int column = TextColumn(level);
     int y = (height - lineHeight * int(lines.size())) / 2;
     for (const InfoLine& line : lines) {
-      DrawTextAt(dc, column, y, line.label, line.HasValue() ? kLabelColour : kTextColour);
+      DrawTextAt(dc, column, y, line.label, line.HasValue() ? kNameColour : kTextColour);
       if (line.HasValue()) DrawTextAt(dc, column + labelWidth, y, FitValue(dc, line.value, valueSpace), kTextColour);
       y += lineHeight;
     }
@@ -353,7 +353,7 @@ void CImgList::DragImage(POINT start) {
     POINT p = msg.pt;
     if (!dragging) {
       const double distance = std::hypot(double(p.x - start.x), double(p.y - start.y));
-      if (distance <= kDragThreshold) return true;
+      if (distance <= kListDragThreshold) return true;
       startDrag();
     }
     RECT viewRect = {};

@@ -315,7 +315,7 @@ void CPageWnd::CreateSpreadControls() {
   for (const auto& file : m_pBook->m_arrAddFiles)
     if (file && file->spread == shown) files.push_back(*file);
   for (const _SPADD& file : files) {
-    SpreadRect px = SpreadRectToPixels(file.rect, client.right, client.bottom, rtl);
+    ::SpreadRect px = SpreadRectToPixels(file.rect, client.right, client.bottom, rtl);
     RECT r = {px.left, px.top, px.right, px.bottom};
     created = CreateMediaControl(std::wstring(file.path.begin(), file.path.end()), r, file.showControls) != 0 ||
               created;

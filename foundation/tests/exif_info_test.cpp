@@ -12,6 +12,7 @@
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_cases.h"
 #include "foundation/tests/portable/exif_test_builder.h"
+#include "foundation/wide_text.h"
 
 using namespace exiftest;
 
@@ -19,7 +20,6 @@ namespace {
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 struct Row {
   int32_t kind;
@@ -90,7 +90,7 @@ TEST(ExifInfo, CaseTableFromFiles) {
       std::vector<Row> expected = {{1, ja ? L"ファイル名" : L"File Name", path.substr(path.rfind(L'\\') + 1)}};
       const std::u16string& value = ja ? c.jaValue : c.enValue;
       if (!value.empty()) {
-        expected.push_back({c.where == Where::kMain ? 1 : 2, W(ja ? c.jaLabel : c.enLabel), W(value)});
+        expected.push_back({c.where == Where::kMain ? 1 : 2, ToWide(ja ? c.jaLabel : c.enLabel), ToWide(value)});
       }
       std::vector<Row> rows;
       EXPECT_EQ(Read(path, rows), 1);

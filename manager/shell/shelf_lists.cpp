@@ -13,6 +13,7 @@
 #include "foundation/drawing.h"
 #include "foundation/messages.h"
 #include "foundation/ui/mov_wnd.h"
+#include "foundation/wide_text.h"
 #include "framework/mouse_loop.h"
 #include "manager/storage/book_entry.h"
 #include "manager/storage/shelf.h"
@@ -32,7 +33,8 @@ constexpr DWORD kScrollDelay = 250;      // milliseconds in a scroll zone per st
 constexpr int kDragPictureOpacity = 75;  // percent
 constexpr size_t kMaxTipChars = 2048;
 
-bool IsLedgerEdition(int edition) { return edition == 2 || edition == 9; }
+// Editions whose shelf lists show their books as ledger rows.
+bool HasLedgerRows(int edition) { return edition == 2 || edition == 9; }
 
 std::wstring ByLanguage(const wchar_t* japanese, const wchar_t* english) {
   return IsJapaneseSystem() ? japanese : english;
@@ -95,7 +97,6 @@ void DrawTextAt(HDC dc, int x, int y, const std::wstring& text, COLORREF colour)
   TextOutW(dc, x, y, text.c_str(), int(text.size()));
 }
 
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Line breaks in a one-line value become blanks.
 std::wstring OneLine(std::wstring text) {
@@ -111,7 +112,7 @@ std::wstring OneLine(std::wstring text) {
 uint16_t InfoCode(const CBks& shelf) { return shelf.m_info.size() >= 2 ? GetLE16(shelf.m_info.data()) : 0; }
 std::wstring InfoText(const CBks& shelf) {
   if (shelf.m_info.size() < 4) return {};
-  return Wide(GetUtf16Field(shelf.m_info.data() + 2, (shelf.m_info.size() - 2) / 2));
+  return ToWide(GetUtf16Field(shelf.m_info.data() + 2, (shelf.m_info.size() - 2) / 2));
 }
 
 // Selects a font into a DC for the lifetime of the object.
@@ -149,7 +150,7 @@ int ItemAtClientPoint(HWND list, POINT client) {
 
 }  // namespace
 
-int ShelfRowHeight(int edition) { return IsLedgerEdition(edition) ? 40 : 20; }
+int ShelfRowHeight(int edition) { return HasLedgerRows(edition) ? 40 : 20; }
 
 std::wstring FitWithDots(HDC dc, const std::wstring& text, int width, bool* shortened) {
   if (shortened) *shortened = false;
@@ -188,8 +189,8 @@ std::vector<std::pair<std::wstring, std::wstring>> BookRowLines(CBook& book, int
   std::vector<std::pair<std::wstring, std::wstring>> lines;
   if (edition == 2 || edition == 7 || edition == 9) {
     auto ledger = [&](size_t label, size_t value) {
-      std::wstring text = OneLine(Wide(profile.Text(value, kProfileTextUnits)));
-      lines.emplace_back(Wide(profile.Text(label, kLedgerLabelUnits)) + L":",
+      std::wstring text = OneLine(ToWide(profile.Text(value, kProfileTextUnits)));
+      lines.emplace_back(ToWide(profile.Text(label, kLedgerLabelUnits)) + L":",
                          text.empty() ? L"設定されていません" : text);
     };
     ledger(profile_offset::kLedgerLabelRow1, profile_offset::kLedgerRow1Value);
@@ -203,7 +204,7 @@ std::vector<std::pair<std::wstring, std::wstring>> BookRowLines(CBook& book, int
   } else {
     const std::wstring notDefined = ByLanguage(L"設定されていません", L"not defined");
     auto value = [&](const std::u16string& text) {
-      std::wstring v = OneLine(Wide(text));
+      std::wstring v = OneLine(ToWide(text));
       return v.empty() ? notDefined : v;
     };
     lines.emplace_back(ByLanguage(L"タイトル:", L"Title:"), value(profile.Title()));
@@ -411,7 +412,7 @@ LONG COwnerDrawList::RunDrag(POINT press, const DragSpec& spec) {
 
 bool CBksList::Create(HWND parent, const RECT& rect, UINT id) {
   if (!COwnerDrawList::Create(parent, rect, id)) return false;
-  if (IsLedgerEdition(options().edition) && tooltip_.Create(hwnd())) {
+  if (HasLedgerRows(options().edition) && tooltip_.Create(hwnd())) {
     SendMessageW(tooltip_.hwnd(), TTM_SETMAXTIPWIDTH, 0, LPARAM(kMaxTipChars));
   }
   return true;
@@ -454,7 +455,7 @@ bool CBksList::OnNotify(NMHDR& header, LRESULT& result) {
 std::wstring CBksList::ToolTipText(int index) const {
   const int edition = options().edition;
   const CBks* shelf = Shelf(index);
-  if (!shelf || !IsLedgerEdition(edition)) return {};
+  if (!shelf || !HasLedgerRows(edition)) return {};
   if (edition == 9 && InfoCode(*shelf) == 1000) return {};
   std::wstring title;
   shelf->GetTitle(title);
@@ -495,7 +496,7 @@ void CBksList::DrawRow(HDC dc, int index, void* data, const RECT& row, bool sele
     std::wstring count = FormatText(L"%d", shelf.m_nBookCount);
     DrawTextAt(dc, width - 4 - TextSize(dc, count).cx, 2, count, kTextColour);
   }
-  if (IsLedgerEdition(options().edition)) {
+  if (HasLedgerRows(options().edition)) {
     FontScope font(dc, ListFont(10));
     DrawTextAt(dc, 38, 22, OneLine(InfoText(shelf)), kInfoColour);
   }

@@ -15,12 +15,10 @@
 
 namespace {
 
-bool Japanese() { return IsJapaneseSystem(); }
-
 // Whether the button exists in this edition and case.
 bool ButtonExists(int id) {
   const CShelfwrightApp* app = TheApp();
-  const bool disc = app->m_bDataBeside != 0, ja = Japanese();
+  const bool disc = app->m_bDataBeside != 0, ja = IsJapaneseSystem();
   const int e = app->m_nEdition;
   switch (id) {
     case IDC_EXIT:
@@ -46,7 +44,7 @@ bool ButtonExists(int id) {
 // The tooltip of a button by the system language and edition.
 std::wstring ButtonTip(int id) {
   const int e = TheApp()->m_nEdition;
-  const bool ja = Japanese();
+  const bool ja = IsJapaneseSystem();
   auto bookTip = [&](const wchar_t* verbJa, const wchar_t* en) -> std::wstring {
     if (!ja) return en;
     std::wstring word = (e == 2 || e == 9) ? L"工事写真台帳" : e == 7 ? L"写真帳" : L"本";
@@ -146,7 +144,7 @@ HWND CChildView::MakeButton(int id) {
 }
 
 void CChildView::CreateControls() {
-  const bool ja = Japanese();
+  const bool ja = IsJapaneseSystem();
   m_font = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                        ja ? L"ＭＳ ゴシック" : L"Arial");
   m_pBkBrush = CreateSolidBrush(kListBackground);
@@ -225,7 +223,7 @@ void CChildView::LayoutControls() {
     x += 70 + g;
   }
 
-  const bool ja = Japanese();
+  const bool ja = IsJapaneseSystem();
   x = W - 25;
   MoveControl(IDC_EXIT, x, 6, 17, 17);
   for (int id : {IDC_MINIMIZE, IDC_MANUAL, IDC_UPDATE, IDC_HOMEPAGE, IDC_SETTINGS}) {
@@ -280,7 +278,7 @@ bool CChildView::DrawButton(DRAWITEMSTRUCT& item) {
   if (item.CtlType != ODT_BUTTON) return false;
   const ButtonSpec* spec = FindButton(int(item.CtlID));
   if (!spec) return false;
-  HBITMAP strip = ShellStripBitmap(Japanese() ? spec->stripJa : spec->stripEn);
+  HBITMAP strip = ShellStripBitmap(IsJapaneseSystem() ? spec->stripJa : spec->stripEn);
   if (!strip) return false;
   const SIZE cell = ShellStripCell(spec->stripJa);
   const int sx = spec->cell * cell.cx, sy = (item.itemState & ODS_SELECTED) ? cell.cy : 0;

@@ -23,8 +23,6 @@
 
 namespace {
 
-bool Japanese() { return IsJapaneseSystem(); }
-
 void OpenWebPage(HWND owner, const std::wstring& page) { OpenWebAddress(owner, MakerWebUrl(page)); }
 
 // "name (*.EXT)|*.EXT||" as the file dialog wants it: parts separated by NULs.
@@ -151,7 +149,7 @@ void CChildView::OnNewShelf() {
 
 void CChildView::OnDeleteShelf() {
   if (SelectedShelf() < 0) return;
-  const std::wstring question = Japanese() ? LoadResourceString(IDS_ASK_DELETE_SHELF_JA)
+  const std::wstring question = IsJapaneseSystem() ? LoadResourceString(IDS_ASK_DELETE_SHELF_JA)
                                            : LoadResourceString(IDS_ASK_DELETE_SHELF_EN);
   if (!AskYesNo(question)) return;
   DetachLists();
@@ -229,7 +227,7 @@ void CChildView::OnSaveShelfFile() {
     return;
   }
   const std::wstring question =
-      Japanese() ? FormatText(LoadResourceString(IDS_ASK_SAVE_SHELF_FILE_JA).c_str(), app->m_strBookWord.c_str())
+      IsJapaneseSystem() ? FormatText(LoadResourceString(IDS_ASK_SAVE_SHELF_FILE_JA).c_str(), app->m_strBookWord.c_str())
                  : LoadResourceString(IDS_ASK_SAVE_SHELF_FILE_EN);
   if (!AskYesNo(question)) return;
   std::wstring proposed;
@@ -237,7 +235,7 @@ void CChildView::OnSaveShelfFile() {
   if (proposed.empty()) proposed = L"bookshelf";
   std::wstring path;
   const std::wstring filter =
-      Japanese() ? L"本棚ファイル (*.Q7RBKS)|*.Q7RBKS||" : L"Bookshelf File (*.Q7BKS)|*.Q7BKS||";
+      IsJapaneseSystem() ? L"本棚ファイル (*.Q7RBKS)|*.Q7RBKS||" : L"Bookshelf File (*.Q7BKS)|*.Q7BKS||";
   if (!ChooseFile(true, proposed, path, filter, L"q7bks")) return;
   DetachLists();
   m_store->ExportShelfFile(path);
@@ -248,7 +246,7 @@ void CChildView::OnSaveShelfFile() {
 void CChildView::OnLoadBookFile() {
   if (SelectedShelf() < 0) return;
   std::wstring path;
-  const std::wstring filter = Japanese() ? L"ブックファイル (*.Q7FOLIO)|*.Q7FOLIO||" : L"Book File (*.Q7FOLIO)|*.Q7FOLIO||";
+  const std::wstring filter = IsJapaneseSystem() ? L"ブックファイル (*.Q7FOLIO)|*.Q7FOLIO||" : L"Book File (*.Q7FOLIO)|*.Q7FOLIO||";
   if (!ChooseFile(false, L"", path, filter, L"q7folio")) return;
   ImportIfBookFile(path);
 }
@@ -263,7 +261,7 @@ void CChildView::OnLoadShelfFile() {
     filter = L"本棚ファイル (*.Q7OBKS)|*.Q7OBKS||";
     ext = L"q7obks";
   } else {
-    filter = Japanese() ? L"本棚ファイル (*.Q7RBKS)|*.Q7RBKS||" : L"Bookshelf File (*.Q7BKS)|*.Q7BKS||";
+    filter = IsJapaneseSystem() ? L"本棚ファイル (*.Q7RBKS)|*.Q7RBKS||" : L"Bookshelf File (*.Q7BKS)|*.Q7BKS||";
     ext = L"q7bks";
   }
   std::wstring path;
@@ -273,7 +271,7 @@ void CChildView::OnLoadShelfFile() {
 
 void CChildView::OnHomePage() {
   const int e = TheApp()->m_nEdition;
-  const bool ja = Japanese();
+  const bool ja = IsJapaneseSystem();
   std::wstring page;
   switch (e) {
     case 1: page = ja ? L"q7lumen/q7lumen.html" : L"q7lumen/q7lumen_e.html"; break;
@@ -289,7 +287,7 @@ void CChildView::OnHomePage() {
 void CChildView::OnManual() {
   CShelfwrightApp* app = TheApp();
   const int e = app->m_nEdition;
-  const bool ja = Japanese();
+  const bool ja = IsJapaneseSystem();
   if (ja && (e == 1 || e == 2 || e == 3 || e == 7 || e == 9)) {
     const std::wstring local = app->ProgramFolder() + L"manual\\index.html";
     if (PathExists(local) == kPathFile) {

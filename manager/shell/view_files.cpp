@@ -21,8 +21,6 @@
 
 namespace {
 
-bool Japanese() { return IsJapaneseSystem(); }
-
 constexpr size_t kMaxDroppedFiles = 10000;
 
 }  // namespace
@@ -87,7 +85,7 @@ void CChildView::OnDropFiles(HDROP drop) {
       ++imported;
     }
   }
-  if (!files.empty() && imported == 0 && Japanese()) {
+  if (!files.empty() && imported == 0 && IsJapaneseSystem()) {
     CShelfwrightApp* app = TheApp();
     ShowMessageBox(hwnd(),
                    FormatText(LoadResourceString(IDS_CANNOT_DROP_HERE_JA).c_str(), app->m_strImageWord.c_str(),

@@ -13,12 +13,6 @@
 #include "resources/manager_ids.h"
 #include "resources/manager_shell_ids.h"
 
-namespace {
-
-bool Japanese() { return IsJapaneseSystem(); }
-
-}  // namespace
-
 void CChildView::Paint() {
   PAINTSTRUCT ps;
   HDC screen = BeginPaint(hwnd(), &ps);
@@ -47,7 +41,7 @@ void CChildView::DrawBanner(HDC dc, int width) {
     SelectObject(src, old);
     DeleteDC(src);
   }
-  const wchar_t* face = Japanese() ? L"ＭＳ ゴシック" : L"Arial";
+  const wchar_t* face = IsJapaneseSystem() ? L"ＭＳ ゴシック" : L"Arial";
   HFONT bold = CreateFontW(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
   HFONT plain = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
   SetBkMode(dc, TRANSPARENT);
@@ -76,7 +70,7 @@ void CChildView::DrawBanner(HDC dc, int width) {
 
 void CChildView::DrawTexts(HDC dc) {
   [[maybe_unused]] const auto [W, H, A, d] = MetricsOf(hwnd());
-  const bool ja = Japanese();
+  const bool ja = IsJapaneseSystem();
   CShelfwrightApp* app = TheApp();
   HGDIOBJ oldFont = SelectObject(dc, m_font);
   SetBkMode(dc, TRANSPARENT);

@@ -10,12 +10,11 @@
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/wide_text.h"
 #include "manager/storage/storage_env.h"
 
 namespace {
 
-std::u16string ToU16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-std::wstring ToWide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::wstring FileNameOf(const std::wstring& path) {
   std::wstring name;

@@ -34,7 +34,6 @@ namespace {
 // write: with pieces of several megabytes a copy ran at a third of the speed.
 constexpr size_t kShelfCopyPiece = 256 << 10;
 
-bool IsFolder(const std::wstring& path) { return PathExists(path) == kPathFolder; }
 
 template <class T>
 void Rotate(std::vector<T>& items, int from, int to) {
@@ -128,7 +127,7 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
     auto shelf = std::make_unique<CBks>();
     shelf->Load(folders[size_t(i)]);
     shelf->m_nBookCount = CompactShelfFolders(folders[size_t(i)]);
-    if (m_bUpdateFlag && IsFolder(NumberedPath(folders[size_t(i)], 0))) {
+    if (m_bUpdateFlag && PathExists(NumberedPath(folders[size_t(i)], 0)) == kPathFolder) {
       CBok first(m_settings.edition, m_settings.useRegIni);
       LoadBookData(first.m_pBook.get(), NumberedPath(folders[size_t(i)], 0), nullptr, FALSE, nullptr, false);
     }
@@ -188,7 +187,7 @@ int CShelfStore::DeleteShelf() {
   if (s < 0 || s >= int(m_arrShelves.size())) return 0;
   ClearBooks();
   const std::wstring folder = ShelfFolder(s);
-  if (m_settings.recycle && IsFolder(folder)) {
+  if (m_settings.recycle && PathExists(folder) == kPathFolder) {
     std::vector<std::wstring> books;
     ListFolder(folder, books, false, true);
     std::sort(books.begin(), books.end());
@@ -205,7 +204,7 @@ int CShelfStore::DeleteShelf() {
   // staging name first, which the next start removes if this one is cut short.
   const std::wstring staging = StagingPathFor(folder);
   if (PathExists(staging) != kPathMissing) DeleteFolder(staging);  // a leftover of ours
-  if (IsFolder(folder) && !Env().MoveFolder(folder, staging)) {
+  if (PathExists(folder) == kPathFolder && !Env().MoveFolder(folder, staging)) {
     ReloadShelvesFromDisk(s);
     return 0;
   }

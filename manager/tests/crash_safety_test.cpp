@@ -19,6 +19,7 @@
 #include "bookmodel/tests/book_signature.h"
 #include "foundation/settings.h"
 #include "foundation/testing/crash_harness.h"
+#include "foundation/wide_text.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/data_root_move.h"
@@ -36,16 +37,15 @@ using mtest::Numbered;
 constexpr int kEdition = 3;
 constexpr wchar_t kChildFilter[] = L"ManagerCrashChild.DISABLED_Run";
 
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 // The data root the settings name: the data-folder move changes it.
 std::wstring Root(const std::wstring& dir) {
   const std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
   return chosen.rfind(dir + L"\\", 0) == 0 ? chosen : dir + L"\\root";
 }
 std::wstring MovedRoot(const std::wstring& dir) { return dir + L"\\moved"; }
-std::wstring BookFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(BookFileExtension(kEdition)); }
-std::wstring ShelfFileIn(const std::wstring& dir) { return dir + L"\\in" + Wide(BookshelfFileExtension(kEdition)); }
-std::wstring ShelfFileOut(const std::wstring& dir) { return dir + L"\\out" + Wide(BookshelfFileExtension(kEdition)); }
+std::wstring BookFileIn(const std::wstring& dir) { return dir + L"\\in" + ToWide(BookFileExtension(kEdition)); }
+std::wstring ShelfFileIn(const std::wstring& dir) { return dir + L"\\in" + ToWide(BookshelfFileExtension(kEdition)); }
+std::wstring ShelfFileOut(const std::wstring& dir) { return dir + L"\\out" + ToWide(BookshelfFileExtension(kEdition)); }
 
 // A book whose photos are large enough that copying them takes a while; its
 // first photo has a caption.

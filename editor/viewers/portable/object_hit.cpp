@@ -8,14 +8,14 @@ namespace {
 using geometry::Point;
 using geometry::Rect;
 
-Rect ToRect(const SpreadRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+Rect ToRect(const ::SpreadRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 int LineWidth(int32_t width) { return std::clamp<int>(width, 0, kMaxHitLineWidth); }
 
 int64_t Scaled(int64_t v, int num, int den) { return den > 0 ? (v * num + den / 2) / den : 0; }
 
 bool HitShape(const _SPSHAPE& s, const ObjectHitQuery& q, Rect* rect) {
-  SpreadRect boxPx;
+  ::SpreadRect boxPx;
   int32_t x1, y1, x2, y2;
   SpshapeToPixels(s, q.width, q.height, q.rightToLeft, &boxPx, &x1, &y1, &x2, &y2);
   Rect box = ToRect(boxPx);
@@ -148,11 +148,11 @@ Rect AttachmentDragged(int handle, const Rect& s, int dx, int dy) {
 }
 
 _SPSHAPE ShapeDragged(const _SPSHAPE& saved, int dx, int dy, int w, int h, bool rightToLeft) {
-  SpreadRect box;
+  ::SpreadRect box;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   SpshapeToPixels(saved, w, h, rightToLeft, &box, &x1, &y1, &x2, &y2);
   const bool hasBox = !saved.box.IsEmpty();
-  const SpreadRect moved = hasBox ? SpreadRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy} : SpreadRect{};
+  const ::SpreadRect moved = hasBox ? ::SpreadRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy} : ::SpreadRect{};
   _SPSHAPE next = SpshapeFromPixels(saved.kind, saved.spread, saved.lineWidth, saved.colour, moved, x1 + dx, y1 + dy,
                                     x2 + dx, y2 + dy, w, h, rightToLeft);
   if (!hasBox) next.box = {};
@@ -161,7 +161,7 @@ _SPSHAPE ShapeDragged(const _SPSHAPE& saved, int dx, int dy, int w, int h, bool 
 }
 
 _SPCA ClipArtDragged(const _SPCA& saved, int dx, int dy, int w, int h, int pageHeight, bool rightToLeft) {
-  const SpreadRect start = SpcaToPixels(saved, w, h, pageHeight, rightToLeft);
+  const ::SpreadRect start = SpcaToPixels(saved, w, h, pageHeight, rightToLeft);
   _SPCA next = saved;
   SpcaCentreFromPixels(next, {start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}, w, h, rightToLeft);
   return next;
