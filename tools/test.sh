@@ -70,15 +70,18 @@ run_suite() {
 # over three times its cores (BW_WINE_LOAD; the build's jobs count in it, as
 # does other work on a shared machine).
 other_log=$(mktemp)
-build_start=$SECONDS
-nice -n 19 "$BW_ROOT/tools/build.sh" win32 host >"$other_log" 2>&1 &
+(
+  start=$SECONDS built=0
+  nice -n 19 "$BW_ROOT/tools/build.sh" win32 host || built=$?
+  echo "time: build win32 host $((SECONDS - start)) s, beside the Wine suite"
+  exit "$built"
+) >"$other_log" 2>&1 &
 other_pid=$!
 run_suite wine "$BW_BUILD/win64" "$wine_jobs" --test-load "${BW_WINE_LOAD:-$(($(nproc) * 3))}"
 other_status=0
 wait "$other_pid" || other_status=$?
 cat "$other_log"
 rm -f "$other_log"
-echo "time: build win32 host, beside the Wine suite, done $((SECONDS - build_start)) s after its start"
 if ((other_status)); then
   echo "tests: the 32-bit or host build failed; no host suite" >&2
   exit 1
