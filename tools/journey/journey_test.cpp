@@ -588,7 +588,9 @@ TEST_F(Journey, ABookFromStartToFinish) {
                                   L" sleep 1000"));
   CheckBookFolder(book, L"copy_paste");
   // One photo deleted: the sixth in the list.
-  ASSERT_TRUE(Step(L"delete_photo", Editor() + L" click-item 300 5" + Editor() +
+  // The command is a sent message, which overtakes the click's input: it
+  // goes only once the list shows the click.
+  ASSERT_TRUE(Step(L"delete_photo", Editor() + L" click-item 300 5 item 300 wait-result 0x188 0 0 5" + Editor() +
                                         L" command 302 wait-dialog 650 click 650 click 1 msgbox 10000 press-id 6" +
                                         Editor() + L" item 300 wait-result 0x18B 0 0 29 20000"));
   // The list shows the deletion before the book is saved: the data file follows.
@@ -695,8 +697,8 @@ TEST_F(Journey, ABookFromStartToFinish) {
   // The photo slideshow of the copy, from its first photo to its last: the
   // middle of the screen shows each photo in turn (paused, so that each is
   // looked at before the next).
-  std::wstring slides = Manager() + L" command 220 " + Editor() + L" click-item 300 0" + Editor() +
-                        L" command 480 wait-dialog 1239 15000 click 1239 click 1 wait-gone"
+  std::wstring slides = Manager() + L" command 220 " + Editor() + L" click-item 300 0 item 300 wait-result 0x188 0 0 0" +
+                        Editor() + L" command 480 wait-dialog 1239 15000 click 1239 click 1 wait-gone"
                         L" attach \"Brambleworx SlideShow\" 30000";
   for (size_t i = 0; i < kept.size(); ++i) {
     slides += L" wait-pixel 50% 50% " + Hex(PhotoNamed(kept[i]).colour) + L" 16 60000";
