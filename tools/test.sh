@@ -62,10 +62,10 @@ run_suite() {
 }
 
 # The Wine suite, and the 32-bit and host trees built meanwhile at the
-# lowest priority: the window tests spend most of their time waiting for the
-# programs they drive, and the build takes what the cores leave idle (on 2
-# cores these two trees were a quarter of the whole run, one step after
-# another). The window tests wait for each step of a program for a few
+# lowest priority: the window tests leave part of the cores' time idle (an
+# eighth on 2 cores, more on 8) while they wait for the programs they drive,
+# and the build takes it (on 2 cores these two trees were a quarter of the
+# whole run, one step after another). The window tests wait for each step of a program for a few
 # seconds at most, so no new test program starts while the machine's load is
 # over three times its cores (BW_WINE_LOAD; the build's jobs count in it, as
 # does other work on a shared machine).
