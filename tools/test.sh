@@ -44,9 +44,20 @@ trap cleanup EXIT
 
 status=0
 summary=()
+failures=$(mktemp)
 note_result() {
   local log=$1
-  if ! grep -q "100% tests passed" "$log"; then status=1; fi
+  if ! grep -q "100% tests passed" "$log"; then
+    status=1
+    # What failed, in a few lines, for the end of the output: a reader who
+    # sees only its start and its end still learns which check broke.
+    {
+      sed -n '/The following tests FAILED/,/^$/p' "$log"
+      grep -E -A6 ': Failure$|Killed|wine-run: killed|\*\*\*(Timeout|Exception)| crashed: exception| ended as hung' "$log" |
+        grep -v -E '^\[ +(OK|RUN) +\]'
+      grep -E '^\[  FAILED  \]' "$log" | sort -u
+    } >>"$failures"
+  fi
   summary+=("$(grep -E "tests passed|tests failed" "$log" | tail -1)")
 }
 run_suite() {
@@ -109,6 +120,11 @@ for line in "${summary[@]}"; do
   passed=$((passed + ${total:-0} - ${bad:-0}))
   failed=$((failed + ${bad:-0}))
 done
+if [ -s "$failures" ]; then
+  echo "failures, in short:"
+  head -n 120 "$failures"
+fi
+rm -f "$failures"
 echo "tests: $passed passed, $failed failed"
 echo "time: all $SECONDS s"
 exit $status

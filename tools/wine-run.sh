@@ -15,9 +15,24 @@ if [ -f "$WINEPREFIX/user.reg" ] && ! grep -q '^"Managed"="N"' "$WINEPREFIX/user
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 fi
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+status_file=$out.status
+trap 'rm -f "$out" "$status_file"' EXIT
+# A test program writes its status to this file as its main returns
+# (framework/testing/test_main.cpp).
+export BW_TEST_STATUS_FILE="Z:${status_file//\//\\}"
 wine "$@" >"$out" 2>&1 &
 pid=$!
 tail -n +1 -s 0.2 -f --pid=$pid "$out"
-wait $pid
-exit $?
+status=0
+wait $pid 2>/dev/null || status=$?
+# Wine's server kills a process (SIGKILL, status 137) whose Unix side is
+# still exiting a second after its last thread ended, as happens on a busy
+# machine. A program that got to the end of its main has its own status.
+returned=$(cat "$status_file" 2>/dev/null || true)
+if ((status == 137)) && [[ $returned =~ ^[0-9]+$ ]]; then
+  echo "wine-run: killed by Wine while it exited; its main had returned $returned"
+  status=$returned
+elif ((status > 128)); then
+  echo "wine-run: killed by signal $((status - 128))"
+fi
+exit "$status"

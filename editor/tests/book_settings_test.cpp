@@ -118,19 +118,29 @@ class InputScript {
     Fail("the drawing loop did not start");
     return false;
   }
+  // Each step waits until the drawing loop has taken it: on a busy machine
+  // a loop that falls behind would otherwise see the release before the
+  // last moves.
   void Drag(POINT from, POINT to, const std::function<void()>& midway = nullptr) {
     if (failed_) return;
+    HWND loop = WindowFromPoint(from);
     bwtest::MouseMoveTo(from);
-    Sleep(60);
+    Taken(loop);
     bwtest::MouseButton(true);
-    Sleep(60);
+    Taken(loop);
     for (int i = 1; i <= 8; ++i) {
       bwtest::MouseMoveTo({from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8});
-      Sleep(40);
+      Taken(loop);
       if (i == 6 && midway) midway();
     }
     bwtest::MouseButton(false);
     Sleep(100);
+  }
+  // Returns once the thread of `window` has answered two messages sent after
+  // the input: its loop has been round again and taken what was queued.
+  static void Taken(HWND window) {
+    for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+    Sleep(20);
   }
   void Shot(HWND window, const std::wstring& name) {
     if (!window || failed_) return;

@@ -195,9 +195,13 @@ TEST_F(ThumbnailWorkers, ReaderNeverSeesAPartialCacheFile) {
   int wholeReads = 0;
   while (!creator.IsFinished()) {
     for (const std::wstring& file : files) {
-      if (PathExists(file) != kPathFile) continue;
-      const std::string bytes = bwtest::ReadBytes(file);
-      if (bytes.empty() && PathExists(file) != kPathFile) continue;  // replaced while opening
+      // A file being replaced can be missing or refuse to open for a
+      // moment; whatever opens must be whole.
+      unsigned char* data = nullptr;
+      size_t size = 0;
+      if (!LoadFileData(file, data, size)) continue;
+      const std::string bytes(reinterpret_cast<const char*>(data), size);
+      free(data);
       ASSERT_GE(bytes.size(), 4u) << "empty cache file";
       EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
       EXPECT_EQ(uint8_t(bytes[1]), 0xD8);

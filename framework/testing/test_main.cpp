@@ -145,9 +145,31 @@ void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
+// Wine's server kills a process whose Unix side has not exited a second
+// after its last thread ended; on a busy machine the libraries' own exit
+// work can take longer, and a run whose tests all passed would end as
+// "Killed". The runner (tools/wine-run.sh) names a file in
+// BW_TEST_STATUS_FILE; the status written there as main returns is the
+// run's. Programs this one starts do not inherit the name.
+std::wstring TakeStatusFileName() {
+  wchar_t name[MAX_PATH] = L"";
+  const DWORD length = GetEnvironmentVariableW(L"BW_TEST_STATUS_FILE", name, MAX_PATH);
+  SetEnvironmentVariableW(L"BW_TEST_STATUS_FILE", nullptr);
+  return length > 0 && length < MAX_PATH ? std::wstring(name) : std::wstring();
+}
+
+void WriteStatusFile(const std::wstring& name, int status) {
+  if (name.empty()) return;
+  if (FILE* file = _wfopen(name.c_str(), L"w")) {
+    std::fprintf(file, "%d\n", status);
+    std::fclose(file);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::wstring statusFile = TakeStatusFileName();
   testing::InitGoogleTest(&argc, argv);
   const std::wstring temp = MakeOwnTempFolder();
   OleInitialize(nullptr);
@@ -163,5 +185,6 @@ int main(int argc, char** argv) {
   if (watchdog) delete listeners.Release(watchdog);
   OleUninitialize();
   if (!temp.empty()) RemoveTree(temp);
+  WriteStatusFile(statusFile, result);
   return result;
 }
