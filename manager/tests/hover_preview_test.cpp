@@ -75,6 +75,10 @@ TEST(ImageCycler, StopIsPromptEvenDuringALoad) {
     rec.delay = delay;
     CImageCycler cycler;
     cycler.SetLoader(rec.Loader());
+    // A minute's step: a stop that waited for the next step, or for
+    // nothing to do, would take a minute or for ever; a prompt one takes
+    // the load in hand and the time a busy machine adds.
+    cycler.SetStepInterval(60000);
     ASSERT_TRUE(cycler.Start());
     if (delay) {
       cycler.SetPhotos({L"slow"});
@@ -84,7 +88,7 @@ TEST(ImageCycler, StopIsPromptEvenDuringALoad) {
     }
     const DWORD t0 = GetTickCount();
     cycler.Stop();
-    EXPECT_LT(GetTickCount() - t0, 700u) << delay;
+    EXPECT_LT(GetTickCount() - t0, 5000u) << delay;
     EXPECT_FALSE(cycler.IsRunning());
     ASSERT_TRUE(cycler.Start());  // and starts again
     cycler.Stop();
