@@ -56,7 +56,7 @@ note_result() {
       grep -E -A6 ': Failure$|Killed|wine-run: killed|\*\*\*(Timeout|Exception)| crashed: exception| ended as hung' "$log" |
         grep -v -E '^\[ +(OK|RUN) +\]'
       grep -E '^\[  FAILED  \]' "$log" | sort -u
-    } >>"$failures"
+    } >>"$failures" || true  # a pattern that finds nothing must not end the run
   fi
   summary+=("$(grep -E "tests passed|tests failed" "$log" | tail -1)")
 }

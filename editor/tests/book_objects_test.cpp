@@ -228,6 +228,10 @@ class MenuWatcher {
     KillTimer(nullptr, timer_);
     current_ = nullptr;
   }
+  // Set once the click is played whole: a choice made before the button's
+  // release would let the release fall on whatever the command opens (the
+  // text editor's own menu comes up on a release).
+  std::atomic<bool> played{false};
   bool seen = false;
   std::vector<Item> items;
   std::vector<UINT> Ids() const {
@@ -239,7 +243,7 @@ class MenuWatcher {
  private:
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
     MenuWatcher* self = current_;
-    if (!self || self->seen) return;
+    if (!self || self->seen || !self->played) return;
     HWND menu = FindWindowW(L"#32768", nullptr);
     if (!menu || !IsWindowVisible(menu)) return;
     auto popup = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
@@ -269,12 +273,13 @@ class MenuWatcher {
 // none) and its command ran.
 std::vector<MenuWatcher::Item> RightClick(POINT at, UINT choose, const std::wstring& screenshot = L"") {
   MenuWatcher watcher(choose, screenshot);
-  Play([=] {
+  Play([at, &watcher] {
     bwtest::MouseMoveTo(at);
     Sleep(30);
     bwtest::MouseButton(true, false);
     Sleep(20);
     bwtest::MouseButton(false, false);
+    watcher.played = true;
     Sleep(30);
   });
   bwtest::PumpUntil([&] { return watcher.seen; }, 1500);
