@@ -350,6 +350,26 @@ TEST_F(BookObjects, EscapeDuringADragPutsTheObjectBack) {
   EXPECT_TRUE(EqualRect(&clip, &screen));
 }
 
+// A window that takes the press late (a busy machine) finds the mouse moved
+// on already: the object still moves by the whole distance from the press.
+TEST_F(BookObjects, ADragCountsFromThePressNotFromWhereTheCursorIsWhenTaken) {
+  const POINT art = b.At(kArt.centreX, kArt.centreY);
+  // Queued before this thread looks at its messages again.
+  bwtest::MouseMoveTo(art);
+  bwtest::MouseButton(true);
+  bwtest::MouseMoveTo({art.x + 8, art.y + 4});  // still over the clip art
+  Play([=] {
+    Sleep(50);
+    bwtest::MouseMoveTo({art.x + 80, art.y + 40});
+    Sleep(30);
+    bwtest::MouseButton(false);
+    Sleep(30);
+  });
+  const _SPCA& moved = *b.book->m_arrClipArts[0];
+  EXPECT_NEAR(moved.centreX, kArt.centreX + b.UnitsX(80), b.UnitsX(2));
+  EXPECT_NEAR(moved.centreY, kArt.centreY + b.UnitsY(40), b.UnitsY(2));
+}
+
 TEST_F(BookObjects, TheContextMenuOffersEachKindItsItems) {
   struct Case {
     const wchar_t* name;

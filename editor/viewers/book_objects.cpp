@@ -170,8 +170,8 @@ bool CBookWnd::WaitForClickRelease() {
   return !moved;
 }
 
-bool CBookWnd::ClickObject(UINT message) {
-  (void)message;
+bool CBookWnd::ClickObject(POINT press) {
+  m_ptPress = press;
   int index = -1;
   int kind = HitTestObject(&index, nullptr);
   switch (kind) {
@@ -230,8 +230,9 @@ void CBookWnd::ViewFramePhoto(int frameInfo) {
 // `restore`. 1 after a drag, -1 when released before the drag started.
 int CBookWnd::RunObjectDrag(const RECT& confine, HCURSOR cursor, const std::function<bool(int dx, int dy)>& step,
                             const std::function<void()>& restore) {
-  POINT press;
-  GetCursorPos(&press);
+  // Offsets count from the press, not from where the cursor is by the time
+  // the drag starts: on a busy machine the mouse may have moved on already.
+  const POINT press = m_ptPress;
   bool moved = false, escaped = false;
   SetCursor(cursor);
   MouseLoopOptions options;

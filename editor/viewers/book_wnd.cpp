@@ -685,7 +685,9 @@ bool CBookWnd::OnLButtonDown(UINT flags, POINT client) {
     Opener()(hwnd(), ToWide(m_profile.PublisherAddress()));
     return true;
   }
-  if (ClickObject(WM_LBUTTONDOWN)) return true;
+  POINT press = client;
+  ClientToScreen(hwnd(), &press);
+  if (ClickObject(press)) return true;
   ClickTarget t = SpreadAt(client);
   if (!t.hit) return false;
   GoToSpread(t.target, TRUE);

@@ -73,7 +73,8 @@ class CBookWnd : public CWindow, public CBook {
   // button's action on it, the drags (see the drag functions' results in
   // the source), links and frame texts.
   int HitTestObject(int* index, HCURSOR* cursor);
-  bool ClickObject(UINT message);
+  // `press`: where the button went down, in screen pixels.
+  bool ClickObject(POINT press);
   int DragShape(int index);
   int DragAddFile(int index);
   int DragClipArt(int index);
@@ -123,6 +124,8 @@ class CBookWnd : public CWindow, public CBook {
   int m_nMenuKind = 0;
   int m_nMenuIndex = -1;
   POINT m_ptMenu = {0, 0};
+  // Where the button went down for the object drag under way (screen).
+  POINT m_ptPress = {0, 0};
 
  protected:
   friend class CMainFrame;
