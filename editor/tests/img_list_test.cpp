@@ -162,8 +162,16 @@ TEST_F(ImgListTest, DragOntoTheBookWindowPostsTheDropWithTargetAndIndex) {
     for (int i = 1; i <= 10; ++i) {
       bwtest::MouseMoveTo({from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
       Sleep(30);
-      if (HWND shown = FindWindowW(L"BwMovWnd", nullptr); shown && i == 5) {
-        GetLayeredWindowAttributes(shown, nullptr, &alpha, nullptr);
+      if (i != 5) continue;
+      // On a busy machine the list may take the moves late: wait for its
+      // picture to show.
+      HWND shown = nullptr;
+      for (const DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(10)) {
+        shown = FindWindowW(L"BwMovWnd", nullptr);
+        if (shown && IsWindowVisible(shown) && GetLayeredWindowAttributes(shown, nullptr, &alpha, nullptr) && alpha)
+          break;
+      }
+      if (shown) {
         GetWindowRect(shown, &picture);
         RECT screen;
         GetWindowRect(view_.hwnd(), &screen);
