@@ -207,8 +207,10 @@ int wmain(int argc, wchar_t** argv) {
     } else if (step == L"start") {
       std::wstring commandLine = next();
       STARTUPINFOW si = {sizeof si};
-      if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &d.process))
-        return Fail(step, L"cannot start " + commandLine);
+      if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &d.process)) {
+        const DWORD error = GetLastError();
+        return Fail(step, L"cannot start " + commandLine + L" (error " + std::to_wstring(error) + L")");
+      }
       WaitForInputIdle(d.process.hProcess, 10000);
       Print(L"started " + std::to_wstring(d.process.dwProcessId));
     } else if (step == L"wait-window") {
@@ -381,8 +383,10 @@ int wmain(int argc, wchar_t** argv) {
       DWORD timeout = optionalNumber(10000);
       STARTUPINFOW si = {sizeof si};
       PROCESS_INFORMATION pi = {};
-      if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return Fail(step, L"cannot start " + commandLine);
+      if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        const DWORD error = GetLastError();
+        return Fail(step, L"cannot start " + commandLine + L" (error " + std::to_wstring(error) + L")");
+      }
       DWORD start = GetTickCount();
       DWORD waited = WaitForSingleObject(pi.hProcess, timeout);
       DWORD code = 0;
