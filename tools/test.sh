@@ -76,10 +76,10 @@ run_suite() {
 # lowest priority: the window tests leave part of the cores' time idle (an
 # eighth on 2 cores, more on 8) while they wait for the programs they drive,
 # and the build takes it (on 2 cores these two trees were a quarter of the
-# whole run, one step after another). The window tests wait for each step of a program for a few
-# seconds at most, so no new test program starts while the machine's load is
-# over three times its cores (BW_WINE_LOAD; the build's jobs count in it, as
-# does other work on a shared machine).
+# whole run, one step after another). The window tests wait for each step of
+# a program for a few seconds at most, so no new test program starts while
+# the machine's load is over three times its cores (BW_WINE_LOAD; the build's
+# jobs count in it, as does other work on a shared machine).
 other_log=$(mktemp)
 (
   start=$SECONDS built=0
