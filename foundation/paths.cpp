@@ -164,6 +164,8 @@ void SetWriteFileFunctionForTesting(WriteFileFunction fn) { g_writeFile = fn; }
 
 void SetFileStepHookForTesting(FileStepHook hook) { g_fileStep = hook; }
 
+bool RunSeamStep(FileStep step, const std::function<bool()>& call) { return Step(step, call); }
+
 bool CopyUserFile(const std::wstring& from, const std::wstring& to, bool failIfExists) {
   return Step(FileStep::kCopy, [&] { return CopyFileW(from.c_str(), to.c_str(), failIfExists) != 0; });
 }

@@ -103,9 +103,13 @@ WriteFileFunction FileWriteFunction();
 // Test seam: called before each copy, rename or delete of the user-file calls
 // above (`done` false; returning false fails the call with ERROR_WRITE_FAULT)
 // and after it (`done` true). Null removes it.
-enum class FileStep { kCopy, kMove, kReplace, kDelete, kRemoveFolder };
+enum class FileStep { kCopy, kMove, kReplace, kDelete, kRemoveFolder, kSetting };
 using FileStepHook = bool (*)(FileStep step, bool done);
 void SetFileStepHookForTesting(FileStepHook hook);
+// A step of the caller's own that the user's files depend on (the settings
+// write that names where the library is) passes the same hook: true when
+// `call` ran and succeeded.
+bool RunSeamStep(FileStep step, const std::function<bool()>& call);
 // Test seam: answers BrowseForFolder in place of the folder dialog (an empty
 // hook restores the dialog).
 using BrowseForFolderHook = std::function<bool(std::wstring& out, const std::wstring& title)>;

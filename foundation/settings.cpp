@@ -39,6 +39,45 @@ std::wstring ReadIniString(const wchar_t* section, const wchar_t* key, size_t ca
   return std::wstring(buf.data(), n);
 }
 
+bool WriteRegistryStringFlushed(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+  HKEY hkey = OpenSection(section, true);
+  if (!hkey) return false;
+  DWORD type = 0, size = 0;
+  bool had = RegQueryValueExW(hkey, key, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+  std::vector<BYTE> before(size);
+  if (had && size) had = RegQueryValueExW(hkey, key, nullptr, &type, before.data(), &size) == ERROR_SUCCESS;
+  LONG rc = value ? RegSetValueExW(hkey, key, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                   DWORD((wcslen(value) + 1) * sizeof(wchar_t)))
+                  : (had ? RegDeleteValueW(hkey, key) : ERROR_SUCCESS);
+  const bool flushed = rc == ERROR_SUCCESS && RegFlushKey(hkey) == ERROR_SUCCESS;
+  if (rc == ERROR_SUCCESS && !flushed) {
+    // Not on the disk: the value before stays the one this run reads too, so
+    // that the caller's undo matches what the next start finds.
+    if (had)
+      RegSetValueExW(hkey, key, 0, type, before.data(), size);
+    else
+      RegDeleteValueW(hkey, key);
+  }
+  RegCloseKey(hkey);
+  return flushed;
+}
+
+bool WriteIniStringReplaced(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+  const std::wstring ini = GetRegIniPath(), beside = ini + L".new";
+  DeleteFileW(beside.c_str());  // what an earlier end left: only ever a copy
+  bool ok = PathExists(ini) == kPathFile ? CopyFileW(ini.c_str(), beside.c_str(), FALSE) != 0
+                                         : (EnsureUnicodeIni(beside), PathExists(beside) == kPathFile);
+  ok = ok && WritePrivateProfileStringW(section, key, value, beside.c_str()) != 0;
+  if (ok) {
+    HANDLE file = CreateFileW(beside.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ok = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  ok = ok && MoveUserFile(beside, ini, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileW(beside.c_str());  // the settings file stays as it was
+  return ok;
+}
+
 }  // namespace
 
 void SetProfileRegistryKey(const std::wstring& registryKey, const std::wstring& applicationName) {
@@ -162,6 +201,12 @@ bool GetProfileBinaryEx(const wchar_t* section, const wchar_t* key, BYTE*& data,
   if (!bytes.empty()) memcpy(data, bytes.data(), bytes.size());
   size = UINT(bytes.size());
   return true;
+}
+
+bool WriteProfileStringDurable(const wchar_t* section, const wchar_t* key, const wchar_t* value, bool useRegIni) {
+  return RunSeamStep(FileStep::kSetting, [&] {
+    return useRegIni ? WriteIniStringReplaced(section, key, value) : WriteRegistryStringFlushed(section, key, value);
+  });
 }
 
 void GetProfileBksTitle(std::wstring& out, bool useRegIni, const wchar_t* key) {

@@ -28,6 +28,12 @@ bool WriteProfileBinaryEx(const wchar_t* section, const wchar_t* key, const BYTE
 int GetProfileIntEx(const wchar_t* section, const wchar_t* key, int defaultValue, bool useRegIni);
 // reg.ini always answers true (an absent key gives size 0 and an empty array).
 bool GetProfileBinaryEx(const wchar_t* section, const wchar_t* key, BYTE*& data, UINT& size, bool useRegIni);
+// A string that must survive a power cut (a setting that names where the
+// library is): true only once it is on the disk. The registry key is flushed;
+// reg.ini is changed in a copy beside it that then replaces it. When the
+// flush fails the value before is put back and the result is false. Null
+// deletes (an absent value counts as deleted). One step of the user-file seam.
+bool WriteProfileStringDurable(const wchar_t* section, const wchar_t* key, const wchar_t* value, bool useRegIni);
 // The editor reads "app"/"bkstitle"; the manager passes "svr" as the key.
 void GetProfileBksTitle(std::wstring& out, bool useRegIni, const wchar_t* key = L"bkstitle");
 

@@ -185,3 +185,51 @@ TEST_F(SettingsTest, TheNextStartRemovesOnlyARecordedFileOfOursUnderItsKey) {
   RemoveRecordedTemporaryFile(L"parttmp", false);
   EXPECT_EQ(GetProfileStringEx(L"app", L"parttmp", false), L"");
 }
+
+namespace {
+
+// Fails every step of one kind.
+FileStep g_failedStep = FileStep::kSetting;
+int g_failedSteps = 0;
+bool FailSteps(FileStep step, bool done) {
+  if (done || step != g_failedStep) return true;
+  ++g_failedSteps;
+  return false;
+}
+
+}  // namespace
+
+// A setting that must survive a power cut: written, replaced and deleted in
+// both stores; each write is one step of the user-file seam, and one that
+// fails leaves the value before (in reg.ini the file byte for byte) and no
+// file beside it.
+TEST_F(SettingsTest, ADurableStringIsWrittenWholeOrNotAtAll) {
+  for (bool ini : {false, true}) {
+    SCOPED_TRACE(ini ? "reg.ini" : "registry");
+    ASSERT_TRUE(WriteProfileIntEx(L"app", L"other", 7, ini));
+    ASSERT_TRUE(WriteProfileStringDurable(L"app", L"datadir", L"D:\\Library", ini));
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", ini), L"D:\\Library");
+    ASSERT_TRUE(WriteProfileStringDurable(L"app", L"datadir", L"E:\\本棚", ini));
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", ini), L"E:\\本棚");
+    EXPECT_EQ(GetProfileIntEx(L"app", L"other", 0, ini), 7);
+
+    const std::string fileBefore = bwtest::ReadBytes(GetRegIniPath());
+    // The registry write as a whole; reg.ini's copy when it would replace the file.
+    g_failedStep = ini ? FileStep::kMove : FileStep::kSetting;
+    g_failedSteps = 0;
+    SetFileStepHookForTesting(FailSteps);
+    EXPECT_FALSE(WriteProfileStringDurable(L"app", L"datadir", L"F:\\Elsewhere", ini));
+    EXPECT_FALSE(WriteProfileStringDurable(L"app", L"datadir", nullptr, ini));
+    SetFileStepHookForTesting(nullptr);
+    EXPECT_EQ(g_failedSteps, 2);
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", ini), L"E:\\本棚");
+    if (ini) {
+      EXPECT_EQ(bwtest::ReadBytes(GetRegIniPath()), fileBefore);
+    }
+    EXPECT_EQ(PathExists(GetRegIniPath() + L".new"), kPathMissing);
+
+    ASSERT_TRUE(WriteProfileStringDurable(L"app", L"datadir", nullptr, ini));
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", ini), L"");
+    EXPECT_TRUE(WriteProfileStringDurable(L"app", L"datadir", nullptr, ini));  // already gone
+  }
+}
