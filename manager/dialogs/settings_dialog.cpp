@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cwctype>
 #include <memory>
 
 #include "foundation/messages.h"
@@ -16,19 +15,9 @@
 namespace {
 
 constexpr int kTabs = 4;  // backup, import, trash, data folder
+constexpr int kDataFolderTab = 3;
 const wchar_t* const kTabNames[kTabs] = {L"バックアップ", L"取り込み", L"ゴミ箱フォルダ", L"データフォルダ"};
 const wchar_t* const kTrashSizes[] = {L"10 MB", L"100 MB", L"500 MB", L"1 GB", L"10 GB"};
-
-// A full path without trailing separators, in upper case, for comparing
-// folders the way the file system does.
-std::wstring FolderKey(const std::wstring& path) {
-  wchar_t full[MAX_PATH * 4] = {};
-  DWORD n = GetFullPathNameW(path.c_str(), DWORD(std::size(full)), full, nullptr);
-  std::wstring key = n > 0 && n < std::size(full) ? std::wstring(full, n) : path;
-  while (key.size() > 3 && (key.back() == L'\\' || key.back() == L'/')) key.pop_back();
-  for (wchar_t& c : key) c = c == L'/' ? L'\\' : wchar_t(towupper(c));
-  return key;
-}
 
 // True when `inner` lies inside `outer` (not the same folder).
 bool IsInside(const std::wstring& innerKey, const std::wstring& outerKey) {
@@ -92,7 +81,7 @@ CSettingPage* CSettingDlg::PageOfTab(int tab) {
     case 0: return &m_pageBackup;
     case 1: return &m_pageImport;
     case 2: return &m_pageTrash;
-    case 3: return m_values.portable ? nullptr : &m_pageDataDir;
+    case kDataFolderTab: return m_values.portable ? nullptr : &m_pageDataDir;
   }
   return nullptr;
 }
@@ -156,7 +145,15 @@ void CSettingDlg::ShowPage(int tab) {
 }
 
 void CSettingDlg::OnOK() {
-  if (!m_values.portable) ApplyDataFolder();
+  if (!m_values.portable && !ApplyDataFolder()) {
+    // A refused folder is not lost: the page shows it again to be mended.
+    SendMessageW(m_tab, TCM_SETCURSEL, kDataFolderTab, 0);
+    ShowPage(kDataFolderTab);
+    HWND edit = m_pageDataDir.Item(IDC_DATADIR_PATH);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return;
+  }
 
   const int day = int(SendMessageW(m_pageBackup.Item(IDC_BACKUP_DAYS), CB_GETCURSEL, 0, 0));
   m_values.backupSpan = m_pageBackup.IsChecked(IDC_BACKUP_ON) && day >= 0 ? day + 1 : -1;
@@ -208,11 +205,10 @@ int CSettingDlg::ApplyDataFolder() {
     if (!Ask(hwnd(), LoadStringPair(IDS_ASK_USE_NONEMPTY_JA, IDS_ASK_USE_NONEMPTY_EN))) return 0;
   }
   while (chosen.size() > 3 && (chosen.back() == L'\\' || chosen.back() == L'/')) chosen.pop_back();
-  auto record = [&] { return WriteProfileStringEx(L"app", L"datadir", chosen.c_str(), false); };
   const std::wstring notRecorded = LoadStringPair(IDS_DATADIR_NOT_RECORDED_JA, IDS_DATADIR_NOT_RECORDED_EN);
 
   if (!move) {
-    if (!record()) {
+    if (!RecordDataFolder(chosen)) {
       Notice(hwnd(), notRecorded);
       return 0;
     }
@@ -220,7 +216,7 @@ int CSettingDlg::ApplyDataFolder() {
     return 1;
   }
   HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  const DataRootMove result = MoveDataRoot(m_values.dataRoot, chosen, m_values.edition, record);
+  const DataRootMove result = MoveDataRoot(m_values.dataRoot, chosen, m_values.edition);
   SetCursor(old);
   switch (result) {
     case DataRootMove::kCopyFailed: Notice(hwnd(), LoadResourceString(IDS_COPY_ERROR)); return 0;

@@ -2,7 +2,8 @@
 // pages for the backup reminder, the import order shared with the editor,
 // the trash-folder notice and, outside portable mode, the data folder. OK
 // stores the values in the caller's record; changing the data folder can
-// move the whole data root.
+// move the whole data root. A data folder that is refused keeps the dialog
+// open on its page.
 #pragma once
 
 #include <windows.h>

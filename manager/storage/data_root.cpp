@@ -8,6 +8,7 @@
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/settings.h"
 #include "manager/storage/leftovers.h"
 #include "manager/storage/storage_env.h"
 
@@ -121,7 +122,7 @@ std::wstring EditionFolderName(int edition) {
 bool GetLocalAppDataFolder(std::wstring& out) { return Env().KnownFolder(CSIDL_LOCAL_APPDATA, out); }
 bool GetDocumentsFolder(std::wstring& out) { return Env().KnownFolder(CSIDL_PERSONAL, out); }
 
-int ResolveDataFolder(const DataRootOptions& app, std::wstring& out) {
+int ResolveDataFolder(const DataRootOptions& app, std::wstring& out, std::wstring* unrecorded) {
   const std::wstring portableRoot = app.programFolder + L"_data";
   std::wstring oldRoot;
   if (app.portable) {
@@ -129,9 +130,14 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out) {
   } else if (GetDocumentsFolder(oldRoot)) {
     oldRoot += EditionFolderName(app.edition);
   }
+  // Each "datadir" write is on the disk before a folder moves: a power cut
+  // never leaves a setting that names a root whose shelves went elsewhere.
+  auto record = [&app](const wchar_t* root) { return WriteProfileStringDurable(L"app", L"datadir", root, app.portable); };
 
   std::wstring chosen = GetProfileStringEx(L"app", L"datadir", app.portable);
-  if (!chosen.empty() && chosen == oldRoot) WriteProfileStringEx(L"app", L"datadir", nullptr, app.portable);
+  // A "datadir" naming the old root that cannot be taken away keeps choosing
+  // it: the old root then stays as it is and in use.
+  const bool keepOld = !chosen.empty() && chosen == oldRoot && !record(nullptr);
 
   std::wstring newRoot;
   if (!GetLocalAppDataFolder(newRoot) || !EnsureFolder(newRoot += L"\\Brambleworx")) {
@@ -140,17 +146,21 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out) {
   }
   newRoot += EditionFolderName(app.edition);
 
+  // The library stays in the old root, which only "datadir" can select.
+  auto keepInOldRoot = [&] {
+    if (!record(oldRoot.c_str()) && unrecorded) *unrecorded = oldRoot;
+  };
   if (app.portable) {
     newRoot = portableRoot;
-  } else if (!oldRoot.empty()) {
+  } else if (!oldRoot.empty() && !keepOld) {
     chosen = GetProfileStringEx(L"app", L"datadir", false);
     if (chosen.empty() && newRoot.compare(0, 2, oldRoot, 0, 2) != 0) {
       // The data stays on its drive; the override selects it.
-      WriteProfileStringEx(L"app", L"datadir", oldRoot.c_str(), false);
+      keepInOldRoot();
     } else if (!IsFolder(newRoot) && IsFolder(oldRoot)) {
       // A library that cannot move (another volume, a file in use) stays
       // where it is and stays in use: the override selects it.
-      if (!Env().MoveFolder(oldRoot, newRoot)) WriteProfileStringEx(L"app", L"datadir", oldRoot.c_str(), false);
+      if (!Env().MoveFolder(oldRoot, newRoot)) keepInOldRoot();
     } else if (IsFolder(newRoot) && IsFolder(oldRoot)) {
       // A shelf that cannot move stays whole in the old root, which stays;
       // the next start numbers what is left from 0 again and tries it again.
@@ -177,13 +187,17 @@ std::wstring DefaultDataFolder(const DataRootOptions& app) {
   return root + L"\\Brambleworx" + EditionFolderName(app.edition);
 }
 
-bool ApplyDataFolderOverride(std::wstring& root, bool portable) {
+bool ApplyDataFolderOverride(std::wstring& root, bool portable, std::wstring* unreachable) {
   if (portable) return false;
   std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
   if (chosen.empty()) return false;
   int kind = PathExists(chosen);
   if (kind == kPathFile) return false;
-  if (kind == kPathMissing && !CreateFolderPath(chosen)) return false;
+  if (kind == kPathMissing && !CreateFolderPath(chosen)) {
+    // A drive that is away: the setting stays, and the library with it.
+    if (unreachable) *unreachable = chosen;
+    return false;
+  }
   root = chosen;
   return true;
 }

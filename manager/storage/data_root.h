@@ -22,14 +22,18 @@ std::wstring EditionFolderName(int edition);
 bool GetLocalAppDataFolder(std::wstring& out);
 bool GetDocumentsFolder(std::wstring& out);
 // The data root, carrying an older one over. 1, or 0 after the folder-error
-// message.
-int ResolveDataFolder(const DataRootOptions& app, std::wstring& out);
+// message. `unrecorded` receives the old root when the library stays there
+// and "datadir" could not be written to select it (the default root is then
+// the one in use).
+int ResolveDataFolder(const DataRootOptions& app, std::wstring& out, std::wstring* unrecorded = nullptr);
 // Where ResolveDataFolder puts the data root when nothing is carried over or
 // chosen, computed without touching folders or settings.
 std::wstring DefaultDataFolder(const DataRootOptions& app);
 // The user's "datadir" choice over the resolved root (never in portable
 // mode): an existing folder, or one that can be created. True when applied.
-bool ApplyDataFolderOverride(std::wstring& root, bool portable);
+// `unreachable` receives the chosen folder when it neither exists nor can be
+// made (its drive is away); the setting stays as it is.
+bool ApplyDataFolderOverride(std::wstring& root, bool portable, std::wstring* unreachable = nullptr);
 
 // "<parent>\%08d".
 std::wstring NumberedPath(const std::wstring& parent, int number);

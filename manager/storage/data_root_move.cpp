@@ -3,15 +3,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/settings.h"
 #include "manager/storage/data_root.h"
+#include "manager/storage/leftovers.h"
 #include "manager/storage/storage_env.h"
+#include "resources/manager_notices_ids.h"
 
 namespace {
 
@@ -100,14 +105,73 @@ bool CopyReadsBackTheSame(const std::wstring& from, const std::wstring& to, int 
   return true;
 }
 
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  return path;
+}
+
+bool RecordMove(const std::wstring& from, const std::wstring& to) {
+  return WriteProfileStringDurable(L"app", kDataRootMoveKey, (from + L"|" + to).c_str(), false);
+}
+
+// A record left behind names a move that is over: the next start finds both
+// sides as they should be and only takes the record away.
+void ForgetMove() { WriteProfileStringEx(L"app", kDataRootMoveKey, nullptr, false); }
+
+// Every file of `from` lies in `to` under the same name with the same length.
+bool HoldsEveryFileOf(const std::wstring& to, const std::wstring& from) {
+  std::vector<std::wstring> files;
+  if (!ListFolder(from, files, true, false)) return false;
+  for (const std::wstring& file : files) {
+    uint64_t a = 0, b = 0;
+    if (!GetFileLength(a, file) || !GetFileLength(b, to + file.substr(from.size())) || a != b) return false;
+  }
+  return true;
+}
+
+// What a copy of `from` made in `to`: every file and folder of `to` that
+// `from` has too. The folder held no file bytes before the move began, so a
+// file of the same name was overwritten by the copy anyway, and a folder of
+// the same name goes only once nothing is left in it. True when no copied
+// file is left.
+bool RemoveCopyOf(const std::wstring& from, const std::wstring& to) {
+  std::vector<std::wstring> files, folders;
+  ListFolder(from, files, true, false);
+  ListFolder(from, folders, true, true);
+  bool gone = true;
+  for (const std::wstring& file : files) {
+    const std::wstring copy = to + file.substr(from.size());
+    if (PathExists(copy) == kPathFile && !DeleteFileForce(copy)) gone = false;
+  }
+  // Deepest first, so that a folder is empty when its turn comes.
+  std::sort(folders.begin(), folders.end(), [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+  for (const std::wstring& folder : folders) {
+    const std::wstring copy = to + folder.substr(from.size());
+    if (PathExists(copy) == kPathFolder && IsFolderTreeEmpty(copy)) DeleteFolder(copy);
+  }
+  return gone;
+}
+
 }  // namespace
 
-DataRootMove MoveDataRoot(const std::wstring& fromPath, const std::wstring& toPath, int edition,
-                          const std::function<bool()>& record) {
-  std::wstring from = fromPath, to = toPath;
-  for (std::wstring* path : {&from, &to})
-    while (path->size() > 3 && path->back() == L'\\') path->pop_back();
+std::wstring FolderKey(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 4] = {};
+  DWORD n = GetFullPathNameW(path.c_str(), DWORD(std::size(full)), full, nullptr);
+  std::wstring key = WithoutTrailingSeparators(n > 0 && n < std::size(full) ? std::wstring(full, n) : path);
+  for (wchar_t& c : key) c = c == L'/' ? L'\\' : wchar_t(towupper(c));
+  return key;
+}
+
+bool RecordDataFolder(const std::wstring& folder) {
+  return WriteProfileStringDurable(L"app", L"datadir", folder.c_str(), false);
+}
+
+DataRootMove MoveDataRoot(const std::wstring& fromPath, const std::wstring& toPath, int edition) {
+  const std::wstring from = WithoutTrailingSeparators(fromPath), to = WithoutTrailingSeparators(toPath);
   const std::set<std::wstring> existing = TreeEntries(to);
+  // Named before the first copy, so that a move ended at any step is
+  // finished by the next start.
+  if (!RecordMove(from, to)) return DataRootMove::kRecordFailed;
   bool copied;
   {
     std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
@@ -116,11 +180,44 @@ DataRootMove MoveDataRoot(const std::wstring& fromPath, const std::wstring& toPa
     copied = CopyFolderWithProgress(from, to, false, &copying, total, done, false) == 1 &&
              CopyReadsBackTheSame(from, to, edition, checking);
   }
-  if (copied && record()) return DeleteFolder(from) ? DataRootMove::kMoved : DataRootMove::kOldRootLeft;
+  // The record is on the disk before anything of the old root goes: a power
+  // cut can never bring back a setting that names a half-deleted root.
+  if (copied && RecordDataFolder(to)) {
+    const bool deleted = DeleteFolder(from);
+    ForgetMove();  // an old root left is told to the user now
+    return deleted ? DataRootMove::kMoved : DataRootMove::kOldRootLeft;
+  }
 
   // Only what the copy made goes: the folder held no file bytes before, and
   // what it held stays as it was.
+  bool removed = true;
   for (const std::wstring& entry : TreeEntries(to))
-    if (!existing.count(entry)) DeleteFolder(entry);  // a copy of ours; what stays is harmless
+    if (!existing.count(entry)) removed = DeleteFolder(entry) && removed;
+  if (removed) ForgetMove();  // else the next start tries again
   return copied ? DataRootMove::kRecordFailed : DataRootMove::kCopyFailed;
+}
+
+void FinishEndedDataRootMove(const std::wstring& root) {
+  const std::wstring move = GetProfileStringEx(L"app", kDataRootMoveKey, false);
+  if (move.empty()) return;
+  const size_t bar = move.find(L'|');
+  const std::wstring from = move.substr(0, bar), to = bar == std::wstring::npos ? L"" : move.substr(bar + 1);
+  if (from.empty() || to.empty() || FolderKey(from) == FolderKey(to)) return ForgetMove();
+  if (PathExists(to) != kPathFolder || PathExists(from) == kPathMissing) {
+    if (PathExists(from) == kPathMissing) ForgetMove();  // nothing of the move is left to finish
+    return;                                              // else a side is on a drive that is away
+  }
+  if (FolderKey(GetProfileStringEx(L"app", L"datadir", false)) == FolderKey(to)) {
+    // Recorded: the copy read back whole before the record, and it still
+    // holds every file the old root has left.
+    if (FolderKey(from) == FolderKey(root)) return;  // never the library in use
+    if (!HoldsEveryFileOf(to, from) || !DeleteFolder(from)) {
+      const std::wstring format = LoadStringPair(IDS_OLD_DATADIR_LEFT_JA, IDS_OLD_DATADIR_LEFT_EN);
+      ShowMessageBox(nullptr, FormatText(format.c_str(), from.c_str()), MB_ICONINFORMATION);
+    }
+    return ForgetMove();
+  }
+  // Not recorded: the old root is the library; the part copy goes.
+  if (FolderKey(to) == FolderKey(root)) return;
+  if (RemoveCopyOf(from, to)) ForgetMove();
 }

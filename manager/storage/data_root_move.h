@@ -4,7 +4,6 @@
 // the old root is deleted only after that.
 #pragma once
 
-#include <functional>
 #include <string>
 
 enum class DataRootMove {
@@ -14,9 +13,26 @@ enum class DataRootMove {
   kRecordFailed,  // nothing changed: the new place could not be recorded
 };
 
+// A full path without trailing separators, in upper case, for comparing
+// folders the way the file system does.
+std::wstring FolderKey(const std::wstring& path);
+
+// Writes "datadir" = `folder` and brings it to the disk: true only when the
+// next start, after a power cut too, reads it.
+bool RecordDataFolder(const std::wstring& folder);
+
 // Moves the data root `from` into the existing folder `to` (which holds no
-// file the library has). `record` writes the new place into the settings.
-// On a failure before the record, what the copy added to `to` is removed
-// again and `from` stays the library, whole.
-DataRootMove MoveDataRoot(const std::wstring& from, const std::wstring& to, int edition,
-                          const std::function<bool()>& record);
+// file the library has) and records `to` (RecordDataFolder) before the
+// first delete of `from`. On a failure before the record, what the copy
+// added to `to` is removed again and `from` stays the library, whole. While
+// it runs the settings name both folders (kDataRootMoveKey), so that the next
+// start finishes a move that was ended (FinishEndedDataRootMove).
+DataRootMove MoveDataRoot(const std::wstring& from, const std::wstring& to, int edition);
+
+// The next start after a move that ended half-way, with the data root in
+// use: a copy the move had not recorded is removed from the folder it was
+// filling; an old root that a recorded move had not deleted yet is deleted
+// (its copy was read back whole before the record), or, when it cannot be,
+// the user is told where it is. A folder on a drive that is away is left
+// for a start that finds it.
+void FinishEndedDataRootMove(const std::wstring& root);

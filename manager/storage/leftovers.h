@@ -4,7 +4,8 @@
 // in the listing it makes of every shelf and book folder, the files that the
 // atomic write makes beside a shelf's profile and a book's data file. This
 // covers the rest: a bookshelf file's partial copy beside the user's file,
-// which only the settings can point to.
+// and the two sides of a data-folder move, which only the settings can point
+// to.
 #pragma once
 
 #include <string>
@@ -13,6 +14,11 @@
 
 // "bw" and up to four hexadecimal digits, ".tmp": the atomic write's name.
 bool IsAtomicWriteLeftover(const std::wstring& name);
+
+// The settings key that names a data-folder move while it runs: "<old
+// root>|<new folder>" (no path holds "|"); the next start finishes the move
+// it names (FinishEndedDataRootMove).
+constexpr wchar_t kDataRootMoveKey[] = L"datadirmove";
 
 // The settings key that names a bookshelf file's partial copy while it is
 // written (RecordedTemporaryFile); the next start removes what it names.

@@ -18,6 +18,7 @@
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/book_split.h"
 #include "manager/storage/data_root.h"
+#include "manager/storage/data_root_move.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/leftovers.h"
 #include "manager/storage/portable/bookshelf_file.h"
@@ -119,6 +120,7 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearBooks();
   ClearShelves();
   RemoveRecordedTemporaryFile(kPartialShelfFileKey, m_settings.useRegIni);
+  if (!m_settings.useRegIni) FinishEndedDataRootMove(m_settings.dataRoot);  // a move runs outside portable mode only
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);
   NoteStep("shelf folders in order");

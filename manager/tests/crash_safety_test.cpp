@@ -88,12 +88,6 @@ std::unique_ptr<CShelfStore> OpenStore(const std::wstring& dir, CRecycleFolder* 
   return store;
 }
 
-// The settings write of the data-folder move, one step (the registry is
-// written through no seam of ours).
-bool RecordMovedRoot(const std::wstring& dir) {
-  return bwtest::OwnStep([&] { return WriteProfileStringEx(L"app", L"datadir", MovedRoot(dir).c_str(), false); });
-}
-
 // The operations, each on the folder its set-up made. `run` returns what the
 // user is told: 1 done, 0 failed (a message box may tell more).
 struct Operation {
@@ -206,7 +200,7 @@ const std::vector<Operation>& Operations() {
          EveryShelfOpened(dir);
        },
        [](const std::wstring& dir) { return OpenStore(dir)->AddShelf(L"Added"); }, true},
-      // Dies at every copy, delete and the settings write, so on a small
+      // Dies at every copy, delete and settings write, so on a small
       // library that still has each kind of thing the move copies and
       // deletes: a shelf, a book on it and one in the trash.
       {L"move data folder",
@@ -218,7 +212,7 @@ const std::vector<Operation>& Operations() {
          EveryShelfOpened(dir);
        },
        [](const std::wstring& dir) {
-         const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition, [&] { return RecordMovedRoot(dir); });
+         const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition);
          return moved == DataRootMove::kMoved || moved == DataRootMove::kOldRootLeft ? 1 : 0;
        },
        true, 5, bwtest::kEveryPoint, 6},
@@ -367,6 +361,18 @@ Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Librar
     std::wstring ext;
     GetPathExt(f, ext);
     EXPECT_NE(_wcsicmp(ext.c_str(), L".tmp"), 0) << "left after the next start: " << std::string(f.begin(), f.end());
+  }
+  // A data-folder move leaves one library: a copy that was not recorded goes
+  // from the folder it was filling, and the old root goes once the new folder
+  // is recorded (unless the user was told where it stays).
+  const bool recorded = Root(dir) == MovedRoot(dir);
+  if (PathExists(MovedRoot(dir)) == kPathFolder && !(recorded && toldPart)) {
+    const std::wstring other = recorded ? dir + L"\\root" : MovedRoot(dir);
+    std::vector<std::wstring> left;
+    ListFolder(other, left, true, true);
+    ListFolder(other, left, true, false);
+    for (const std::wstring& f : left)
+      ADD_FAILURE() << "left of the data-folder move after the next start: " << std::string(f.begin(), f.end());
   }
   const Library found = ReadLibrary(dir);
   const Books kept = found.WithTrash();

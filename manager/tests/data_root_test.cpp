@@ -1,5 +1,6 @@
 #include "manager/storage/data_root.h"
 #include "manager/storage/data_root_move.h"
+#include "manager/storage/leftovers.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,11 @@ struct ResolveCase {
   bool otherDrive;              // local application data on another drive letter
   std::vector<std::string> expectedNew;
   const wchar_t* expectedDatadir;  // "=old", or "" for none
+  bool settingsFail = false;       // every "datadir" write fails
 };
+
+// Fails every settings write that passes the seam.
+bool FailSettingsWrites(FileStep step, bool done) { return done || step != FileStep::kSetting; }
 
 // A new folder on Z: (another drive than the temporary folder's), named for
 // this case alone: process ids are counted per Wine server, and test programs
@@ -188,6 +193,10 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
       {"other drive: datadir becomes the old root", true, false, nullptr, true, {}, L"=old"},
       {"fresh: an empty new root", false, false, nullptr, false, {}, L""},
       {"datadir differing only in case is kept", true, false, L"=OLD", false, {"old0", "old1"}, L"=OLD"},
+      // The library stays whole where "datadir" still selects it.
+      {"datadir equal to the old root that cannot be deleted", true, false, L"=old", false, {}, L"=old", true},
+      // The library stays whole in the old root, and the start tells where.
+      {"other drive: datadir cannot be written", true, false, nullptr, true, {}, L"", true},
   };
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,18 +229,22 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     // The default the settings dialog shows, computed without moving anything.
     EXPECT_EQ(DefaultDataFolder(app), newRoot);
     EXPECT_EQ(TagsIn(oldRoot).size(), c.oldShelves ? 2u : 0u);
-    std::wstring out;
-    ASSERT_EQ(ResolveDataFolder(app, out), 1);
+    std::wstring out, unrecorded;
+    if (c.settingsFail) SetFileStepHookForTesting(FailSettingsWrites);
+    const int resolved = ResolveDataFolder(app, out, &unrecorded);
+    SetFileStepHookForTesting(nullptr);
+    ASSERT_EQ(resolved, 1);
     EXPECT_EQ(out, newRoot);
     EXPECT_EQ(TagsIn(newRoot), c.expectedNew);
     std::wstring datadir = GetAppProfileString(L"app", L"datadir", L"");
     EXPECT_EQ(datadir, datadirFor(c.expectedDatadir));
     EXPECT_EQ(PathExists(newRoot), kPathFolder);
-    if (c.otherDrive) {
+    EXPECT_EQ(unrecorded, c.settingsFail && c.otherDrive ? oldRoot : L"");
+    if (c.otherDrive || c.settingsFail) {
       EXPECT_EQ(TagsIn(oldRoot), (std::vector<std::string>{"old0", "old1"}));
       std::wstring root = out;
-      EXPECT_TRUE(ApplyDataFolderOverride(root, false));
-      EXPECT_EQ(root, oldRoot);
+      EXPECT_EQ(ApplyDataFolderOverride(root, false), !c.settingsFail || !c.otherDrive);
+      EXPECT_EQ(root, !c.settingsFail || !c.otherDrive ? oldRoot : newRoot);
     }
     DeleteFolder(zTemp);
   }
@@ -240,22 +253,27 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
 TEST_F(DataRoot, DataFolderOverride) {
   mtest::Put(Sub(L"file"), "x");
   CreateFolderPath(Sub(L"chosen"));
+  const std::wstring unplugged = mtest::MissingDrive();
+  ASSERT_FALSE(unplugged.empty());
   const struct {
     std::wstring datadir;
-    bool portable, applied;
+    bool portable, applied, unreachable;
   } cases[] = {
-      {Sub(L"chosen"), false, true},
-      {Sub(L"made\\here"), false, true},  // created
-      {Sub(L"file"), false, false},
-      {L"", false, false},
-      {Sub(L"chosen"), true, false},
+      {Sub(L"chosen"), false, true, false},
+      {Sub(L"made\\here"), false, true, false},  // created
+      {Sub(L"file"), false, false, false},
+      {L"", false, false, false},
+      {Sub(L"chosen"), true, false, false},
+      {unplugged + L"Library", false, false, true},  // kept for when the drive is back
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.datadir.begin(), c.datadir.end()));
     WriteAppProfileString(L"app", L"datadir", c.datadir.c_str());
-    std::wstring root = L"C:\\resolved";
-    EXPECT_EQ(ApplyDataFolderOverride(root, c.portable), c.applied);
+    std::wstring root = L"C:\\resolved", unreachable;
+    EXPECT_EQ(ApplyDataFolderOverride(root, c.portable, &unreachable), c.applied);
     EXPECT_EQ(root, c.applied ? c.datadir : L"C:\\resolved");
+    EXPECT_EQ(unreachable, c.unreachable ? c.datadir : L"");
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), c.datadir);
     if (c.applied) {
       EXPECT_EQ(PathExists(c.datadir), kPathFolder);
     }
@@ -309,21 +327,39 @@ class CorruptingEnv : public mtest::FaultEnv {
   int corruptAt = 0;
 };
 
+// The settings writes and the deletes of a data-folder move as they pass the
+// seam: the n-th settings write (from 1) fails when `failSetting` names it,
+// and each delete notes the "datadir" it finds.
+struct MoveSteps {
+  int settings = 0, failSetting = 0;
+  std::vector<std::wstring> datadirAtDelete;
+};
+MoveSteps g_moveSteps;
+bool WatchMoveStep(FileStep step, bool done) {
+  if (done) return true;
+  if (step == FileStep::kSetting) return ++g_moveSteps.settings != g_moveSteps.failSetting;
+  if (step == FileStep::kDelete || step == FileStep::kRemoveFolder)
+    g_moveSteps.datadirAtDelete.push_back(GetProfileStringEx(L"app", L"datadir", false));
+  return true;
+}
+
 // The data-folder move: the settings name the new folder only once it holds
-// the whole library as read back from the disk; any failure before that
+// the whole library as read back from the disk, and that record is on the
+// disk before the first delete of the old root; any failure before that
 // leaves the old library whole and in use, and the new folder as it was.
+// A move that ends by itself leaves no record for the next start.
 TEST_F(DataRoot, AMovedDataRootIsRecordedOnlyWhenWholeAndTheOldOneGoesLast) {
   struct Case {
     const char* name;
-    int failCopyAt, corruptAt;
-    bool recordFails;
+    int failCopyAt, corruptAt, failSetting;
     DataRootMove result;
   };
   const Case cases[] = {
-      {"moved", 0, 0, false, DataRootMove::kMoved},
-      {"a copy fails", 3, 0, false, DataRootMove::kCopyFailed},
-      {"a photo copies with other bytes", 0, 2, false, DataRootMove::kCopyFailed},
-      {"the settings cannot be written", 0, 0, true, DataRootMove::kRecordFailed},
+      {"moved", 0, 0, 0, DataRootMove::kMoved},
+      {"a copy fails", 3, 0, 0, DataRootMove::kCopyFailed},
+      {"a photo copies with other bytes", 0, 2, 0, DataRootMove::kCopyFailed},
+      {"the move cannot be named in the settings", 0, 0, 1, DataRootMove::kRecordFailed},
+      {"the new folder cannot be recorded", 0, 0, 2, DataRootMove::kRecordFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,17 +374,20 @@ TEST_F(DataRoot, AMovedDataRootIsRecordedOnlyWhenWholeAndTheOldOneGoesLast) {
     corrupting.failCopyAt = c.failCopyAt;
     corrupting.corruptAt = c.corruptAt;
     SetStorageEnvForTesting(&corrupting);
-    std::wstring recorded;
-    const DataRootMove result = MoveDataRoot(root, moved, 4, [&] {
-      EXPECT_EQ(PathExists(root), kPathFolder);  // the old root goes only after the record
-      if (c.recordFails) return false;
-      recorded = moved;
-      return true;
-    });
+    WriteAppProfileString(L"app", L"datadir", nullptr);
+    g_moveSteps = {};
+    g_moveSteps.failSetting = c.failSetting;
+    SetFileStepHookForTesting(WatchMoveStep);
+    const DataRootMove result = MoveDataRoot(root, moved, 4);
+    SetFileStepHookForTesting(nullptr);
     SetStorageEnvForTesting(&env);
     EXPECT_EQ(result, c.result);
+    EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
     if (c.result == DataRootMove::kMoved) {
-      EXPECT_EQ(recorded, moved);
+      EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), moved);
+      ASSERT_FALSE(g_moveSteps.datadirAtDelete.empty());
+      for (const std::wstring& recorded : g_moveSteps.datadirAtDelete)
+        EXPECT_EQ(recorded, moved) << "a delete before the new folder was recorded";
       EXPECT_EQ(PathExists(root), kPathMissing);
       std::vector<std::string> copy;
       for (const std::string& entry : mtest::FolderSnapshot(moved))
@@ -357,11 +396,80 @@ TEST_F(DataRoot, AMovedDataRootIsRecordedOnlyWhenWholeAndTheOldOneGoesLast) {
       for (const std::string& entry : before) original.push_back(entry.substr(root.size()));
       EXPECT_EQ(copy, original);
     } else {
-      EXPECT_EQ(recorded, L"");
+      EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), L"");
       EXPECT_EQ(mtest::FolderSnapshot(root), before);
       EXPECT_EQ(mtest::FolderSnapshot(moved), std::vector<std::string>{std::string(moved.begin(), moved.end()) + "\\empty.txt="});
       EXPECT_EQ(PathExists(moved + L"\\00000000"), kPathFolder);
       EXPECT_EQ(PathExists(moved + L"\\00000001"), kPathMissing);
+    }
+  }
+}
+
+// A move ended half-way, as the next start finds it: a copy the move had not
+// recorded goes from the folder it was filling (the user's own entries
+// stay), and an old root that a recorded move had not deleted yet goes, or
+// when it cannot (a file of it in use, a copy no longer whole) the user is
+// told where it is. Either way the record of the move goes.
+TEST_F(DataRoot, AMoveEndedHalfWayIsFinishedByTheNextStart) {
+  struct Case {
+    const char* name;
+    bool recorded;     // the move had recorded the new folder
+    bool oldFileOpen;  // a file of the old root is held open
+    bool copyLacksAFile;
+  };
+  const Case cases[] = {
+      {"ended during the copy", false, false, false},
+      {"ended while the old root was deleted", true, false, false},
+      {"the old root cannot be deleted", true, true, false},
+      {"the copy is no longer whole", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bwtest::TempDir d;
+    const std::wstring root = d.path() + L"\\root", moved = d.path() + L"\\moved";
+    for (int s = 0; s < 2; ++s) mtest::MakeBook(Numbered(Numbered(root, s), 0), "book" + std::to_string(s), 2);
+    mtest::Put(moved + L"\\empty.txt", "");
+    CreateFolderPath(moved + L"\\mine");
+    uint64_t total = 0, done = 0;
+    ASSERT_EQ(CopyFolderWithProgress(root, moved, false, nullptr, total, done, false), 1);
+    if (c.recorded) {
+      DeleteFolder(Numbered(root, 0));  // the delete had gone this far
+    } else {
+      DeleteFolder(Numbered(moved, 1));  // the copy had gone this far
+    }
+    if (c.copyLacksAFile) DeleteFolder(Numbered(moved, 1));
+    const auto rootBefore = mtest::FolderSnapshot(root);
+    WriteAppProfileString(L"app", kDataRootMoveKey, (root + L"|" + moved).c_str());
+    WriteAppProfileString(L"app", L"datadir", c.recorded ? moved.c_str() : nullptr);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.oldFileOpen) {
+      std::vector<std::wstring> files;
+      ListFolder(root, files, true, false);
+      ASSERT_FALSE(files.empty());
+      held = CreateFileW(files[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    bwtest::MessageRecorder messages;
+    FinishEndedDataRootMove(c.recorded ? moved : root);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+    EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), c.recorded ? moved : L"");
+    const bool told = c.oldFileOpen || c.copyLacksAFile;
+    if (!c.recorded) {
+      EXPECT_EQ(mtest::FolderSnapshot(root), rootBefore);
+      std::vector<std::wstring> left;
+      ListFolder(moved, left, true, true);
+      ListFolder(moved, left, true, false);
+      EXPECT_EQ(left, (std::vector<std::wstring>{moved + L"\\mine", moved + L"\\empty.txt"}));
+    } else if (!told) {
+      EXPECT_EQ(PathExists(root), kPathMissing);
+    } else {
+      EXPECT_EQ(PathExists(root), kPathFolder);
+    }
+    ASSERT_EQ(messages.messages().size(), told ? 1u : 0u);
+    if (told) {
+      EXPECT_EQ(messages.messages()[0].text, L"The data folder was moved, but the old folder could not be deleted.\n" + root);
     }
   }
 }

@@ -195,4 +195,14 @@ struct LocalLink {
   bool ok = false;
 };
 
+// A drive letter that names no drive here, as an unplugged one ("Q:\\"), or
+// empty when every letter is taken.
+inline std::wstring MissingDrive() {
+  for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
+    const std::wstring drive = std::wstring(1, letter) + L":\\";
+    if (GetDriveTypeW(drive.c_str()) == DRIVE_NO_ROOT_DIR) return drive;
+  }
+  return L"";
+}
+
 }  // namespace mtest

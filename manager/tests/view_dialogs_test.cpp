@@ -481,8 +481,10 @@ class SettingsDialogView : public BookOperationsView {
     return titles;
   }
   // Runs the settings command: the data-folder tab, `folder` typed into its
-  // edit, OK.
-  void MoveDataFolderTo(const std::wstring& folder, const std::wstring& shot) {
+  // edit, OK. A refused folder keeps the dialog open on its page, the folder
+  // in the edit for the user to mend: then Cancel. True when it stayed open.
+  bool MoveDataFolderTo(const std::wstring& folder, const std::wstring& shot) {
+    bool stayed = false;
     player = std::make_unique<DialogPlayer>(std::vector<DialogStep>{
         {L"設定", nullptr,
          [this, shot](HWND dlg) {
@@ -501,11 +503,27 @@ class SettingsDialogView : public BookOperationsView {
              EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, shot + L"_datadir" + Suffix()));
            }
            player->ClickItems(dlg, {IDOK});
+         }},
+        // The refusal gives the edit the focus (before OK the tab had it).
+        {L"設定",
+         [](HWND dlg) {
+           HWND edit = VisibleControl(dlg, IDC_DATADIR_PATH);
+           return edit && GetFocus() == edit;
+         },
+         [this, folder, shot, &stayed](HWND dlg) {
+           stayed = true;
+           EXPECT_EQ(SendMessageW(GetDlgItem(dlg, IDC_SETTINGS_TAB), TCM_GETCURSEL, 0, 0), 3);
+           EXPECT_EQ(TextOf(VisibleControl(dlg, IDC_DATADIR_PATH)), folder);
+           if (!shot.empty()) {
+             EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, shot + L"_refused" + Suffix()));
+           }
+           player->ClickItems(dlg, {IDCANCEL});
          }}});
     SendMessageW(view->hwnd(), WM_COMMAND, IDC_SETTINGS, 0);
     bwtest::PumpMessagesFor(50);
-    EXPECT_EQ(player->done(), 2u);
+    EXPECT_EQ(player->done(), stayed ? 3u : 2u);
     player.reset();
+    return stayed;
   }
   std::wstring path;  // the data-folder edit as the dialog opened
 };
@@ -516,7 +534,7 @@ TEST_F(SettingsDialogView, AFolderInsideTheDataRootIsRefused) {
   for (const std::wstring& inside : {Root() + L"\\sub", Root() + L"\\00000001"}) {
     CreateFolderPath(inside);
     Answers answers;
-    MoveDataFolderTo(inside, inside == Root() + L"\\sub" ? L"manager_settings" : L"");
+    EXPECT_TRUE(MoveDataFolderTo(inside, inside == Root() + L"\\sub" ? L"manager_settings" : L""));
     EXPECT_EQ(path, Root());
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_EQ(answers.texts[0], IsJapaneseSystem() ? L"ルートフォルダは設定できません。" : L"Error in invalid folder path.");
@@ -528,10 +546,10 @@ TEST_F(SettingsDialogView, AFolderInsideTheDataRootIsRefused) {
   EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Family", L"Travel"}));
   // The same root written otherwise is no change at all.
   Answers none;
-  MoveDataFolderTo(Root() + L"\\", L"");
+  EXPECT_FALSE(MoveDataFolderTo(Root() + L"\\", L""));
   std::wstring upper = Root();
   CharUpperW(upper.data());
-  MoveDataFolderTo(upper, L"");
+  EXPECT_FALSE(MoveDataFolderTo(upper, L""));
   EXPECT_TRUE(none.texts.empty());
   EXPECT_EQ(app->m_strDataRoot, Root());
 }
@@ -544,7 +562,7 @@ TEST_F(SettingsDialogView, AMoveIntoAnEmptySiblingCopiesTheDataAndReloads) {
   std::vector<std::string> before;
   for (const std::string& entry : Snapshot(Root())) before.push_back(entry.substr(Root().size()));
   Answers answers;
-  MoveDataFolderTo(moved, L"");
+  EXPECT_FALSE(MoveDataFolderTo(moved, L""));
   ASSERT_EQ(answers.texts.size(), 1u);
   EXPECT_EQ(answers.texts[0], L"本当にデータフォルダを移動しますか?");
   EXPECT_EQ(app->m_strDataRoot, moved);
@@ -572,7 +590,7 @@ TEST_F(SettingsDialogView, AFailedMoveKeepsTheOldLibraryInUse) {
   const auto before = Snapshot(Root());
   Answers answers;
   env.copies = 0, env.failCopyAt = 3;
-  MoveDataFolderTo(moved, L"manager_settings_move_failed");
+  EXPECT_TRUE(MoveDataFolderTo(moved, L"manager_settings_move_failed"));
   env.failCopyAt = 0;
   ASSERT_EQ(answers.texts.size(), 2u);
   EXPECT_EQ(answers.texts[1], L"ファイルのコピー中にエラーが発生しました。");
