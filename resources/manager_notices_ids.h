@@ -1,5 +1,5 @@
 // Strings of the manager's failures: book opening, bookshelf files, the
-// data-folder move.
+// data-folder move and a data folder the start cannot reach.
 #pragma once
 
 #define IDS_OLD_BOOK_NOT_OPENED_JA 11972
@@ -15,3 +15,7 @@
 #define IDS_DATADIR_NOT_RECORDED_EN 11995
 #define IDS_OLD_DATADIR_LEFT_JA 11996
 #define IDS_OLD_DATADIR_LEFT_EN 11997
+#define IDS_DATADIR_UNREACHABLE_JA 12100
+#define IDS_DATADIR_UNREACHABLE_EN 12101
+#define IDS_DATADIR_UNRECORDED_JA 12102
+#define IDS_DATADIR_UNRECORDED_EN 12103

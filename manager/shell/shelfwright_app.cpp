@@ -25,6 +25,7 @@
 #include "manager/storage/data_root.h"
 #include "manager/storage/recycle_ops.h"
 #include "foundation/ui/progress_window.h"
+#include "resources/manager_notices_ids.h"
 #include "resources/manager_shell_ids.h"
 
 namespace {
@@ -132,7 +133,7 @@ bool CShelfwrightApp::InitInstance() {
     options.edition = m_nEdition;
     options.portable = m_bUseRegIni != 0;
     options.programFolder = m_strProgramFolder;
-    if (!ResolveDataFolder(options, m_strDataRoot)) return false;
+    if (!ResolveDataFolder(options, m_strDataRoot, &m_strUnrecordedRoot)) return false;
     LoadSettings(*this);
     if (ja && m_nEdition != 4) m_pRecycle = new CRecycleFolder(m_strDataRoot);
     m_nMode = 0;
@@ -142,6 +143,7 @@ bool CShelfwrightApp::InitInstance() {
     if (m_nEdition != 4) CheckRecycleFolderSize();
   }
   SetMessageBoxCaption(m_strTitle);
+  TellLibraryNotShown();
 
   CreateMoveCursor();
   if (!m_bDataBeside) RegisterManagerFileTypes();
@@ -157,6 +159,20 @@ bool CShelfwrightApp::InitInstance() {
   PrimeImageCodecs();
   NoteStep("started");
   return true;
+}
+
+void CShelfwrightApp::TellLibraryNotShown() {
+  std::wstring format, folder;
+  if (!m_strUnreachableRoot.empty()) {
+    format = LoadStringPair(IDS_DATADIR_UNREACHABLE_JA, IDS_DATADIR_UNREACHABLE_EN);
+    folder = m_strUnreachableRoot;
+  } else if (!m_strUnrecordedRoot.empty()) {
+    format = LoadStringPair(IDS_DATADIR_UNRECORDED_JA, IDS_DATADIR_UNRECORDED_EN);
+    folder = m_strUnrecordedRoot;
+  } else {
+    return;
+  }
+  ShowMessageBox(nullptr, FormatText(format.c_str(), folder.c_str()), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CShelfwrightApp::AgreeToLicence() {
@@ -359,7 +375,7 @@ void LoadSettings(CShelfwrightApp& app) {
   app.m_rcWindow.top = GetProfileIntEx(L"rect", L"top", 0, ini);
   app.m_rcWindow.right = GetProfileIntEx(L"rect", L"right", 0, ini);
   app.m_rcWindow.bottom = GetProfileIntEx(L"rect", L"bottom", 0, ini);
-  if (!ini) ApplyDataFolderOverride(app.m_strDataRoot, false);
+  if (!ini) ApplyDataFolderOverride(app.m_strDataRoot, false, &app.m_strUnreachableRoot);
   app.m_bSettingsLoaded = true;
 }
 

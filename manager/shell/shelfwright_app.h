@@ -87,6 +87,8 @@ class CShelfwrightApp : public CApplication {
   bool FindMarkerFolder();
   bool TakeSingleInstance();
   void ShowBanner();
+  // Once at start: the library the settings name is not the one shown.
+  void TellLibraryNotShown();
 
   std::vector<std::wstring> m_args;
   std::wstring m_strProgramFolder;  // with its trailing backslash
@@ -96,6 +98,11 @@ class CShelfwrightApp : public CApplication {
   // Settings go back at exit only when they were read in this process: a
   // second instance must not overwrite the running one's with defaults.
   bool m_bSettingsLoaded = false;
+  // The data folder "datadir" names that cannot be reached, or the old root
+  // holding the library that "datadir" could not be written to select: the
+  // default root is in use instead, and the user is told at start.
+  std::wstring m_strUnreachableRoot;
+  std::wstring m_strUnrecordedRoot;
 };
 
 CShelfwrightApp* TheApp();

@@ -176,6 +176,26 @@ TEST_F(ShelfwrightRun, ATooLongPathIsNotHandedOverAndNothingBreaks) {
   EXPECT_EQ(PathExists(Numbered(Shelf(0), 0)), kPathMissing);
 }
 
+// A data folder on a drive that is not plugged in: the start says which
+// folder cannot be reached and that the default library is shown (one
+// message, then the main window), and the setting stays, so that the
+// library comes back with the drive.
+TEST_F(ShelfwrightRun, AnUnreachableDataFolderIsToldAtStartAndKept) {
+  const std::wstring drive = mtest::MissingDrive();
+  ASSERT_FALSE(drive.empty());
+  const std::wstring away = drive + L"Brambleworx library";
+  WriteAppProfileString(L"app", L"datadir", away.c_str());
+  DriverRun run = RunDriver(Start(L"") + L" msgbox 15000 press-id 1" + Frame() + L" sleep 300" + kClose +
+                            L" expect-exit 0 10000");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::wstring told = IsJapaneseSystem()
+                                ? L"msgbox text: データフォルダに接続できないため、既定のデータフォルダを表示しています。"
+                                : L"msgbox text: The data folder cannot be reached, so the default data folder is shown.";
+  EXPECT_NE(run.output.find(told), std::wstring::npos) << run.output;
+  EXPECT_NE(run.output.find(away), std::wstring::npos) << run.output;
+  EXPECT_EQ(GetAppProfileString(L"app", L"datadir", L""), away);
+}
+
 // A book file given on the first start, before there is any shelf, comes in
 // on a shelf made for it and named after the file.
 TEST_F(ShelfwrightRun, AStartFileWithoutAShelfGoesOntoANewShelf) {
