@@ -183,9 +183,9 @@ DataRootMove MoveDataRoot(const std::wstring& fromPath, const std::wstring& toPa
   // The record is on the disk before anything of the old root goes: a power
   // cut can never bring back a setting that names a half-deleted root.
   if (copied && RecordDataFolder(to)) {
-    const bool deleted = DeleteFolder(from);
-    ForgetMove();  // an old root left is told to the user now
-    return deleted ? DataRootMove::kMoved : DataRootMove::kOldRootLeft;
+    if (!DeleteFolder(from)) return DataRootMove::kOldRootLeft;  // the next start tries it again
+    ForgetMove();
+    return DataRootMove::kMoved;
   }
 
   // Only what the copy made goes: the folder held no file bytes before, and

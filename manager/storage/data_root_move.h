@@ -8,7 +8,7 @@
 
 enum class DataRootMove {
   kMoved,         // the library is in the new folder, recorded, and the old root is gone
-  kOldRootLeft,   // moved and recorded; the old root could not be deleted whole
+  kOldRootLeft,   // moved and recorded; the old root could not be deleted whole (the next start tries again)
   kCopyFailed,    // nothing changed: the copy failed or did not read back the same
   kRecordFailed,  // nothing changed: the new place could not be recorded
 };
