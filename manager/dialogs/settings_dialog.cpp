@@ -221,11 +221,9 @@ int CSettingDlg::ApplyDataFolder() {
   switch (result) {
     case DataRootMove::kCopyFailed: Notice(hwnd(), LoadResourceString(IDS_COPY_ERROR)); return 0;
     case DataRootMove::kRecordFailed: Notice(hwnd(), notRecorded); return 0;
-    case DataRootMove::kOldRootLeft: {
-      const std::wstring format = LoadStringPair(IDS_OLD_DATADIR_LEFT_JA, IDS_OLD_DATADIR_LEFT_EN);
-      Notice(hwnd(), FormatText(format.c_str(), m_values.dataRoot.c_str()));
-      break;
-    }
+    // The shelves, loaded again from the new root, try the old root's delete
+    // once more and tell where it stays (FinishEndedDataRootMove).
+    case DataRootMove::kOldRootLeft:
     case DataRootMove::kMoved: break;
   }
   m_values.dataRoot = chosen;

@@ -602,4 +602,28 @@ TEST_F(SettingsDialogView, AFailedMoveKeepsTheOldLibraryInUse) {
   EXPECT_EQ(view->Store().ShelfFolder(0), Numbered(Root(), 0));
 }
 
+// An old root that cannot be deleted after the move (a file of it in use) is
+// tried once more as the shelves load from the new root, then named once.
+TEST_F(SettingsDialogView, AnOldRootThatCannotGoIsNamedOnce) {
+  Open();
+  const std::wstring moved = dir.path() + L"\\moved";
+  CreateFolderPath(moved);
+  std::vector<std::wstring> files;
+  ListFolder(Root(), files, true, false);
+  ASSERT_FALSE(files.empty());
+  // Read (so copied), never deleted.
+  HANDLE held = CreateFileW(files[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Answers answers;
+  EXPECT_FALSE(MoveDataFolderTo(moved, L""));
+  CloseHandle(held);
+  ASSERT_EQ(answers.texts.size(), 2u);
+  EXPECT_EQ(answers.texts[1], (IsJapaneseSystem() ? L"データフォルダを移動しましたが、元のフォルダを削除できませんでした。\n"
+                                                  : L"The data folder was moved, but the old folder could not be deleted.\n") +
+                                  Root());
+  EXPECT_EQ(app->m_strDataRoot, moved);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), moved);
+  EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Family", L"Travel"}));
+}
+
 }  // namespace
