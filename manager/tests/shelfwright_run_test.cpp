@@ -185,8 +185,13 @@ TEST_F(ShelfwrightRun, AnUnreachableDataFolderIsToldAtStartAndKept) {
   ASSERT_FALSE(drive.empty());
   const std::wstring away = drive + L"Brambleworx library";
   WriteAppProfileString(L"app", L"datadir", away.c_str());
-  DriverRun run = RunDriver(Start(L"") + L" msgbox 15000 press-id 1" + Frame() + L" sleep 300" + kClose +
-                            L" expect-exit 0 10000");
+  wchar_t full[MAX_PATH] = {};
+  GetFullPathNameW(bwtest::ScreenshotDir().c_str(), MAX_PATH, full, nullptr);
+  CreateFolderPath(full);
+  const std::wstring shot = JoinPath(full, IsJapaneseSystem() ? L"start_unreachable_data_folder_ja.png"
+                                                              : L"start_unreachable_data_folder_en.png");
+  DriverRun run = RunDriver(Start(L"") + L" msgbox 15000 screenshot \"" + shot + L"\" screen press-id 1" + Frame() +
+                            L" sleep 300" + kClose + L" expect-exit 0 10000");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const std::wstring told = IsJapaneseSystem()
                                 ? L"msgbox text: データフォルダに接続できないため、既定のデータフォルダを表示しています。"
