@@ -13,10 +13,6 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 
-using page_render::kViewerMode;
-using page_render::kWhite;
-using page_render::Renderer;
-
 namespace page_render {
 
 bool Renderer::DrawPrerendered() {
@@ -42,14 +38,14 @@ void Renderer::SpreadLayer() {
 
 void DrawSpreadLayer(HDC dc, POINT origin, SIZE size, _RENDERINFO* info, CBook* book) {
   if (!dc || !info || !info->profile || !book || size.cx <= 0 || size.cy <= 0) return;
-  Renderer r{dc, origin, size, info, book, *info->profile};
+  page_render::Renderer r{dc, origin, size, info, book, *info->profile};
   r.SpreadLayer();
 }
 
 void DrawCoverLayer(HDC dc, POINT origin, SIZE size, _RENDERINFO* info, CBook* book) {
   if (!dc || !info || !info->profile || !book || size.cx <= 0 || size.cy <= 0) return;
   if (info->index != kRenderFrontCover && info->index != kRenderBackCover && info->index != kRenderSpine) return;
-  Renderer r{dc, origin, size, info, book, *info->profile};
+  page_render::Renderer r{dc, origin, size, info, book, *info->profile};
   r.CoverLayer();
 }
 
@@ -146,7 +142,7 @@ CImg* RenderPageImage(_RENDERINFO* info, CBook* book) {
   const bool spread = info->index >= 0 && info->index < book->GetSpreadCount();
   // Paper tiles cover every pixel: white only where they may leave some.
   if (!PageImageSize(info, book, &size) || !(image = NewImage(size)) ||
-      (!(spread && book->PaperCoversAll()) && !FillImage(image.get(), size.cx, size.cy, kWhite)))
+      (!(spread && book->PaperCoversAll()) && !FillImage(image.get(), size.cx, size.cy, page_render::kWhite)))
     return nullptr;
   HDC dc = image->GetDC();
   if (!dc) return nullptr;
@@ -175,7 +171,8 @@ CImg* SpreadBaseCache::Render(_RENDERINFO* info, CBook* book) {
   lastReused_ = false;
   const bool keepable = info && info->profile && book && info->index >= 0 && info->index < book->GetSpreadCount() &&
                         info->onePage == 0 && !info->finalOutput && !info->printJob && !info->frameInfos &&
-                        (info->quality || book->m_nViewMode != kViewerMode);  // never a pre-rendered spread
+                        // never a pre-rendered spread
+                        (info->quality || book->m_nViewMode != page_render::kViewerMode);
   if (!keepable) return RenderPageImage(info, book);
   SIZE size;
   if (!PageImageSize(info, book, &size)) return nullptr;
@@ -184,11 +181,12 @@ CImg* SpreadBaseCache::Render(_RENDERINFO* info, CBook* book) {
   if (!reuse) {
     std::unique_ptr<CImg> base = TakeImage(base_, size);
     Clear();
-    HDC dc = base && (book->PaperCoversAll() || FillImage(base.get(), size.cx, size.cy, kWhite)) ? base->GetDC()
-                                                                                                 : nullptr;
+    HDC dc = base && (book->PaperCoversAll() || FillImage(base.get(), size.cx, size.cy, page_render::kWhite))
+                 ? base->GetDC()
+                 : nullptr;
     if (!dc) return nullptr;
     book->DrawPaper(dc, size.cx, size.cy);
-    Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.FrameLayer();
+    page_render::Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.FrameLayer();
     base->ReleaseDC();
     base_ = std::move(base);
     key_ = std::move(key);
@@ -201,7 +199,7 @@ CImg* SpreadBaseCache::Render(_RENDERINFO* info, CBook* book) {
   lastReused_ = reuse;
   HDC dc = image->GetDC();
   if (!dc) return nullptr;
-  Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.TopLayer();
+  page_render::Renderer{dc, POINT{0, 0}, size, info, book, *info->profile}.TopLayer();
   image->ReleaseDC();
   return image.release();
 }
