@@ -211,10 +211,10 @@ int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, 
     // With a thumbnail maker the photos on show are handed to it instead.
     if (!haveThumbnail && !GetThumbnailMaker())
       haveThumbnail = book->GetImageThumbnail(book->GetImageCount() - 1) != nullptr;
-    FlushPaintMessagesEvery();
+    LetWindowsPaint();
   }
   if (added) book->UpdateSpineWidth();
-  FlushPaintMessages();
+  LetWindowsPaint(true);
   if (list) SendMessageW(list, WM_SETREDRAW, TRUE, 0);
 
   if (contents.objectBlocks >= 1) ReplaceArray(book->m_arrClipArts, contents.clipArts);

@@ -21,7 +21,8 @@ enum class BookLoadStatus {
 
 // Reads the book data file (a book folder's "data", or the file itself) into
 // the book. `list` (optional) receives each photo's full path (LB_ADDSTRING).
-// Only paint messages are dispatched while it reads. 1 on success, else 0
+// While it reads the windows paint through the program's prompts
+// (LetWindowsPaint) and no other message is dispatched. 1 on success, else 0
 // with the reason in `status`. Without `firstThumbnail` the first photo's
 // picture is not made at once: a list of many books that shows their covers
 // (the manager's) would decode one photo per book and keep it.

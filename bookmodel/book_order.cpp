@@ -1,7 +1,5 @@
 // Rearranging the whole book: by file name, by shooting date, or by an
 // order the user gave.
-#include <windows.h>
-
 #include "bookmodel/book.h"
 #include "bookmodel/photo_order.h"
 
@@ -12,7 +10,6 @@ constexpr size_t kCoverPhotoIndex = 3896;
 
 bool CBook::SortImages(int code) {
   if (code != kSortByName && code != kSortByDate) return false;
-  HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   std::vector<std::wstring> keys;
   for (CFrame* frame : FramesInBookOrder()) {
     if (!frame->IsUsed()) continue;
@@ -20,9 +17,7 @@ bool CBook::SortImages(int code) {
     if (code == kSortByName) keys.back() = frame->m_strPhotoPath;
     else frame->GetShootingDate(keys.back());
   }
-  const bool done = ReorderImages(OrderByKeys(keys));
-  SetCursor(old);
-  return done;
+  return ReorderImages(OrderByKeys(keys));
 }
 
 bool CBook::ReorderImages(const std::vector<int32_t>& order) {

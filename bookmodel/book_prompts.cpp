@@ -2,6 +2,9 @@
 
 namespace {
 
+// As often as the programs' own long loops let their windows paint.
+constexpr DWORD kPaintEveryMs = 30;
+
 BookPrompts& Prompts() {
   static BookPrompts prompts;
   return prompts;
@@ -33,4 +36,8 @@ int AskUser(HWND owner, const std::wstring& text, UINT type) {
 
 bool ChooseFolder(std::wstring& folder, const std::wstring& title) {
   return Prompts().chooseFolder && Prompts().chooseFolder(folder, title);
+}
+
+void LetWindowsPaint(bool now) {
+  if (Prompts().paint) Prompts().paint(now ? 0 : kPaintEveryMs);
 }

@@ -1,9 +1,10 @@
-// What the book model asks of the program's windows. The model opens none:
-// its long operations report their progress, and its notices and questions
-// go, through what the program hands it at start (the editor and the manager
-// hand their progress windows, message boxes and folder chooser). Until then
-// the model works silently: no progress, notices dropped, questions answered
-// with Cancel, no folder chosen.
+// What the book model asks of the program's windows. The model opens none
+// and dispatches no message: its long operations report their progress and
+// let the windows paint, and its notices and questions go, through what the
+// program hands it at start (the editor and the manager hand their progress
+// windows, message boxes, folder chooser and paint-message pump). Until then
+// the model works silently: no progress, no painting, notices dropped,
+// questions answered with Cancel, no folder chosen.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +25,10 @@ struct BookPrompts {
   std::function<int(HWND owner, const std::wstring& text, UINT type)> ask;
   // A folder the user chooses under `title`; false when none was chosen.
   std::function<bool(std::wstring& folder, const std::wstring& title)> chooseFolder;
+  // Dispatches the paint messages waiting, and no other, when `everyMs` have
+  // passed since it last did (0: at once): a long step of the model on the
+  // window thread lets the program's windows paint.
+  std::function<void(DWORD everyMs)> paint;
 };
 
 // Replaces what the model uses from now on (missing members: silence).
@@ -34,3 +39,5 @@ std::unique_ptr<StorageProgress> OpenBookProgress(HWND owner, int total, bool ca
 void TellUser(HWND owner, const std::wstring& text, UINT type);
 int AskUser(HWND owner, const std::wstring& text, UINT type);
 bool ChooseFolder(std::wstring& folder, const std::wstring& title);
+// Once a step of a long loop (`now`: at its end).
+void LetWindowsPaint(bool now = false);

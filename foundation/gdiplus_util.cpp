@@ -3,8 +3,6 @@
 #include <cstring>
 #include <cwctype>
 
-#include "foundation/image.h"
-
 namespace {
 
 template <typename Fn>
@@ -91,22 +89,6 @@ bool GetDecoderExtensions(std::vector<std::wstring>& extensions) {
     return false;
   });
   return !extensions.empty();
-}
-
-Gdiplus::Bitmap* MakeGdiplusBitmap(const CImage& image) {
-  Gdiplus::Bitmap* bitmap = nullptr;
-  if (image.IsDIBSection() && (image.GetBPP() == 24 || image.GetBPP() == 32)) {
-    bitmap = new Gdiplus::Bitmap(image.GetWidth(), image.GetHeight(), image.GetPitch(),
-                                                image.GetBPP() == 24 ? PixelFormat24bppRGB : PixelFormat32bppARGB,
-                                                static_cast<BYTE*>(image.GetBits()));
-  } else if (!image.IsNull()) {
-    bitmap = Gdiplus::Bitmap::FromHBITMAP(image.GetBitmap(), nullptr);
-  }
-  if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) {
-    delete bitmap;
-    bitmap = nullptr;
-  }
-  return bitmap;
 }
 
 bool SaveGdiplusImage(Gdiplus::Image& image, const CLSID& encoder, const Gdiplus::EncoderParameters* parameters,

@@ -1,5 +1,6 @@
-// GDI+ helpers of the image code: memory streams, encoders by type and the
-// view of our bitmaps as GDI+ bitmaps.
+// GDI+ helpers of the image code: memory streams, encoders by type and
+// encoding into bytes. They know GDI+ only; the image class (image.h) uses
+// them and makes its own GDI+ bitmaps.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +10,6 @@
 #include <string>
 #include <vector>
 
-class CImage;
-
 // A stream over a copy of the bytes; the caller releases it.
 IStream* CreateMemoryStream(const void* data, size_t size);
 
@@ -19,11 +18,6 @@ bool FindEncoderByMime(const wchar_t* mimeType, CLSID& clsid);
 bool FindEncoderByExtension(const wchar_t* extension, CLSID& clsid);
 // Every extension the installed decoders name, in their own (upper) case.
 bool GetDecoderExtensions(std::vector<std::wstring>& extensions);
-
-// A GDI+ bitmap over the image's own pixels (24 or 32 bits per pixel DIB
-// sections) or over a copy (other bitmaps); null on failure. The image must
-// outlive it.
-Gdiplus::Bitmap* MakeGdiplusBitmap(const CImage& image);
 
 bool SaveGdiplusImage(Gdiplus::Image& image, const CLSID& encoder, const Gdiplus::EncoderParameters* parameters,
                       std::string& bytes);

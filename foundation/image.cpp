@@ -309,6 +309,22 @@ bool CImage::LoadFromMemory(const void* data, size_t size) {
   return true;
 }
 
+Gdiplus::Bitmap* MakeGdiplusBitmap(const CImage& image) {
+  Gdiplus::Bitmap* bitmap = nullptr;
+  if (image.IsDIBSection() && (image.GetBPP() == 24 || image.GetBPP() == 32)) {
+    bitmap = new Gdiplus::Bitmap(image.GetWidth(), image.GetHeight(), image.GetPitch(),
+                                                image.GetBPP() == 24 ? PixelFormat24bppRGB : PixelFormat32bppARGB,
+                                                static_cast<BYTE*>(image.GetBits()));
+  } else if (!image.IsNull()) {
+    bitmap = Gdiplus::Bitmap::FromHBITMAP(image.GetBitmap(), nullptr);
+  }
+  if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) {
+    delete bitmap;
+    bitmap = nullptr;
+  }
+  return bitmap;
+}
+
 bool CImage::SaveToBytes(const wchar_t* mimeType, std::string& bytes) const {
   if (!bitmap_ || !InitGDIPlus::Start()) return false;
   CLSID encoder;

@@ -12,6 +12,10 @@
 
 #include "foundation/portable/bgr_pixels.h"
 
+namespace Gdiplus {
+class Bitmap;
+}
+
 class CImage {
  public:
   CImage() = default;
@@ -79,6 +83,11 @@ class CImage {
   mutable HGDIOBJ dcOldBitmap_ = nullptr;
   bool created_ = false;  // made by Create: kept for another Create when destroyed
 };
+
+// A GDI+ bitmap over the image's own pixels (24 or 32 bits per pixel DIB
+// sections) or over a copy (other bitmaps); null on failure. The image must
+// outlive it.
+Gdiplus::Bitmap* MakeGdiplusBitmap(const CImage& image);
 
 // Lets go of the DIB sections kept for reuse (Create).
 void ReleaseKeptBitmaps();

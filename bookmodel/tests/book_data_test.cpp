@@ -16,6 +16,7 @@
 #include "foundation/img.h"
 #include "foundation/settings.h"
 #include "foundation/testing/test_support.h"
+#include "framework/system.h"
 
 namespace {
 
@@ -46,6 +47,17 @@ BOOL WINAPI FailingWrite(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) 
   if (written) *written = 0;
   SetLastError(ERROR_DISK_FULL);
   return FALSE;
+}
+
+int g_paints = 0;
+
+LRESULT CALLBACK CountPaints(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  ++g_paints;
+  PAINTSTRUCT paint;
+  BeginPaint(hwnd, &paint);
+  EndPaint(hwnd, &paint);
+  return 0;
 }
 
 }  // namespace
@@ -512,6 +524,53 @@ TEST(BookData, WithoutPromptsTheModelOpensNoWindow) {
   EXPECT_FALSE(asked);
   EXPECT_EQ(g_windowsCreated, 0);
   EXPECT_TRUE(messages.messages().empty());
+}
+
+// The model dispatches no message itself: a window waiting to paint is
+// painted while a book loads only through the program's prompt, asked once a
+// photo (at most every few milliseconds) and once more at once at the end.
+TEST(BookData, LoadingLetsWindowsPaintOnlyThroughThePrompts) {
+  BookFolder b;
+  {
+    CBook book;
+    book.m_strBookDir = b.folder;
+    UseLayout(book, 4);
+    for (const wchar_t* name : {L"p1.jpg", L"p2.jpg", L"p3.jpg"}) book.AddImage(b / name);
+    ASSERT_EQ(SaveBookData(b.folder, &book), 1);
+  }
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = CountPaints;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"BookDataPaintCount";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 64,
+                                64, nullptr, nullptr, windowClass.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto loadWith = [&](BookPrompts prompts) {
+    g_paints = 0;
+    InvalidateRect(window, nullptr, FALSE);
+    SetBookPrompts(std::move(prompts));
+    CBook loaded;
+    const int result = LoadBookData(&loaded, b.folder, nullptr, FALSE);
+    bwtest::UseTestPrompts();
+    return result;
+  };
+  EXPECT_EQ(loadWith({}), 1);
+  EXPECT_EQ(g_paints, 0);
+
+  std::vector<DWORD> asked;
+  BookPrompts painting;
+  painting.paint = [&asked](DWORD everyMs) {
+    asked.push_back(everyMs);
+    FlushPaintMessagesEvery(everyMs);
+  };
+  EXPECT_EQ(loadWith(painting), 1);
+  EXPECT_EQ(g_paints, 1);
+  ASSERT_EQ(asked.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_GT(asked[i], 0u);
+  EXPECT_EQ(asked.back(), 0u);
+  DestroyWindow(window);
+  UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
 }
 
 // Loading makes the cache files of the first photo that gives a thumbnail,

@@ -4,4 +4,6 @@
 #include "editor/dialogs/print_wizard.h"
 #include "editor/dialogs/rtf_dlg.h"
 
-BookDialogs BookWindowDialogs() { return {RunRichTextEditor, ShowRichText, RunCoordinatesDialog, RunPrintWizard}; }
+BookDialogCallbacks BookWindowDialogs() {
+  return {RunRichTextEditor, ShowRichText, RunCoordinatesDialog, RunPrintWizard};
+}

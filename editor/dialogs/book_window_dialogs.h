@@ -1,6 +1,6 @@
 // The dialogs the book window opens, as the shell hands them to it.
 #pragma once
 
-#include "editor/viewers/book_dialogs.h"
+#include "editor/viewers/book_dialog_callbacks.h"
 
-BookDialogs BookWindowDialogs();
+BookDialogCallbacks BookWindowDialogs();

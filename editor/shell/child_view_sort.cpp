@@ -12,6 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/rich_text.h"
 #include "foundation/settings.h"
+#include "foundation/wait_cursor.h"
 #include "framework/dialog.h"
 #include "resources/photo_order_ids.h"
 
@@ -199,13 +200,19 @@ void CChildView::OnSort() {
       if (info.DoModal(hwnd()) != IDOK || info.m_nCode == 0 || !AskYes(hwnd(), IDS_ASK_SORT_JA, IDS_ASK_SORT_EN))
         return;
       // The information items have no sort key: the order stays.
-      book->SortImages(info.m_nCode);
+      {
+        WaitCursor wait;
+        book->SortImages(info.m_nCode);
+      }
       AfterReorder();
       return;
     }
     default:
       if (!AskYes(hwnd(), IDS_ASK_SORT_JA, IDS_ASK_SORT_EN)) return;
-      book->SortImages(choice.m_nValue == 3 ? CBook::kSortByDate : CBook::kSortByName);
+      {
+        WaitCursor wait;
+        book->SortImages(choice.m_nValue == 3 ? CBook::kSortByDate : CBook::kSortByName);
+      }
       AfterReorder();
       return;
   }

@@ -86,8 +86,9 @@ void CPagewrightApp::ChooseEdition() {
 
 bool CPagewrightApp::InitInstance() {
   srand(GetTickCount());
-  // The book model's progress, notices and questions show in our windows.
-  SetBookPrompts({OpenProgressWindow, ShowMessageBox, ShowMessageBox, BrowseForFolder});
+  // The book model's progress, notices and questions show in our windows,
+  // which paint while it works.
+  SetBookPrompts({OpenProgressWindow, ShowMessageBox, ShowMessageBox, BrowseForFolder, FlushPaintMessagesEvery});
   wchar_t module[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, module, MAX_PATH);
   m_strProgramPath = module;

@@ -12,7 +12,7 @@
 
 #include "bookmodel/book.h"
 #include "editor/viewers/background_music.h"
-#include "editor/viewers/book_dialogs.h"
+#include "editor/viewers/book_dialog_callbacks.h"
 #include "editor/viewers/portable/book_geometry.h"
 #include "framework/window.h"
 #include "resources/book_window_ids.h"
@@ -61,7 +61,7 @@ class CBookWnd : public CWindow, public CBook {
   // Over a media control that takes the mouse itself.
   bool IsOverControl() const;
   void UpdateStackCounts();
-  // Replaces the page-turn animation: 0 the first kind, 1 the second; any
+  // Replaces the page-turn animation: 0 the curl, 1 the peel; any
   // other kind leaves none (pages then turn without animation).
   void SetFlipType(int type);
   int PlayBgm();
@@ -117,8 +117,8 @@ class CBookWnd : public CWindow, public CBook {
   // Told by the program: a distributed read-only copy, whose objects have no
   // context menu. Unset: an ordinary book.
   std::function<bool()> m_isReadOnlyCopy;
-  // Handed by the shell: the dialogs the window opens.
-  BookDialogs m_dialogs;
+  // Handed by the shell: the callbacks that open the window's dialogs.
+  BookDialogCallbacks m_dialogs;
   UINT m_cfObjects = 0;  // "Q7CBDATA", the objects' clipboard format
   // The object the context menu was opened on, for its commands.
   int m_nMenuKind = 0;

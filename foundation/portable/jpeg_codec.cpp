@@ -116,73 +116,6 @@ class JpegSession {
 
 bool FitsLibrarySize(size_t size) { return size > 0 && size <= ULONG_MAX; }
 
-// The output block of our own destination: the library's memory destination
-// frees the caller's block when it grows and reports the new one only at the
-// end, so a failure after a growth would leave the caller holding a freed
-// block. Here the block is always ours; a failure frees exactly the block
-// that holds the bytes. It outlives the jump point.
-struct MemoryOutput {
-  jpeg_destination_mgr pub;  // first: the library hands back this address
-  unsigned char* buffer = nullptr;
-  size_t capacity = 0;
-  size_t length = 0;
-  MemoryOutput() : pub{} {}
-  ~MemoryOutput() { free(buffer); }
-  MemoryOutput(const MemoryOutput&) = delete;
-  MemoryOutput& operator=(const MemoryOutput&) = delete;
-  bool MoveTo(std::vector<uint8_t>& out) {
-    try {
-      out.assign(buffer, buffer + length);
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  }
-};
-
-constexpr size_t kFirstOutputBlock = 16384;
-JpegOutputRealloc g_outputRealloc = realloc;
-
-MemoryOutput& OutputOf(j_compress_ptr cinfo) { return *reinterpret_cast<MemoryOutput*>(cinfo->dest); }
-
-// Grows the block to `capacity`; on failure the old block stays ours.
-void GrowOutput(j_compress_ptr cinfo, size_t capacity) {
-  MemoryOutput& out = OutputOf(cinfo);
-  auto* grown = static_cast<unsigned char*>(g_outputRealloc(out.buffer, capacity));
-  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
-  out.buffer = grown;
-  out.pub.next_output_byte = grown + out.capacity;
-  out.pub.free_in_buffer = capacity - out.capacity;
-  out.capacity = capacity;
-}
-
-void InitOutput(j_compress_ptr cinfo) {
-  MemoryOutput& out = OutputOf(cinfo);
-  out.length = 0;
-  if (!out.buffer) GrowOutput(cinfo, kFirstOutputBlock);
-  out.pub.next_output_byte = out.buffer;
-  out.pub.free_in_buffer = out.capacity;
-}
-
-boolean OutputFull(j_compress_ptr cinfo) {
-  const size_t capacity = OutputOf(cinfo).capacity;
-  if (capacity > SIZE_MAX / 2) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
-  GrowOutput(cinfo, capacity * 2);
-  return TRUE;
-}
-
-void TermOutput(j_compress_ptr cinfo) {
-  MemoryOutput& out = OutputOf(cinfo);
-  out.length = out.capacity - out.pub.free_in_buffer;
-}
-
-void UseOutput(j_compress_ptr cinfo, MemoryOutput& output) {
-  output.pub.init_destination = InitOutput;
-  output.pub.empty_output_buffer = OutputFull;
-  output.pub.term_destination = TermOutput;
-  cinfo->dest = &output.pub;
-}
-
 uint64_t RowBytes(uint64_t width) { return (width * 3 + 3) & ~uint64_t{3}; }
 
 bool HeaderOf(const uint8_t* data, size_t size, JpegHeader& header) {
@@ -462,38 +395,22 @@ bool DecodeJpegScaled(JpegByteReader& reader, PixelSize want, BgrPixelsAllocator
 
 namespace {
 
-bool EncodeInto(const BgrPixels& pixels, int quality, MemoryOutput& output) {
-  jpeg_compress_struct cinfo{};
-  JpegSession session(false);
-  if (setjmp(session.err.jump)) return false;
-  session.Start(cinfo);
-  UseOutput(&cinfo, output);
-  cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
-  cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, std::clamp(quality, 0, 100), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = pixels.Row(static_cast<int32_t>(cinfo.next_scanline));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  return true;
-}
-
-// The library's destination manager over a vector whose capacity the caller
-// chose: a turned file is about as long as its source, so the output is
-// written once, into memory taken once.
+// The library's destination manager over a vector: a turned file is about as
+// long as its source, so a caller that reserves that much has the output
+// written once, into memory taken once. The vector is the caller's own (the
+// library never holds a block of ours that a failure could leave freed or
+// lost), and it outlives the jump point.
 struct VectorDestination {
-  jpeg_destination_mgr pub;
+  jpeg_destination_mgr pub;  // first: the library hands back this address
   std::vector<uint8_t>* out;
 };
+
+JpegOutputGrowth g_outputGrowth = nullptr;
 
 VectorDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<VectorDestination*>(cinfo->dest); }
 
 bool GrowVector(std::vector<uint8_t>& out, size_t size) {
+  if (g_outputGrowth && !g_outputGrowth(size)) return false;
   try {
     out.resize(size);
     return true;
@@ -503,7 +420,8 @@ bool GrowVector(std::vector<uint8_t>& out, size_t size) {
 }
 
 // The vector grows a piece at a time within the capacity the caller chose,
-// so that no page is touched before the encoder writes it.
+// so that no page is touched before the encoder writes it, and beyond it by
+// half again.
 size_t NextVectorSize(const std::vector<uint8_t>& out) {
   const size_t used = out.size();
   const size_t wanted = used + std::max(used / 2, kStreamPiece);
@@ -521,7 +439,7 @@ void StartVector(j_compress_ptr cinfo) {
 boolean FullVector(j_compress_ptr cinfo) {
   VectorDestination& d = DestinationOf(cinfo);
   const size_t used = d.out->size();
-  if (!GrowVector(*d.out, NextVectorSize(*d.out))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  if (used > SIZE_MAX / 2 || !GrowVector(*d.out, NextVectorSize(*d.out))) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
   d.pub.next_output_byte = d.out->data() + used;
   d.pub.free_in_buffer = d.out->size() - used;
   return TRUE;
@@ -530,6 +448,36 @@ boolean FullVector(j_compress_ptr cinfo) {
 void EndVector(j_compress_ptr cinfo) {
   VectorDestination& d = DestinationOf(cinfo);
   d.out->resize(d.out->size() - d.pub.free_in_buffer);
+}
+
+void UseVector(j_compress_ptr cinfo, VectorDestination& destination, std::vector<uint8_t>& out) {
+  destination.pub.init_destination = StartVector;
+  destination.pub.empty_output_buffer = FullVector;
+  destination.pub.term_destination = EndVector;
+  destination.out = &out;
+  cinfo->dest = &destination.pub;
+}
+
+bool EncodeInto(const BgrPixels& pixels, int quality, std::vector<uint8_t>& out) {
+  jpeg_compress_struct cinfo{};
+  VectorDestination destination{};
+  JpegSession session(false);
+  if (setjmp(session.err.jump)) return false;
+  session.Start(cinfo);
+  UseVector(&cinfo, destination, out);
+  cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+  cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, std::clamp(quality, 0, 100), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = pixels.Row(static_cast<int32_t>(cinfo.next_scanline));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  return true;
 }
 
 // A quarter turn never holds the turned image whole: the encoder asks for
@@ -630,12 +578,12 @@ void StartTurnedBands(j_compress_ptr dst, TurnedBands& t) {
 
 // Follows the library's jpegtran step by step, so that the output is the
 // same file that "jpegtran -copy all -trim" writes. From the bytes in memory,
-// or from `stream` when it is given; into our growing output block, or into
-// `vector` when it is given.
+// or from `stream` when it is given.
 bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegTransform transform,
-                   MemoryOutput& output, VectorDestination* vector) {
+                   std::vector<uint8_t>& out) {
   jpeg_decompress_struct src{};
   jpeg_compress_struct dst{};
+  VectorDestination destination{};
   JpegSession session(false);
   ErrorManager& err = session.err;
   if (setjmp(err.jump)) return false;
@@ -667,10 +615,7 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
   jvirt_barray_ptr* srcCoefficients = jpeg_read_coefficients(&src);
   jpeg_copy_critical_parameters(&src, &dst);
   jvirt_barray_ptr* dstCoefficients = jtransform_adjust_parameters(&src, &dst, srcCoefficients, &options);
-  if (vector)
-    dst.dest = &vector->pub;
-  else
-    UseOutput(&dst, output);
+  UseVector(&dst, destination, out);
   jpeg_write_coefficients(&dst, dstCoefficients);
   jcopy_markers_execute(&src, &dst, JCOPYOPT_ALL);
   if (byBands) {
@@ -690,9 +635,9 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
 
 }  // namespace
 
-JpegOutputRealloc SetJpegOutputReallocForTesting(JpegOutputRealloc grow) {
-  JpegOutputRealloc previous = g_outputRealloc;
-  g_outputRealloc = grow ? grow : realloc;
+JpegOutputGrowth SetJpegOutputGrowthForTesting(JpegOutputGrowth grow) {
+  JpegOutputGrowth previous = g_outputGrowth;
+  g_outputGrowth = grow;
   return previous;
 }
 
@@ -700,15 +645,19 @@ bool EncodeJpeg(const BgrPixels& pixels, int quality, std::vector<uint8_t>& out)
   if (!pixels.row0 || pixels.width <= 0 || pixels.height <= 0 || pixels.width > JPEG_MAX_DIMENSION ||
       pixels.height > JPEG_MAX_DIMENSION)
     return false;
-  MemoryOutput output;
-  return EncodeInto(pixels, quality, output) && output.MoveTo(out);
+  std::vector<uint8_t> encoded;
+  if (!EncodeInto(pixels, quality, encoded)) return false;
+  out.swap(encoded);
+  return true;
 }
 
 bool TransformJpegLossless(const uint8_t* data, size_t size, JpegTransform transform, std::vector<uint8_t>& out) {
   const int code = static_cast<int>(transform);
   if (!FitsLibrarySize(size) || code < 0 || code > 7) return false;
-  MemoryOutput output;
-  return TransformInto(data, size, nullptr, transform, output, nullptr) && output.MoveTo(out);
+  std::vector<uint8_t> turned;
+  if (!TransformInto(data, size, nullptr, transform, turned)) return false;
+  out.swap(turned);
+  return true;
 }
 
 bool TransformJpegLossless(JpegByteReader& reader, JpegTransform transform, std::vector<uint8_t>& out) {
@@ -723,13 +672,7 @@ bool TransformJpegLossless(JpegByteReader& reader, JpegTransform transform, std:
   } catch (const std::bad_alloc&) {
     return false;
   }
-  VectorDestination vector{};
-  vector.pub.init_destination = StartVector;
-  vector.pub.empty_output_buffer = FullVector;
-  vector.pub.term_destination = EndVector;
-  vector.out = &turned;
-  MemoryOutput unused;
-  if (!TransformInto(nullptr, 0, &src, transform, unused, &vector)) return false;
+  if (!TransformInto(nullptr, 0, &src, transform, turned)) return false;
   out.swap(turned);
   return true;
 }

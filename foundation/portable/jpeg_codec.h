@@ -77,7 +77,8 @@ bool TransformJpegLossless(const uint8_t* data, size_t size, JpegTransform trans
 // source's length); `out` is replaced only on success.
 bool TransformJpegLossless(JpegByteReader& reader, JpegTransform transform, std::vector<uint8_t>& out);
 
-// The allocator of the encoders' growing output block (realloc, or null to
-// restore it); tests inject failures through it. Returns the previous one.
-using JpegOutputRealloc = void* (*)(void*, size_t);
-JpegOutputRealloc SetJpegOutputReallocForTesting(JpegOutputRealloc grow);
+// Asked before each growth of the encoders' output to `size` bytes: false
+// fails the growth (tests inject failures through it; null: every growth
+// goes ahead). Returns the previous one.
+using JpegOutputGrowth = bool (*)(size_t size);
+JpegOutputGrowth SetJpegOutputGrowthForTesting(JpegOutputGrowth grow);

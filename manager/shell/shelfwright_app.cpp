@@ -97,8 +97,9 @@ bool CShelfwrightApp::FindMarkerFolder() {
 
 bool CShelfwrightApp::InitInstance() {
   srand(GetTickCount());
-  // The book model's progress, notices and questions show in our windows.
-  SetBookPrompts({OpenProgressWindow, ShowMessageBox, ShowMessageBox, BrowseForFolder});
+  // The book model's progress, notices and questions show in our windows,
+  // which paint while it works.
+  SetBookPrompts({OpenProgressWindow, ShowMessageBox, ShowMessageBox, BrowseForFolder, FlushPaintMessagesEvery});
   INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFFFF};
   InitCommonControlsEx(&icc);
   if (FAILED(OleInitialize(nullptr))) {

@@ -492,11 +492,11 @@ TEST(JpegTransform, FourQuarterTurnsGiveTheOriginalAndBadInputFails) {
   EXPECT_TRUE(out.empty());
 }
 
-// The output block fails to grow a second time: both encoders fail cleanly
+// The output fails to grow a second time: both encoders fail cleanly
 // (AddressSanitizer in the host build sees any block freed twice or lost),
-// and with the allocator restored they succeed again.
+// and with growth restored they succeed again.
 int g_outputGrowths = 0;
-void* FailAfterFirstGrowth(void* block, size_t size) { return ++g_outputGrowths > 2 ? nullptr : realloc(block, size); }
+bool FailAfterFirstGrowth(size_t) { return ++g_outputGrowths <= 2; }
 
 TEST(JpegCodec, AnOutputBlockThatCannotGrowAgainFailsBothEncoders) {
   std::vector<uint8_t> noise(512 * 512 * 3);
@@ -504,10 +504,10 @@ TEST(JpegCodec, AnOutputBlockThatCannotGrowAgainFailsBothEncoders) {
   const BgrPixels pixels{noise.data(), 512 * 3, 512, 512};
   std::vector<uint8_t> encoded, turned;
   ASSERT_TRUE(EncodeJpeg(pixels, 95, encoded));
-  ASSERT_GT(encoded.size(), 4 * 16384u);  // needs more than two growths
+  ASSERT_GT(encoded.size(), 2 * 65536u);  // needs more than two growths
 
   g_outputGrowths = 0;
-  JpegOutputRealloc previous = SetJpegOutputReallocForTesting(FailAfterFirstGrowth);
+  JpegOutputGrowth previous = SetJpegOutputGrowthForTesting(FailAfterFirstGrowth);
   std::vector<uint8_t> out;
   EXPECT_FALSE(EncodeJpeg(pixels, 95, out));
   EXPECT_EQ(g_outputGrowths, 3);
@@ -515,7 +515,7 @@ TEST(JpegCodec, AnOutputBlockThatCannotGrowAgainFailsBothEncoders) {
   EXPECT_FALSE(TransformJpegLossless(encoded.data(), encoded.size(), JpegTransform::kRotate90, out));
   EXPECT_EQ(g_outputGrowths, 3);
   EXPECT_TRUE(out.empty());
-  SetJpegOutputReallocForTesting(previous);
+  SetJpegOutputGrowthForTesting(previous);
 
   EXPECT_TRUE(TransformJpegLossless(encoded.data(), encoded.size(), JpegTransform::kRotate90, turned));
   JpegHeader header;

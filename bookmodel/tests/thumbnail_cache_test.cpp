@@ -41,7 +41,7 @@ struct PhotoFrame {
 
 }  // namespace
 
-TEST(FrameThumbnail, CacheCasesBySize) {
+TEST(ThumbnailCache, CacheCasesBySize) {
   struct Case {
     SIZE photo;
     SIZE thumbnail;
@@ -70,7 +70,7 @@ TEST(FrameThumbnail, CacheCasesBySize) {
   }
 }
 
-TEST(FrameThumbnail, StaleAndDamagedCachesAreRebuilt) {
+TEST(ThumbnailCache, StaleAndDamagedCachesAreRebuilt) {
   PhotoFrame f(L"photo.png");
   ASSERT_TRUE(WriteSolid(f.Photo(), 800, 600, RGB(30, 160, 30)));
   CreateFolderPath(f.dir / L"cache");
@@ -96,7 +96,7 @@ TEST(FrameThumbnail, StaleAndDamagedCachesAreRebuilt) {
   EXPECT_EQ(PathExists(f.frame.m_strCacheJpg), kPathMissing);
 }
 
-TEST(FrameThumbnail, MediaIconCacheIsNotStale) {
+TEST(ThumbnailCache, MediaIconCacheIsNotStale) {
   PhotoFrame f(L"movie.wmv");
   ASSERT_TRUE(bwtest::WriteBytes(f.Photo(), "not really a movie"));
   CreateFolderPath(f.dir / L"cache");
@@ -109,7 +109,7 @@ TEST(FrameThumbnail, MediaIconCacheIsNotStale) {
   EXPECT_EQ(PathExists(f.frame.m_strCacheJpg), kPathMissing);
 }
 
-TEST(FrameThumbnail, NullPhotoWritesNoCache) {
+TEST(ThumbnailCache, NullPhotoWritesNoCache) {
   PhotoFrame f(L"null.jpg");  // the blank placeholder, not even on disk
   CImg* thumb = f.frame.GetThumbnail();
   ASSERT_NE(thumb, nullptr);
@@ -121,7 +121,7 @@ TEST(FrameThumbnail, NullPhotoWritesNoCache) {
   EXPECT_EQ(empty.GetThumbnail(), nullptr);
 }
 
-TEST(FrameThumbnail, ShootingDateFromExifElseFileTime) {
+TEST(ThumbnailCache, ShootingDateFromExifElseFileTime) {
   bwtest::TempDir dir;
   Tiff t(true);
   auto taken = [&](const std::string& time) {
@@ -155,7 +155,7 @@ TEST(FrameThumbnail, ShootingDateFromExifElseFileTime) {
   }
 }
 
-TEST(FrameThumbnail, MemoryStaysWithinTheBudget) {
+TEST(ThumbnailCache, MemoryStaysWithinTheBudget) {
   const ThumbnailBudget saved = GetThumbnailBudget();
   bwtest::TempDir dir;
   ASSERT_TRUE(WriteSolid(dir / L"p.png", 512, 64, RGB(90, 90, 90)));
@@ -182,7 +182,7 @@ TEST(FrameThumbnail, MemoryStaysWithinTheBudget) {
 
 // A worker keeps replacing the cache file while the frame reloads it: every
 // thumbnail the frame gets is a whole picture.
-TEST(FrameThumbnail, SaverRacingTheLoaderNeverGivesATruncatedThumbnail) {
+TEST(ThumbnailCache, SaverRacingTheLoaderNeverGivesATruncatedThumbnail) {
   PhotoFrame f(L"strip.png");
   ASSERT_TRUE(WriteSolid(f.Photo(), 512, 16, RGB(0, 200, 0)));
   CImg red, blue;
@@ -217,7 +217,7 @@ TEST(FrameThumbnail, SaverRacingTheLoaderNeverGivesATruncatedThumbnail) {
   EXPECT_GT(saves, 100);  // the two really raced
 }
 
-TEST(FrameThumbnail, BuildThumbnailCacheMakesEveryCacheFile) {
+TEST(ThumbnailCache, BuildThumbnailCacheMakesEveryCacheFile) {
   bwtest::TempDir dir;
   CBook book;
   book.m_strBookDir = dir / L"book";
@@ -240,7 +240,7 @@ TEST(FrameThumbnail, BuildThumbnailCacheMakesEveryCacheFile) {
 // While a thumbnail maker is set, a frame without a cache file hands its
 // photo over and decodes nothing itself; the next load after the maker's file
 // came takes it. A maker that refuses leaves the frame to decode as before.
-TEST(FrameThumbnail, AMakerTakesAMissingCacheFileInsteadOfTheCaller) {
+TEST(ThumbnailCache, AMakerTakesAMissingCacheFileInsteadOfTheCaller) {
   struct Maker : ThumbnailMaker {
     bool accept = true;
     std::vector<std::wstring> wanted;

@@ -1,6 +1,7 @@
-// The dialogs the book window opens from its context menu and on a frame's
-// text. The dialogs stand above the viewers: the shell hands them to the
-// window (CBookWnd::m_dialogs); one not handed leaves its menu item out.
+// The callbacks through which the book window opens its dialogs, from its
+// context menu and on a frame's text. The dialogs stand above the viewers:
+// the shell hands the window callbacks that run them (CBookWnd::m_dialogs);
+// one not handed leaves its menu item out.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 
 class CBook;
 
-struct BookDialogs {
+struct BookDialogCallbacks {
   // The rich-text editor on `path`, modal over `owner`: a frame's text or an
   // attached text object. IDOK when the text was kept.
   std::function<INT_PTR(HWND owner, const std::wstring& path, bool frameText)> editRichText;

@@ -1,4 +1,8 @@
-// Frame thumbnails (memory and "cache" files) and photo information.
+// The thumbnail cache (thumbnail_cache.h): frames' thumbnails in memory within
+// the budget and their "cache" files beside the photos; and the frames'
+// photo information.
+#include "bookmodel/thumbnail_cache.h"
+
 #include <shlwapi.h>
 
 #include <list>
@@ -8,7 +12,6 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_prompts.h"
-#include "bookmodel/thumbnail_cache.h"
 #include "foundation/exif_info.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
