@@ -355,10 +355,10 @@ TEST_F(BookSettingsTest, FlippingSettingsAreStoredAndTheNextTurnUsesTheNewKind) 
   EXPECT_EQ(saved->m_profile.PageTurnType(), 1);
   EXPECT_TRUE(saved->m_profile.RightToLeft());
   EXPECT_TRUE(saved->m_profile.PageTurnSound());
-  // The next turn animates with the second kind, the peel.
+  // The next turn animates with the second kind.
   book()->GoToSpread(1, FALSE);
   ASSERT_NE(book()->FlipAnimation(), nullptr);
-  EXPECT_NE(dynamic_cast<CFlipPeelTurn*>(book()->FlipAnimation()), nullptr);
+  EXPECT_NE(dynamic_cast<CFlipType2*>(book()->FlipAnimation()), nullptr);
   EXPECT_EQ(book()->m_nCurSpread, 1);
 }
 

@@ -403,8 +403,8 @@ void CBookWnd::MakeFlipAnimation(int type) {
   delete m_pFlipAnim;
   m_pFlipAnim = nullptr;
   m_nFlipKind = type;
-  if (type == 0) m_pFlipAnim = new CFlipCurlTurn(this);
-  if (type == 1) m_pFlipAnim = new CFlipPeelTurn(this);
+  if (type == 0) m_pFlipAnim = new CFlipType1(this);
+  if (type == 1) m_pFlipAnim = new CFlipType2(this);
 }
 
 void CBookWnd::SetFlipType(int type) {

@@ -61,7 +61,7 @@ class CBookWnd : public CWindow, public CBook {
   // Over a media control that takes the mouse itself.
   bool IsOverControl() const;
   void UpdateStackCounts();
-  // Replaces the page-turn animation: 0 the curl, 1 the peel; any
+  // Replaces the page-turn animation: 0 the first kind, 1 the second; any
   // other kind leaves none (pages then turn without animation).
   void SetFlipType(int type);
   int PlayBgm();

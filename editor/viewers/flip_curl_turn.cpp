@@ -1,4 +1,4 @@
-// The first page-turn kind (CFlipCurlTurn, the default): the page curls in
+// The first page-turn kind (CFlipType1, the default): the page curls in
 // perspective, hinged at the spine (portable/flip_curl.*).
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "editor/viewers/page_wnd.h"
 #include "editor/viewers/portable/flip_curl.h"
 
-void CFlipCurlTurn::DrawPages() {
+void CFlipType1::DrawPages() {
   if (m_queue.dragState == 1) m_queue.PlaceForDrag(GetDragProgress());
   flipcurl::Scene s;
   std::vector<BgrPixels> views;
@@ -24,7 +24,7 @@ void CFlipCurlTurn::DrawPages() {
   for (const auto& rects : outline) AddToFrameRegion(rects);
 }
 
-double CFlipCurlTurn::GetDragProgress() {
+double CFlipType1::GetDragProgress() {
   HWND page = m_pOwner->PageWnd() ? m_pOwner->PageWnd()->hwnd() : nullptr;
   if (!page || m_nSpreadWidth <= 0) return 0.5;
   POINT c;
@@ -40,9 +40,9 @@ double CFlipCurlTurn::GetDragProgress() {
   return f < 0 ? (a + flipcurl::kPi) / flipcurl::kPi : a / flipcurl::kPi;
 }
 
-void CFlipCurlTurn::Reverse() { ReverseQueue(); }
+void CFlipType1::Reverse() { ReverseQueue(); }
 
-void CFlipCurlTurn::OnDragEnd() {
+void CFlipType1::OnDragEnd() {
   // Let go over the half it came from: the page goes back.
   if (CursorOverOrigin()) {
     Reverse();

@@ -1,4 +1,4 @@
-// The second page-turn kind (CFlipPeelTurn): a flat page peeled from its outer
+// The second page-turn kind (CFlipType2): a flat page peeled from its outer
 // bottom corner and folded over (portable/flip_peel.*).
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace {
 geometry::Point g_dragPoint;
 }  // namespace
 
-void CFlipPeelTurn::DrawPages() {
+void CFlipType2::DrawPages() {
   flippeel::Scene s;
   std::vector<BgrPixels> views;
   DescribeFrame(s, views);
@@ -36,11 +36,11 @@ void CFlipPeelTurn::DrawPages() {
   for (size_t i = 0; i < entries.size() && i < progress.size(); ++i) entries[i].progress = progress[i];
 }
 
-void CFlipPeelTurn::GetFoldPosition(double progress, int32_t* out) {
+void CFlipType2::GetFoldPosition(double progress, int32_t* out) {
   flippeel::FoldPosition(progress, m_nWndWidth, GetScreenDirection(), out);
 }
 
-void CFlipPeelTurn::OnDragEnd() {
+void CFlipType2::OnDragEnd() {
   // Let go over the half it came from: the book window puts the old spread
   // back after the loop.
   if (CursorOverOrigin()) m_queue.reversed = true;

@@ -128,10 +128,10 @@ class CFlipAnimation {
   LARGE_INTEGER m_runStart = {};
 };
 
-// The first kind, the curl: a curved sheet hinged at the spine.
-class CFlipCurlTurn : public CFlipAnimation {
+// The first kind: a curved sheet hinged at the spine.
+class CFlipType1 : public CFlipAnimation {
  public:
-  explicit CFlipCurlTurn(CBookWnd* owner) : CFlipAnimation(owner) {}
+  explicit CFlipType1(CBookWnd* owner) : CFlipAnimation(owner) {}
 
  protected:
   void DrawPages() override;
@@ -140,12 +140,11 @@ class CFlipCurlTurn : public CFlipAnimation {
   void OnDragEnd() override;
 };
 
-// The second kind, the peel: a flat page peeled from its outer bottom corner.
-// It has no reverse of its own: a key the other way during a turn changes
-// nothing.
-class CFlipPeelTurn : public CFlipAnimation {
+// The second kind: a flat page peeled from its outer bottom corner. It has no
+// reverse of its own: a key the other way during a turn changes nothing.
+class CFlipType2 : public CFlipAnimation {
  public:
-  explicit CFlipPeelTurn(CBookWnd* owner) : CFlipAnimation(owner) {}
+  explicit CFlipType2(CBookWnd* owner) : CFlipAnimation(owner) {}
 
  protected:
   void DrawPages() override;
