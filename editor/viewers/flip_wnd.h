@@ -128,7 +128,9 @@ class CFlipAnimation {
   LARGE_INTEGER m_runStart = {};
 };
 
-// The first kind: a curved sheet hinged at the spine.
+// The first kind, the curl (flip_curl_turn.cpp): a curved sheet hinged at the
+// spine. The kinds keep their numbered names, as the stored choice "fliptype"
+// numbers them (0 the first, 1 the second).
 class CFlipType1 : public CFlipAnimation {
  public:
   explicit CFlipType1(CBookWnd* owner) : CFlipAnimation(owner) {}
@@ -140,8 +142,9 @@ class CFlipType1 : public CFlipAnimation {
   void OnDragEnd() override;
 };
 
-// The second kind: a flat page peeled from its outer bottom corner. It has no
-// reverse of its own: a key the other way during a turn changes nothing.
+// The second kind, the peel (flip_peel_turn.cpp): a flat page peeled from its
+// outer bottom corner. It has no reverse of its own: a key the other way
+// during a turn changes nothing.
 class CFlipType2 : public CFlipAnimation {
  public:
   explicit CFlipType2(CBookWnd* owner) : CFlipAnimation(owner) {}
