@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/tests/portable/stored_name_cases.h"
+
 namespace {
 
 // An independent writer of book data files, field by field from the format
@@ -279,27 +281,8 @@ TEST(BookDataFile, TruncationAtAnyOffsetNeverReadsPastTheEnd) {
 }
 
 TEST(BookDataFile, PhotoNamesAreReducedToSafeFileNames) {
-  struct Case {
-    std::u16string stored, name;
-  } cases[] = {
-      {u"a.jpg", u"a.jpg"},
-      {u"C:\\x\\y\\b.jpg", u"b.jpg"},
-      {u"..\\..\\c.jpg", u"c.jpg"},
-      {u"d/e.jpg", u"e.jpg"},
-      {u"..", u""},
-      {u"x\\.", u""},
-      {u"data.", u""},
-      {u"a.jpg ", u""},
-      {u"a.jpg:stream", u""},
-      {u"", u""},
-      {u"C:\\dir\\", u""},
-      {std::u16string(u"bad\x01name"), u""},
-      {u"x\\CON", u""},
-      {u"nul.jpg", u""},
-      {u"com1.JPG", u""},
-      {u"console.jpg", u"console.jpg"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SafePhotoFileName(c.stored), c.name);
+  for (const auto& c : nametest::StoredNameCases())
+    EXPECT_EQ(SafePhotoFileName(c.stored), c.name) << nametest::Printable(c.stored);
 }
 
 TEST(BookDataFile, ManagerDefaultsCopyOnlyTheirFields) {
