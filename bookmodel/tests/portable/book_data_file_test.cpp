@@ -6,25 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "bookmodel/tests/portable/stored_fields.h"
 #include "foundation/tests/portable/stored_name_cases.h"
 
 namespace {
 
 // An independent writer of book data files, field by field from the format
 // tables (not the product's writer).
-std::string LE32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
-  return s;
-}
-std::string Utf16Field(const std::u16string& text, size_t units) {
-  std::string s(units * 2, '\0');
-  for (size_t i = 0; i < text.size() && i < units; ++i) {
-    s[2 * i] = char(text[i] & 0xFF);
-    s[2 * i + 1] = char(text[i] >> 8);
-  }
-  return s;
-}
+using fieldtest::LE32;
+using fieldtest::Utf16Field;
 std::string Ints(std::initializer_list<int32_t> values) {
   std::string s;
   for (int32_t v : values) s += LE32(uint32_t(v));
