@@ -22,6 +22,16 @@ void AddPhotos(CBook& book, int count, const std::wstring& folder = L"C:\\photos
   for (int i = 0; i < count; ++i) ASSERT_EQ(book.AddImage(folder + L"\\p" + std::to_wstring(i + 1) + L".jpg"), 1);
 }
 
+// The book of its own folder `bookDir`, two photos a spread, with `count`
+// of the photos there (p1.jpg...) and `trash` as its trash.
+void OwnBookWithTrash(CBook& book, const std::wstring& bookDir, CRecycleFolder& trash, int count) {
+  book.m_strBookDir = bookDir;
+  book.m_bOwnFolder = 1;
+  book.m_pRecycleFolder = &trash;
+  UseLayout(book, 2);
+  AddPhotos(book, count, bookDir);
+}
+
 // "p1 p2 - -|p3 - - -": the photo names spread by spread.
 std::wstring Shape(const CBook& book) {
   std::wstring s;
@@ -280,11 +290,7 @@ TEST(Book, DeletedPhotosGoToTheTrashWithTheirInformationFile) {
     bwtest::WriteBytes(JoinPath(bookDir, name), "x");
   CRecycleFolder trash(dir.path());
   CBook book;
-  book.m_strBookDir = bookDir;
-  book.m_bOwnFolder = 1;
-  book.m_pRecycleFolder = &trash;
-  UseLayout(book, 2);
-  AddPhotos(book, 2, bookDir);
+  OwnBookWithTrash(book, bookDir, trash, 2);
   book.DeleteImage(0);
   EXPECT_EQ(bwtest::FilesIn(bookDir), (std::vector<std::wstring>{L"cache", L"p2.jpg"}));
   EXPECT_EQ(bwtest::FilesIn(trash.GetPath()), (std::vector<std::wstring>{L"p1.jpg", L"p1.rtf"}));
@@ -332,11 +338,7 @@ TEST(Book, APhotoThatCannotGoToTheTrashStaysInTheBook) {
   for (const wchar_t* name : {L"p1.jpg", L"p1.rtf", L"p2.jpg", L"p3.jpg"}) bwtest::WriteBytes(JoinPath(bookDir, name), "x");
   CRecycleFolder trash(dir.path());
   CBook book;
-  book.m_strBookDir = bookDir;
-  book.m_bOwnFolder = 1;
-  book.m_pRecycleFolder = &trash;
-  UseLayout(book, 2);
-  AddPhotos(book, 3, bookDir);
+  OwnBookWithTrash(book, bookDir, trash, 3);
   book.m_profile.SetI32(profile_offset::kLedgerPhoto, 1);
   HANDLE held = CreateFileW(JoinPath(bookDir, L"p2.jpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr);

@@ -4,16 +4,13 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/layouts.h"
+#include "bookmodel/tests/portable/stored_fields.h"
 #include "foundation/paths.h"
 #include "foundation/testing/test_support.h"
 
 namespace {
 
-std::string LE32(int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = char(uint32_t(v) >> (8 * i));
-  return s;
-}
+using fieldtest::LE32;
 std::string Records(int count) {
   std::string s;
   for (int i = 0; i < count; ++i)

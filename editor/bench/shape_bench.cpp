@@ -34,15 +34,9 @@
 int wmain(int argc, wchar_t** argv) {
   const int drags = argc > 1 ? std::max(1, _wtoi(argv[1])) : 30;
   OleInitialize(nullptr);
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = JoinPath(temp, L"shape_bench.tmp");
-  CreateFolderPath(folder);
   std::vector<std::wstring> photos;
-  if (!bench::WriteCameraPhotos(folder, L"photo", 6, photos)) {
-    std::printf("cannot write the photos\n");
-    return 1;
-  }
+  const std::wstring folder = bench::TempPhotoFolder(L"shape_bench.tmp", L"photo", 6, photos);
+  if (folder.empty()) return 1;
 
   CBookWnd book;
   book.m_strBookDir = folder;

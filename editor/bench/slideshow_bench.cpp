@@ -46,15 +46,9 @@ double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 int wmain(int argc, wchar_t** argv) {
   const int switches = argc > 1 ? std::max(1, _wtoi(argv[1])) : 12;
   OleInitialize(nullptr);
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = JoinPath(temp, L"slideshow_bench.tmp");
-  CreateFolderPath(folder);
   std::vector<std::wstring> photos;
-  if (!bench::WriteCameraPhotos(folder, L"p", 3, photos)) {
-    printf("cannot write the photos\n");
-    return 1;
-  }
+  const std::wstring folder = bench::TempPhotoFolder(L"slideshow_bench.tmp", L"p", 3, photos);
+  if (folder.empty()) return 1;
   CBookWnd book;
   book.m_strBookDir = folder;
   book.m_bOwnFolder = 1;

@@ -173,16 +173,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (sizes.empty()) sizes = {{1024, 768}, {1600, 1200}};
   OleInitialize(nullptr);
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = JoinPath(temp, L"turn_bench.tmp");
-  CreateFolderPath(folder);
   const int photoCount = 30;
   std::vector<std::wstring> photos;
-  if (!bench::WriteCameraPhotos(folder, L"p", photoCount, photos)) {
-    printf("cannot write the photos\n");
-    return 1;
-  }
+  const std::wstring folder = bench::TempPhotoFolder(L"turn_bench.tmp", L"p", photoCount, photos);
+  if (folder.empty()) return 1;
   printf("page turns: five spreads of six photos (%s), caches warm, %d sweeps cover to cover and back a kind\n",
          bench::DescribePhoto(photos[0]).c_str(), sweeps);
   bench::PrintLoad("at the start");

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bookmodel/book_data.h"
 #include "editor/viewers/navigation_bar.h"
@@ -11,6 +12,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/testing/test_support.h"
 #include "framework/testing/gui_support.h"
 
 namespace booktest {
@@ -182,6 +184,15 @@ void DropOnWell(HWND dialog, int place, const std::wstring& path) {
   GlobalUnlock(block);
   PostMessageW(WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}), WM_DROPFILES,
                reinterpret_cast<WPARAM>(block), 0);
+}
+
+CMainFrame* StartEditorInProcess(std::unique_ptr<TestApp>& app, const std::wstring& book) {
+  std::vector<std::wstring> args = {bwtest::BinFile(L"Pagewright.bin")};
+  if (!book.empty()) args.push_back(book);
+  app = std::make_unique<TestApp>(args);
+  if (!app->Start()) return nullptr;
+  auto* frame = static_cast<CMainFrame*>(app->MainWindow());
+  return frame && bwtest::PumpUntil([&] { return frame->m_wndView.HelpWnd().hwnd() != nullptr; }) ? frame : nullptr;
 }
 
 }  // namespace booktest

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/viewers/book_wnd.h"
 #include "framework/window.h"
@@ -74,5 +75,10 @@ class TestApp : public CPagewrightApp {
     ExitInstance();
   }
 };
+
+// `app` made and started on the book folder `book` (empty: no book named, the
+// default book) and the messages pumped until its main view has made its
+// windows (the help window is the last); its main frame, null when it fails.
+CMainFrame* StartEditorInProcess(std::unique_ptr<TestApp>& app, const std::wstring& book);
 
 }  // namespace booktest

@@ -217,10 +217,8 @@ class BookSettingsTest : public ::testing::Test {
       stored.m_profile.bytes[profile_offset::kMusicNotOffered] = 1;
       ASSERT_EQ(SaveBookData(folder, &stored), 1);
     }
-    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder});
-    ASSERT_TRUE(app->Start());
-    frame = static_cast<CMainFrame*>(app->MainWindow());
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    frame = booktest::StartEditorInProcess(app, folder);
+    ASSERT_TRUE(frame);
     bwtest::PumpMessagesFor(300);
     tempRtf = TempFilesLike(L".rtf");
     tempUrl = TempFilesLike(L".url");

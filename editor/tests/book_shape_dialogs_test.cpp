@@ -155,17 +155,32 @@ std::string SilentWav() {
 }
 
 // The layout command's first two dialogs: the custom layout, then `kind`
-// (half page, spread) of it.
-std::vector<Step> ToCustomEditor(int kind) {
-  return {{IDC_LAYOUT_CUSTOM,
-           [](HWND d) {
-             Click(d, IDC_LAYOUT_CUSTOM);
-             Click(d, IDOK);
-           }},
-          {IDC_USER_FILE, [kind](HWND d) {
-             Click(d, kind);
-             Click(d, IDOK);
-           }}};
+// of it (half page, spread, from a file; 0 takes the dialog's own choice),
+// followed by the steps `then`.
+std::vector<Step> ToCustomEditor(int kind, std::vector<Step> then = {}) {
+  std::vector<Step> steps = {{IDC_LAYOUT_CUSTOM,
+                              [](HWND d) {
+                                Click(d, IDC_LAYOUT_CUSTOM);
+                                Click(d, IDOK);
+                              }},
+                             {IDC_USER_FILE, [kind](HWND d) {
+                                if (kind) Click(d, kind);
+                                Click(d, IDOK);
+                              }}};
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
+
+// The spread's picture in the custom layout editor's preview, on the screen,
+// as the editor fits it.
+RECT SpreadInPreview(HWND dlg) {
+  RECT box;
+  GetWindowRect(GetDlgItem(dlg, IDC_UL_PREVIEW), &box);
+  SIZE size = {2 * 512, 768};
+  ScaleToFit(&size, box.right - box.left, box.bottom - box.top, true);
+  const LONG left = box.left + (box.right - box.left - size.cx) / 2;
+  const LONG top = box.top + (box.bottom - box.top - size.cy) / 2;
+  return {left, top, left + size.cx, top + size.cy};
 }
 
 // The font dialog answered with Tahoma in `colour`.
@@ -368,24 +383,14 @@ TEST_F(BookShapeDialogs, DrawnUserLayoutBecomesLayout2) {
   std::thread drag;
   int areasBefore = int(book_->m_arrFramePos.size());
   int dx = 96;
-  Script script({
-      {IDC_LAYOUT_CUSTOM,
-       [](HWND d) {
-         Click(d, IDC_LAYOUT_CUSTOM);
-         Click(d, IDOK);
-       }},
-      {IDC_USER_FILE, [](HWND d) { Click(d, IDOK); }},
+  Script script(ToCustomEditor(0, {
       {IDC_UL_PREVIEW, [](HWND d) { Click(d, IDC_UL_ADD); }},
       {IDC_UL_PREVIEW,
        [&](HWND d) {
-         // The new area's picture rectangle in the preview, as the editor fits it.
-         RECT box;
-         GetWindowRect(GetDlgItem(d, IDC_UL_PREVIEW), &box);
-         SIZE size = {2 * 512, 768};
-         ScaleToFit(&size, box.right - box.left, box.bottom - box.top, true);
-         const int left = box.left + (box.right - box.left - size.cx) / 2;
-         const int top = box.top + (box.bottom - box.top - size.cy) / 2;
-         POINT from = {left + int(1375LL * size.cx / 10000), top + int(5000LL * size.cy / 10000)};
+         // The middle of the new area's picture (500..2250 x 4125..5875).
+         const RECT spread = SpreadInPreview(d);
+         const LONG w = spread.right - spread.left, h = spread.bottom - spread.top;
+         POINT from = {spread.left + LONG(1375LL * w / 10000), spread.top + LONG(5000LL * h / 10000)};
          drag = bwtest::DragOnThread(from, {from.x + dx, from.y});
        }},
       {IDC_UL_PREVIEW,
@@ -397,7 +402,7 @@ TEST_F(BookShapeDialogs, DrawnUserLayoutBecomesLayout2) {
        },
        // The drag's loop holds the timer back until the button is up.
        [&](HWND d) { return drag.joinable() && GetDlgItemInt(d, IDC_UL_LEFT, nullptr, FALSE) > 600; }},
-  });
+  }));
   EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
   if (drag.joinable()) drag.join();
   EXPECT_TRUE(script.Finished());
@@ -435,23 +440,10 @@ TEST_F(BookShapeDialogs, EditsAndCornerHandleOfTheSelectedArea) {
   std::thread drag;
   RECT preview = {};
   POINT corner = {};
-  Script script({
-      {IDC_LAYOUT_CUSTOM,
-       [](HWND d) {
-         Click(d, IDC_LAYOUT_CUSTOM);
-         Click(d, IDOK);
-       }},
-      {IDC_USER_FILE, [](HWND d) { Click(d, IDOK); }},
+  Script script(ToCustomEditor(0, {
       {IDC_UL_PREVIEW,
        [&](HWND d) {
-         RECT box;
-         GetWindowRect(GetDlgItem(d, IDC_UL_PREVIEW), &box);
-         SIZE size = {2 * 512, 768};
-         ScaleToFit(&size, box.right - box.left, box.bottom - box.top, true);
-         preview.left = box.left + (box.right - box.left - size.cx) / 2;
-         preview.top = box.top + (box.bottom - box.top - size.cy) / 2;
-         preview.right = preview.left + size.cx;
-         preview.bottom = preview.top + size.cy;
+         preview = SpreadInPreview(d);
          Click(d, IDC_UL_ADD);
        }},
       // Select the new area's picture (at 500..2250 x 4125..5875) with a click.
@@ -479,7 +471,7 @@ TEST_F(BookShapeDialogs, EditsAndCornerHandleOfTheSelectedArea) {
        [](HWND d) { return GetDlgItemInt(d, IDC_UL_LEFT, nullptr, FALSE) == 10000; }},
       {IDC_UL_PREVIEW, [](HWND d) { Click(d, IDOK); },
        [](HWND d) { return GetFocus() != GetDlgItem(d, IDC_UL_WIDTH); }},
-  });
+  }));
   EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
   if (drag.joinable()) drag.join();
   EXPECT_TRUE(script.Finished());
@@ -502,17 +494,7 @@ TEST_F(BookShapeDialogs, HalfPageMirrorInARightToLeftBook) {
   Open(true);
   ASSERT_FALSE(book_->m_profile.UserLayoutMirrored());
   const SpreadRect firstBefore = book_->m_arrFramePos[0].photo;
-  Script script({
-      {IDC_LAYOUT_CUSTOM,
-       [](HWND d) {
-         Click(d, IDC_LAYOUT_CUSTOM);
-         Click(d, IDOK);
-       }},
-      {IDC_USER_FILE,
-       [](HWND d) {
-         Click(d, IDC_USER_HALF_PAGE);
-         Click(d, IDOK);
-       }},
+  Script script(ToCustomEditor(IDC_USER_HALF_PAGE, {
       {IDC_UL_SMALL_PREVIEW, [](HWND d) { Click(d, IDC_UL_MIRROR); }},
       {IDC_UL_SMALL_PREVIEW,
        [](HWND d) {
@@ -520,7 +502,7 @@ TEST_F(BookShapeDialogs, HalfPageMirrorInARightToLeftBook) {
          Click(d, IDOK);
        },
        [](HWND d) { return IsDlgButtonChecked(d, IDC_UL_MIRROR) == BST_CHECKED; }},
-  });
+  }));
   EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(book_->m_profile.UserLayoutMirrored());
@@ -563,19 +545,13 @@ TEST_F(BookShapeDialogs, FailedLayoutFileSaveIsReportedAndTheLayoutApplied) {
                        },
                        nullptr, nullptr});
   bwtest::MessageRecorder messages;
-  Script script({
-      {IDC_LAYOUT_CUSTOM,
-       [](HWND d) {
-         Click(d, IDC_LAYOUT_CUSTOM);
-         Click(d, IDOK);
-       }},
-      {IDC_USER_FILE, [](HWND d) { Click(d, IDOK); }},
+  Script script(ToCustomEditor(0, {
       {IDC_UL_PREVIEW,
        [](HWND d) {
          Click(d, IDC_SHOW_PAGE_NUMBER);
          Click(d, IDC_UL_SAVE_FILE);
        }},
-  });
+  }));
   EXPECT_TRUE(RunPageLayoutSettings(Parent(), *book_));
   EXPECT_TRUE(script.Finished());
   ASSERT_EQ(messages.texts().size(), 1u);
@@ -596,18 +572,7 @@ TEST_F(BookShapeDialogs, UnreadableLayoutFileKeepsTheBooksLayout) {
   const auto before = Saved();
   const auto framePos = book_->m_arrFramePos;
   bwtest::MessageRecorder messages;
-  Script script({
-      {IDC_LAYOUT_CUSTOM,
-       [](HWND d) {
-         Click(d, IDC_LAYOUT_CUSTOM);
-         Click(d, IDOK);
-       }},
-      {IDC_USER_FILE,
-       [](HWND d) {
-         Click(d, IDC_USER_FILE);
-         Click(d, IDOK);
-       }},
-  });
+  Script script(ToCustomEditor(IDC_USER_FILE));
   EXPECT_FALSE(RunPageLayoutSettings(Parent(), *book_));
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_EQ(messages.texts()[0], LoadStringPair(IDS_LAYOUT_READ_FAILED_JA, IDS_LAYOUT_READ_FAILED_EN));
@@ -879,8 +844,7 @@ TEST_F(BookShapeDialogs, CancelInACustomLayoutEditorPutsThePageNumberStyleBack) 
   ASSERT_NE(start.font.faceName[0], u'T');
   for (int kind : {IDC_USER_HALF_PAGE, IDC_USER_SPREAD}) {
     SCOPED_TRACE(kind);
-    std::vector<Step> steps = ToCustomEditor(kind);
-    steps.insert(steps.end(), {
+    Script script(ToCustomEditor(kind, {
         {IDC_UL_ADD, [](HWND d) { Click(d, IDC_PAGE_NUMBER_FONT); }},
         {IDC_UL_ADD,
          [](HWND d) {
@@ -890,8 +854,7 @@ TEST_F(BookShapeDialogs, CancelInACustomLayoutEditorPutsThePageNumberStyleBack) 
          [&](HWND) { return book_->m_profile.PageNumberStyle().font.faceName[0] == u'T'; }},
         {IDC_UL_ADD, [](HWND d) { Click(d, IDCANCEL); },
          [&](HWND) { return book_->m_profile.PageNumberStyle().offset != start.offset; }},
-    });
-    Script script(std::move(steps));
+    }));
     EXPECT_FALSE(RunPageLayoutSettings(Parent(), *book_));
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(std::memcmp(profile.data(), book_->m_profile.bytes, kProfileSize), 0);

@@ -233,10 +233,8 @@ class MainViewTest : public ::testing::Test {
   void Open(int photos, int w = 320, int h = 240) {
     ResetSettings();
     folder = MakeBook(dir, photos, w, h);
-    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder});
-    ASSERT_TRUE(app->Start());
-    frame = static_cast<CMainFrame*>(app->MainWindow());
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    frame = booktest::StartEditorInProcess(app, folder);
+    ASSERT_TRUE(frame);
     bwtest::PumpMessagesFor(200);
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
 #include "bookmodel/portable/book_data_file.h"
+#include "bookmodel/tests/portable/stored_fields.h"
 #include "editor/tests/book_fixture.h"
 #include "editor/shell/main_frame.h"
 #include "editor/shell/pagewright_app.h"
@@ -87,15 +88,8 @@ std::wstring MakeBookFolder(const bwtest::TempDir& dir, const std::wstring& name
   return folder;
 }
 
-std::string LE32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string Utf16Field(const std::u16string& text, size_t units) {
-  std::string s(units * 2, '\0');
-  for (size_t i = 0; i < text.size() && i < units; ++i) {
-    s[2 * i] = char(text[i] & 0xFF);
-    s[2 * i + 1] = char(text[i] >> 8);
-  }
-  return s;
-}
+using fieldtest::LE32;
+using fieldtest::Utf16Field;
 
 // A version 1.1 book data file, field by field: magic, the 4464-byte older
 // profile (title at 200, page 512 x 768 at 1402, one photo counted at 1408)

@@ -221,10 +221,8 @@ class EditorInProcess : public ::testing::Test {
  protected:
   void Open(const std::wstring& book) {
     ResetSettings();
-    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), book});
-    ASSERT_TRUE(app->Start());
-    frame = static_cast<CMainFrame*>(app->MainWindow());
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    frame = booktest::StartEditorInProcess(app, book);
+    ASSERT_TRUE(frame);
   }
   void TearDown() override {
     if (app) app->End();
@@ -337,10 +335,8 @@ TEST_F(EditorInProcess, WorkersComeForTheEditedBookAndNotForAReadOnlyCopy) {
   {
     // Started without a book: the default book beside the program.
     ResetSettings();
-    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin")});
-    ASSERT_TRUE(app->Start());
-    frame = static_cast<CMainFrame*>(app->MainWindow());
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    frame = booktest::StartEditorInProcess(app, L"");
+    ASSERT_TRUE(frame);
     CTnCreator* creator = TheApp()->ThumbnailCreator();
     ASSERT_NE(creator, nullptr);
     EXPECT_EQ(_wcsicmp(creator->Folder().c_str(), defaultBook.c_str()), 0) << creator->Folder();
@@ -370,10 +366,8 @@ TEST_F(EditorInProcess, DeletingFromTheDefaultBookRemovesItsCopiesAndNeverTheUse
     ~Tidy() { DeleteFolder(folder); }
   } tidy{defaultBook};
   ResetSettings();
-  app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin")});
-  ASSERT_TRUE(app->Start());
-  frame = static_cast<CMainFrame*>(app->MainWindow());
-  ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+  frame = booktest::StartEditorInProcess(app, L"");
+  ASSERT_TRUE(frame);
   const std::wstring mine = dir / L"mine";
   ASSERT_TRUE(CreateFolderPath(mine));
   FileList photos;

@@ -77,10 +77,8 @@ class PhotoOutTest : public ::testing::Test {
     SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
     for (const wchar_t* key : {L"left", L"top", L"right", L"bottom"}) WriteProfileIntEx(L"rect", key, 0, false);
     folder = MakeBook(dir / L"00000001", entries);
-    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder});
-    ASSERT_TRUE(app->Start());
-    frame = static_cast<CMainFrame*>(app->MainWindow());
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    frame = booktest::StartEditorInProcess(app, folder);
+    ASSERT_TRUE(frame);
     bwtest::PumpMessagesFor(200);
   }
   void TearDown() override {

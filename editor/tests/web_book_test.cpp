@@ -89,10 +89,8 @@ class WebBookCommand : public ::testing::Test {
       return text == refuse ? IDNO : IDYES;
     });
     folder = booktest::WriteBookFolder(dir / L"00000001", 2, false);
-    app = std::make_unique<TestApp>(std::vector<std::wstring>{bwtest::BinFile(L"Pagewright.bin"), folder});
-    ASSERT_TRUE(app->Start());
-    frame = static_cast<CMainFrame*>(app->MainWindow());
-    ASSERT_TRUE(bwtest::PumpUntil([&] { return view().HelpWnd().hwnd() != nullptr; }));
+    frame = booktest::StartEditorInProcess(app, folder);
+    ASSERT_TRUE(frame);
     bwtest::PumpMessagesFor(200);
     SetRecordText(app->m_userInfo.name, u"Taro Yamada Jr");
     SetRecordText(app->m_userInfo.mail, u"taro.web@example.jp");

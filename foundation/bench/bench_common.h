@@ -58,6 +58,23 @@ inline bool WriteCameraPhotos(const std::wstring& folder, const wchar_t* stem, i
   return true;
 }
 
+// The folder `name` in the system's temporary folder with `count` camera
+// photos `stem`0.jpg, `stem`1.jpg... in it (`paths` gets them); the
+// benchmark deletes it at its end. Empty, said on the output, when the
+// photos cannot be written.
+inline std::wstring TempPhotoFolder(const wchar_t* name, const wchar_t* stem, int count,
+                                    std::vector<std::wstring>& paths) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = JoinPath(temp, name);
+  CreateFolderPath(folder);
+  if (!WriteCameraPhotos(folder, stem, count, paths)) {
+    std::printf("cannot write the photos\n");
+    return {};
+  }
+  return folder;
+}
+
 // "6000 x 4000 px, 10.3 MB" of a photo file.
 inline std::string DescribePhoto(const std::wstring& path, int width = 6000, int height = 4000) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};

@@ -9,36 +9,13 @@
 #include "foundation/testing/test_support.h"
 #include "manager/shell/file_association.h"
 #include "manager/storage/storage_env.h"
+#include "manager/tests/registry_tree.h"
 
 namespace {
 
-struct Value {
-  DWORD type;
-  std::wstring data;  // with its terminator, as stored
-  bool operator==(const Value& o) const { return type == o.type && data == o.data; }
-};
-using Tree = std::map<std::wstring, Value>;  // "sub\key|name" -> value
-
-// Every value under a key, by path.
-void ReadTree(HKEY parent, const std::wstring& path, Tree& out) {
-  HKEY key;
-  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD nameLength = 256, type = 0, size = 0;
-    BYTE data[2048];
-    size = sizeof data;
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-    out[path + L"|" + name] = {type, std::wstring(reinterpret_cast<wchar_t*>(data), size / sizeof(wchar_t))};
-  }
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD nameLength = 256;
-    if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    ReadTree(parent, path + L"\\" + name, out);
-  }
-  RegCloseKey(key);
-}
+using mtest::ReadRegistryTree;
+using mtest::StringValue;
+using Tree = mtest::RegistryTree;
 
 struct FileAssociation : ::testing::Test {
   FileAssociation() : extension(L"BwTestAssoc" + std::to_wstring(GetCurrentProcessId())) { Clean(); }
@@ -49,8 +26,8 @@ struct FileAssociation : ::testing::Test {
   }
   Tree Read() {
     Tree tree;
-    ReadTree(HKEY_CLASSES_ROOT, L"." + extension, tree);
-    ReadTree(HKEY_CLASSES_ROOT, extension + L"file", tree);
+    ReadRegistryTree(HKEY_CLASSES_ROOT, L"." + extension, tree);
+    ReadRegistryTree(HKEY_CLASSES_ROOT, extension + L"file", tree);
     return tree;
   }
   const std::wstring extension;
@@ -61,10 +38,10 @@ TEST_F(FileAssociation, WritesTheClassAndRebuildsItWhole) {
   ASSERT_TRUE(RegisterFileType(extension, program, 3));
   const std::wstring cls = extension + L"file";
   const Tree expected = {
-      {L"." + extension + L"|", {REG_SZ, cls + L'\0'}},
+      {L"." + extension + L"|", StringValue(REG_SZ, cls)},
       {cls + L"\\shell\\open\\command|",
-       {REG_EXPAND_SZ, L"\"C:\\Program Files\\Shelfwright\\shelfwright.bin\" \"%1\"" + std::wstring(1, L'\0')}},
-      {cls + L"\\DefaultIcon|", {REG_EXPAND_SZ, L"\"C:\\Program Files\\Shelfwright\\shelfwright.bin\",3" + std::wstring(1, L'\0')}},
+       StringValue(REG_EXPAND_SZ, L"\"C:\\Program Files\\Shelfwright\\shelfwright.bin\" \"%1\"")},
+      {cls + L"\\DefaultIcon|", StringValue(REG_EXPAND_SZ, L"\"C:\\Program Files\\Shelfwright\\shelfwright.bin\",3")},
   };
   Tree first = Read();
   EXPECT_EQ(first, expected);

@@ -14,6 +14,7 @@
 #include "framework/testing/registry_aside.h"
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/shelf.h"
+#include "manager/tests/registry_tree.h"
 #include "manager/tests/storage_fixture.h"
 
 namespace {
@@ -40,28 +41,6 @@ std::wstring RunSecond(const std::wstring& args) {
   return L"run \"\\\"" + bwtest::BinFile(L"shelfwright.bin") + L"\\\" " + args + L"\"";
 }
 std::wstring Arg(const std::wstring& path) { return L"\\\"" + path + L"\\\""; }
-
-// Every value under the program's key, as text, for before/after checks.
-void Dump(HKEY key, const std::wstring& path, std::wstring& out) {
-  HKEY k;
-  if (RegOpenKeyExW(key, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD nameSize = 256, type = 0, size = 4096;
-    BYTE data[4096];
-    if (RegEnumValueW(k, i, name, &nameSize, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-    out += path + L"\\" + name + L"=";
-    for (DWORD j = 0; j < size; ++j) out += FormatText(L"%02x", data[j]);
-    out += L"\n";
-  }
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD nameSize = 256;
-    if (RegEnumKeyExW(k, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    Dump(key, path + L"\\" + name, out);
-  }
-  RegCloseKey(k);
-}
 
 class ShelfwrightRun : public ::testing::Test {
  protected:
@@ -108,7 +87,6 @@ TEST_F(ShelfwrightRun, SettingsRoundTripAndASecondStartLeavesThemAlone) {
   std::string longUser(700, 'u');  // longer than the record: only 520 bytes are taken
   WriteProfileBinaryEx(L"info", L"user", reinterpret_cast<const BYTE*>(longUser.data()), UINT(longUser.size()), false);
 
-  std::wstring before, after;
   DriverRun run = RunDriver(Start(L"") + Frame() + L" sleep 300 " + RunSecond(L"") + L" 8000 sleep 300" + kClose +
                             L" expect-exit 0 10000");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -140,12 +118,11 @@ TEST_F(ShelfwrightRun, SettingsRoundTripAndASecondStartLeavesThemAlone) {
     window = FindWindowW(L"ShelfwrightFrame", nullptr);
   }
   ASSERT_TRUE(window);
-  Dump(HKEY_CURRENT_USER, KeyPath(), before);
+  const mtest::RegistryTree before = mtest::ReadRegistryTree(HKEY_CURRENT_USER, KeyPath());
   PROCESS_INFORMATION second = Launch(L"");
   ASSERT_TRUE(second.hProcess);
   EXPECT_EQ(WaitForSingleObject(second.hProcess, 15000), WAIT_OBJECT_0);
-  Dump(HKEY_CURRENT_USER, KeyPath(), after);
-  EXPECT_EQ(before, after);
+  EXPECT_EQ(mtest::ReadRegistryTree(HKEY_CURRENT_USER, KeyPath()), before);
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForSingleObject(first.hProcess, 15000), WAIT_OBJECT_0);
   for (PROCESS_INFORMATION* pi : {&first, &second}) {
@@ -240,14 +217,12 @@ TEST_F(ShelfwrightRun, TheLicenceAgreementShowsAfterAnUpdateUntilAgreed) {
   const std::wstring shot = JoinPath(full, ja ? L"licence_ja.png" : L"licence_en.png");
   const std::wstring dialog = L" wait-window class:#32770 15000";
 
-  std::wstring before, after;
-  Dump(HKEY_CURRENT_USER, KeyPath(), before);
+  const mtest::RegistryTree before = mtest::ReadRegistryTree(HKEY_CURRENT_USER, KeyPath());
   DriverRun refused = RunDriver(Start(L"") + dialog + L" text command 2 wait-exit 10000");
   EXPECT_EQ(refused.exitCode, 0) << refused.output;
   EXPECT_NE(refused.output.find(ja ? L"ソフトウェアのご利用規約" : L"End user license agreement"), std::wstring::npos)
       << refused.output;
-  Dump(HKEY_CURRENT_USER, KeyPath(), after);
-  EXPECT_EQ(before, after);
+  EXPECT_EQ(mtest::ReadRegistryTree(HKEY_CURRENT_USER, KeyPath()), before);
 
   DriverRun agreed = RunDriver(Start(L"") + dialog + L" screenshot \"" + shot + L"\" command 1" + Frame() + kClose +
                                L" expect-exit 0 10000");

@@ -6,23 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "bookmodel/tests/portable/stored_fields.h"
+#include "foundation/tests/portable/stored_name_cases.h"
+
 namespace {
 
 // An independent writer of book data files, field by field from the format
 // tables (not the product's writer).
-std::string LE32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
-  return s;
-}
-std::string Utf16Field(const std::u16string& text, size_t units) {
-  std::string s(units * 2, '\0');
-  for (size_t i = 0; i < text.size() && i < units; ++i) {
-    s[2 * i] = char(text[i] & 0xFF);
-    s[2 * i + 1] = char(text[i] >> 8);
-  }
-  return s;
-}
+using fieldtest::LE32;
+using fieldtest::Utf16Field;
 std::string Ints(std::initializer_list<int32_t> values) {
   std::string s;
   for (int32_t v : values) s += LE32(uint32_t(v));
@@ -279,27 +271,8 @@ TEST(BookDataFile, TruncationAtAnyOffsetNeverReadsPastTheEnd) {
 }
 
 TEST(BookDataFile, PhotoNamesAreReducedToSafeFileNames) {
-  struct Case {
-    std::u16string stored, name;
-  } cases[] = {
-      {u"a.jpg", u"a.jpg"},
-      {u"C:\\x\\y\\b.jpg", u"b.jpg"},
-      {u"..\\..\\c.jpg", u"c.jpg"},
-      {u"d/e.jpg", u"e.jpg"},
-      {u"..", u""},
-      {u"x\\.", u""},
-      {u"data.", u""},
-      {u"a.jpg ", u""},
-      {u"a.jpg:stream", u""},
-      {u"", u""},
-      {u"C:\\dir\\", u""},
-      {std::u16string(u"bad\x01name"), u""},
-      {u"x\\CON", u""},
-      {u"nul.jpg", u""},
-      {u"com1.JPG", u""},
-      {u"console.jpg", u"console.jpg"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SafePhotoFileName(c.stored), c.name);
+  for (const auto& c : nametest::StoredNameCases())
+    EXPECT_EQ(SafePhotoFileName(c.stored), c.name) << nametest::Printable(c.stored);
 }
 
 TEST(BookDataFile, ManagerDefaultsCopyOnlyTheirFields) {

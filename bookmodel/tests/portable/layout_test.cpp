@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bookmodel/portable/layout.h"
+#include "bookmodel/tests/portable/stored_fields.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ std::unique_ptr<_BOOKPROFILE> Profile(int group, int slot, int oldCode) {
 
 // Layout files written field by field from the format table, apart from the
 // product's writer.
-std::string LE32(int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = char(uint32_t(v) >> (8 * i));
-  return s;
-}
+using fieldtest::LE32;
 std::string Record(SpreadRect photo, int32_t kind, SpreadRect text, int32_t mode) {
   return LE32(photo.left) + LE32(photo.top) + LE32(photo.right) + LE32(photo.bottom) + LE32(kind) + LE32(text.left) +
          LE32(text.top) + LE32(text.right) + LE32(text.bottom) + LE32(mode);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/viewers/portable/object_hit.h"
+#include "foundation/tests/portable/stored_name_cases.h"
 
 #include <cstdint>
 #include <string>
@@ -195,40 +196,8 @@ TEST(ObjectClipboard, UnterminatedPathStaysInItsField) {
 }
 
 TEST(ObjectClipboard, FileNamesAreReducedToPlainNames) {
-  struct Case {
-    std::u16string path;
-    std::u16string name;  // empty: refused
-  } cases[] = {
-      {u"C:\\book\\add\\photo.jpg", u"photo.jpg"},
-      {u"photo.jpg", u"photo.jpg"},
-      {u"..\\..\\Windows\\evil.exe", u"evil.exe"},
-      {u"C:/tmp/a b.rtf", u"a b.rtf"},
-      {u"a:b", u""},
-      {u"C:\\book\\note.txt:stream", u""},
-      {u"..", u""},
-      {u"x\\..", u""},
-      {u".", u""},
-      {u"", u""},
-      {u"C:\\book\\add\\", u""},
-      {u"name.", u""},
-      {u"name ", u""},
-      {u"a\tb", u""},
-      {u"a*b", u""},
-      {u"a?b", u""},
-      {u"a|b", u""},
-      {u"a<b>", u""},
-      {u"CON", u""},
-      {u"nul.txt", u""},
-      {u"com1.wmv", u""},
-      {u"Lpt9", u""},
-      {u"console.txt", u"console.txt"},
-      {u"com10.txt", u"com10.txt"},
-      {std::u16string(255, u'a'), std::u16string(255, u'a')},
-      {std::u16string(256, u'a'), u""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PlainFileName(c.path), c.name) << std::string(c.path.begin(), c.path.end());
-  }
+  for (const auto& c : nametest::StoredNameCases())
+    EXPECT_EQ(PlainFileName(c.stored), c.name) << nametest::Printable(c.stored);
 }
 
 namespace {

@@ -478,21 +478,6 @@ int wmain(int argc, wchar_t** argv) {
     } else if (step == L"type") {
       bwtest::TypeText(next());
       Sleep(80);
-    } else if (step == L"wait-result") {
-      // wait-result MSG WPARAM LPARAM VALUE [ms]: sends the message to the
-      // current window until it answers VALUE (a control reached a state).
-      UINT msg = UINT(Number(next()));
-      WPARAM wParam = WPARAM(Number(next()));
-      LPARAM lParam = LPARAM(Number(next()));
-      LONG_PTR want = Number(next());
-      DWORD timeout = optionalNumber(5000);
-      DWORD_PTR result = 0;
-      if (!WaitFor(timeout, [&] {
-            return SendMessageTimeoutW(d.window, msg, wParam, lParam, SMTO_ABORTIFHUNG, 1000, &result) &&
-                   LONG_PTR(result) == want;
-          }))
-        return Fail(step, L"answer " + std::to_wstring(static_cast<long long>(result)));
-      Print(L"result " + std::to_wstring(static_cast<long long>(result)));
     } else if (step == L"copy-folder") {
       // copy-folder FROM TO: the folder as it is at this step, for comparing later.
       std::wstring from = next(), to = next();

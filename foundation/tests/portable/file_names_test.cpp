@@ -2,23 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "foundation/tests/portable/stored_name_cases.h"
 
 namespace {
 
-std::string Printable(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
-    } else {
-      char hex[12];
-      snprintf(hex, sizeof hex, "\\u%04X", unsigned(c));
-      out += hex;
-    }
-  }
-  return out;
-}
+using nametest::Printable;
 
 TEST(FileNames, OneRuleForEveryStoredName) {
   struct Case {
@@ -75,22 +63,7 @@ TEST(FileNames, OneRuleForEveryStoredName) {
 }
 
 TEST(FileNames, AStoredPathGivesItsLastPartWhenThatIsSafe) {
-  struct Case {
-    std::u16string path, name;
-  } cases[] = {
-      {u"a.jpg", u"a.jpg"},
-      {u"C:\\Users\\me\\a.jpg", u"a.jpg"},
-      {u"..\\..\\evil.exe", u"evil.exe"},
-      {u"d/e/f.jpg", u"f.jpg"},
-      {u"\\\\server\\share\\g.jpg", u"g.jpg"},
-      {u"C:\\dir\\", u""},
-      {u"x\\..", u""},
-      {u"x/CON", u""},
-      {u"x\\COM\u00B9.jpg", u""},
-      {u"x\\name.", u""},
-      {u"C:a.jpg", u""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SafeFileNameOf(c.path), c.name) << Printable(c.path);
+  for (const auto& c : nametest::StoredNameCases()) EXPECT_EQ(SafeFileNameOf(c.stored), c.name) << Printable(c.stored);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bookmodel/portable/book_data_file.h"
+#include "foundation/tests/portable/stored_name_cases.h"
 #include "manager/tests/portable/memory_target.h"
 #include "manager/tests/portable/stream_builder.h"
 
@@ -111,32 +112,8 @@ TEST(BookFileExtensions, ByEdition) {
 }
 
 TEST(SafeEntryFileName, Table) {
-  struct Case {
-    std::u16string stored, expected;
-  } cases[] = {
-      {u"photo.jpg", u"photo.jpg"},
-      {u"C:\\Users\\me\\photo.jpg", u"photo.jpg"},
-      {u"..\\..\\evil.exe", u"evil.exe"},
-      {u"a/b/c.jpg", u"c.jpg"},
-      {u"", u""},
-      {u".", u""},
-      {u"..", u""},
-      {u"dir\\", u""},
-      {u"photo.jpg:stream", u""},
-      {u"tab\tname", u""},
-      {u"dot.", u""},
-      {u"blank ", u""},
-      {u"CON", u""},
-      {u"con.txt", u""},
-      {u"NUL.jpg", u""},
-      {u"COM1", u""},
-      {u"lpt9.dat", u""},
-      {u"COM10", u"COM10"},
-      {u"console.jpg", u"console.jpg"},
-      {u"what?.jpg", u""},
-      {u"写真.jpg", u"写真.jpg"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SafeEntryFileName(c.stored), c.expected) << std::string(c.stored.begin(), c.stored.end());
+  for (const auto& c : nametest::StoredNameCases())
+    EXPECT_EQ(SafeEntryFileName(c.stored), c.name) << nametest::Printable(c.stored);
   std::string unterminated = testbuild::WideField(std::u16string(256, u'a'), 256);
   EXPECT_EQ(SafeEntryFileName(Bytes(unterminated), 256), u"");
   std::string terminated = testbuild::WideField(std::u16string(255, u'a'), 256);
