@@ -581,17 +581,42 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
 
 namespace {
 
+// What became of the books of a bookshelf file that were not imported.
+struct ShelfBooksLeft {
+  int notRead = 0;     // damaged: skipped, or the file ended in one
+  int notWritten = 0;  // the book a write failed on, and every one after it
+  DWORD writeError = 0;
+};
+
+// The books from `position` to the end of the file, a book cut short by the
+// end counted too.
+int CountBooksFrom(InputFile& in, uint64_t position) {
+  const uint64_t length = in.Length();
+  int books = 0;
+  uint32_t bookLength = 0;
+  while (position <= length && in.Seek(position)) {
+    const NextBook next = ReadNextBookLength(in, length - position, bookLength);
+    if (next == NextBook::kEnd) break;
+    ++books;
+    if (next == NextBook::kCutShort) break;
+    position += 4 + uint64_t(bookLength);
+  }
+  return books;
+}
+
 // The books of a bookshelf file after its header, each extracted into a
 // numbered book folder of `shelf` (the new shelf's staging folder; `final`
 // is where it will be). Each book passes through a book file of its own in
-// the staging folder, so that nothing of it outlives the import. The number
-// of books that could not be read.
-int ExtractShelfBooks(InputFile& in, uint64_t position, const std::wstring& shelf, const std::wstring& final,
-                      int edition) {
+// the staging folder, so that nothing of it outlives the import. A damaged
+// book is skipped; a write that fails (a full disk) ends the import there,
+// as every book after it would fail the same way.
+ShelfBooksLeft ExtractShelfBooks(InputFile& in, uint64_t position, const std::wstring& shelf,
+                                 const std::wstring& final, int edition) {
   const uint64_t length = in.Length();
   const std::u16string ext = BookFileExtension(edition);
   const std::wstring bookFile = JoinPath(shelf, L"book" + std::wstring(ext.begin(), ext.end()));
-  int notRead = 0, books = 0;
+  ShelfBooksLeft left;
+  int books = 0;
   std::vector<uint8_t> buffer;
   std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
   auto advanced = [&](uint64_t piece) {
@@ -604,40 +629,50 @@ int ExtractShelfBooks(InputFile& in, uint64_t position, const std::wstring& shel
     NextBook next = ReadNextBookLength(in, length - std::min(position, length), bookLength);
     if (next == NextBook::kEnd) break;
     if (next == NextBook::kCutShort) {
-      ++notRead;
+      ++left.notRead;
       break;
     }
     position += 4;
-    bool copied;
+    const uint64_t bookEnd = position + bookLength;
+    bool read = true;  // the book's bytes came whole out of the bookshelf file
+    DWORD writeError = 0;
     {
       OutputFile out(bookFile);
-      if (!out.IsOpen()) {
-        ++notRead;
-        break;
+      if (out.IsOpen()) {
+        // One buffer for every piece, no larger than the largest piece met.
+        const size_t piece = size_t(std::min<uint64_t>(kShelfCopyPiece, std::max<uint32_t>(bookLength, 1)));
+        if (buffer.size() < piece) buffer.resize(piece);
+        read = CopyPieces(in, out, bookLength, buffer, advanced);
+        out.Close();
       }
-      // One buffer for every piece, no larger than the largest piece met.
-      const size_t piece = size_t(std::min<uint64_t>(kShelfCopyPiece, std::max<uint32_t>(bookLength, 1)));
-      if (buffer.size() < piece) buffer.resize(piece);
-      copied = CopyPieces(in, out, bookLength, buffer, advanced);
-      copied = out.Close() && copied;
+      writeError = out.Error();
     }
     const std::wstring folder = NumberedPath(shelf, books);
+    bool imported = false;
     std::vector<uint8_t> header(kProfileSize);
-    bool imported = copied && IdentifyBookFile(bookFile, edition, header.data()) &&
-                    CreateDirectoryW(folder.c_str(), nullptr) &&
-                    ExtractBookFile(bookFile, folder, edition, NumberedPath(final, books)) == 1;
+    if (read && !writeError && IdentifyBookFile(bookFile, edition, header.data())) {
+      if (!CreateDirectoryW(folder.c_str(), nullptr))
+        writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+      else
+        imported = ExtractBookFile(bookFile, folder, edition, NumberedPath(final, books), &writeError) == 1;
+    }
     if (imported) {
       ++books;
     } else {
-      ++notRead;
-      DeleteFolder(folder);  // the part of a book that could not be read; it was never a book of the shelf
+      if (!writeError) ++left.notRead;
+      DeleteFolder(folder);  // the part of a book that could not be imported; it was never a book of the shelf
     }
     // Inside the staging folder: should this fail, the rename of the shelf
     // into place fails too, and the staging folder goes with it.
     DeleteFileForce(bookFile);
-    if (!copied) break;
+    if (writeError) {
+      left.writeError = writeError;
+      left.notWritten = 1 + CountBooksFrom(in, bookEnd);
+      break;
+    }
+    if (!read) break;  // where the next book starts cannot be known
   }
-  return notRead;
+  return left;
 }
 
 // A bookshelf import that made no shelf, and why the user sees none.
@@ -668,13 +703,13 @@ int CShelfStore::ImportShelfFile(const std::wstring& path) {
   // looks whole.
   const int index = int(m_arrShelves.size());
   const std::wstring folder = ShelfFolder(index);
-  int notRead = 0;
+  ShelfBooksLeft left;
   if (!FillNewNumberedFolder(folder, [&](const std::wstring& staging) {
         if (!WriteShelfFile(staging, kShelfProfileFileName, header.shelfProfile) ||
             !WriteShelfFile(staging, kShelfInfoFileName, header.shelfInfo))
           return false;
         const uint64_t position = 8 + kBookshelfMagicSize + header.shelfProfile.size() + header.shelfInfo.size();
-        notRead = ExtractShelfBooks(in, position, staging, folder, m_settings.edition);
+        left = ExtractShelfBooks(in, position, staging, folder, m_settings.edition);
         return true;
       }))
     return ImportFailed(path);
@@ -684,11 +719,19 @@ int CShelfStore::ImportShelfFile(const std::wstring& path) {
   shelf->m_nBookCount = CompactShelfFolders(folder);
   m_arrShelves.push_back(std::move(shelf));
   MakeCurrent(index);
-  if (notRead == 0) {
+  // The books written so far stay a shelf: the user sees what came in, and
+  // why the rest did not.
+  if (left.notWritten > 0) {
+    std::wstring format = LoadStringPair(IDS_SHELF_IMPORT_WRITE_FAILED_JA, IDS_SHELF_IMPORT_WRITE_FAILED_EN);
+    ShowMessageBox(nullptr,
+                   FormatText(format.c_str(), path.c_str(), WriteErrorReason(left.writeError).c_str(),
+                              left.notRead + left.notWritten),
+                   MB_ICONEXCLAMATION);
+  } else if (left.notRead == 0) {
     ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
   } else {
     std::wstring format = LoadStringPair(IDS_BOOKS_NOT_READ_JA, IDS_BOOKS_NOT_READ_EN);
-    ShowMessageBox(nullptr, FormatText(format.c_str(), notRead), MB_ICONINFORMATION);
+    ShowMessageBox(nullptr, FormatText(format.c_str(), left.notRead), MB_ICONINFORMATION);
   }
   return 1;
 }
