@@ -10,11 +10,11 @@
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/storage_env.h"
 #include "manager/storage/app_link.h"
 #include "manager/storage/book_entry.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/book_file.h"
-#include "manager/storage/storage_env.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
 #include "foundation/paths.h"
+#include "foundation/storage_env.h"
 #include "manager/storage/data_root.h"
-#include "manager/storage/storage_env.h"
 
 namespace {
 

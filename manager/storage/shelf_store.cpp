@@ -6,11 +6,12 @@
 #include "bookmodel/book_file.h"
 #include "foundation/paths.h"
 #include "foundation/step_times.h"
+#include "foundation/storage_env.h"
 #include "manager/storage/data_root.h"
+#include "manager/storage/folder_create_error.h"
 #include "manager/storage/leftovers.h"
 #include "manager/storage/new_folder.h"
 #include "manager/storage/recycle_ops.h"
-#include "manager/storage/storage_env.h"
 
 CShelfStore::CShelfStore(const ShelfStoreSettings& settings)
     : m_settings(settings), m_writer([](const std::wstring& path, CBook& book) {

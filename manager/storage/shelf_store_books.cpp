@@ -1,5 +1,7 @@
 // The books of the current shelf: reading, adding, copying, deleting and
 // moving them, opening one in the editor, separating and combining.
+#include "foundation/storage_env.h"
+#include "manager/storage/folder_create_error.h"
 #include "manager/storage/shelf_store.h"
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "manager/storage/data_root.h"
 #include "manager/storage/new_folder.h"
 #include "manager/storage/recycle_ops.h"
-#include "manager/storage/storage_env.h"
 #include "resources/bookmodel_ids.h"
 
 void CShelfStore::LoadBooks() {

@@ -1,6 +1,7 @@
 // The store's book files and bookshelf files: a book file imported into the
 // current shelf, the current shelf exported as a bookshelf file, and a
 // bookshelf file imported as a new shelf.
+#include "foundation/storage_env.h"
 #include "manager/storage/shelf_store.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include "manager/storage/leftovers.h"
 #include "manager/storage/new_folder.h"
 #include "manager/storage/portable/bookshelf_file.h"
-#include "manager/storage/storage_env.h"
 #include "resources/bookmodel_ids.h"
 #include "resources/disc_output_ids.h"
 #include "resources/manager_ids.h"

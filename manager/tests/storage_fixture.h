@@ -16,9 +16,9 @@
 #include "bookmodel/portable/layout.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/storage_env.h"
 #include "foundation/testing/test_support.h"
 #include "manager/storage/app_link.h"
-#include "manager/storage/storage_env.h"
 
 namespace mtest {
 
