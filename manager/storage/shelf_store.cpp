@@ -1,3 +1,5 @@
+// The shelf store itself and its shelves: reading, adding, renaming,
+// copying, deleting and moving them.
 #include "manager/storage/shelf_store.h"
 
 #include <algorithm>

@@ -7,6 +7,9 @@
 // and each shelf's book count is its number of book folders. A rename
 // sequence that fails is undone; when the undo fails too, the folders are
 // compacted and the lists read again from disk.
+//
+// The shelves are in shelf_store.cpp, the books of the current shelf in
+// shelf_store_books.cpp, book and bookshelf files in shelf_store_files.cpp.
 #pragma once
 
 #include <windows.h>
