@@ -132,6 +132,20 @@ function(bw_library name)
   endif()
 endfunction()
 
+# bw_link_check(<library>)
+# In the Windows build, a program that links every object of the library
+# with only what the library itself links: the build fails when the library
+# needs a symbol of a layer above it, even one declared by hand.
+function(bw_link_check name)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_link_check.cpp)
+  file(WRITE ${stub} "int main() { return 0; }\n")
+  add_executable(${name}_link_check ${stub})
+  target_link_libraries(${name}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+endfunction()
+
 # Every resource script is UTF-8 and says so: without the code-page pragma
 # windres reads it in the ANSI code page and garbles Japanese text without a
 # word. The check runs again whenever a script changes.

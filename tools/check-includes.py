@@ -19,8 +19,12 @@ the folders its layer stands on:
 
 The CMake lists are held to the same rules: a target may link, and be built
 from, only what its folder may include, and a test may have built before it
-only what its folder may run. A source file in a folder no rule covers, a
-root without the libraries, or a root where nothing was read fails too.
+only what its folder may run. Links are read inside generator expressions
+("$<LINK_ONLY:foundation_ui>") too; a folder-wide link_libraries() links
+every target of its folder and the folders below it; target_sources() builds
+a target from what it names as add_executable() does. A source file in a
+folder no rule covers, a root without the libraries, or a root where nothing
+was read fails too.
 
 Usage: tools/check-includes.py [source root]
 """
@@ -123,6 +127,15 @@ def check_includes(root, files):
 
 COMMAND = re.compile(r'([A-Za-z_][A-Za-z0-9_]*)\s*\(')
 VARIABLE = re.compile(r'\$\{([A-Za-z0-9_]+)\}')
+# What separates the names of a link argument: a list's ";" and a generator
+# expression's "$<", ":", "," and ">". Names that are no target (LINK_ONLY,
+# CONFIG, a system library) are not judged.
+LINK_NAME_SEPARATORS = re.compile(r'[$<>:,;]+')
+LINK_KEYWORDS = ('PRIVATE', 'PUBLIC', 'INTERFACE', 'LINK_PRIVATE', 'LINK_PUBLIC', 'LINK_INTERFACE_LIBRARIES')
+
+
+def link_names(args):
+    return [n for a in args if a not in LINK_KEYWORDS for n in LINK_NAME_SEPARATORS.split(a) if n]
 
 
 def cmake_calls(text):
@@ -144,14 +157,18 @@ def cmake_calls(text):
 
 
 class Target:
+    """A target, and what it is built from, links and has built before it,
+    each with the list that says so."""
     def __init__(self, name, folder, lists):
         self.name, self.folder, self.lists = name, folder, lists
         self.sources, self.links, self.runs = [], [], []
 
 
 def read_cmake(root):
-    """Targets by name, from every CMakeLists.txt of the root."""
+    """Targets by name, and the folder-wide links (folder, list, names),
+    from every CMakeLists.txt of the root."""
     targets = {}
+    folder_links = []
     libraries = {}  # bw_library name -> its folder
     for top in [''] + top_folders(root):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
@@ -197,7 +214,7 @@ def read_cmake(root):
                 if not folder_of.startswith(here):
                     folder_of = here
                 target = targets.setdefault(name, Target(name, folder_of, lists))
-                target.sources += sources
+                target.sources += [(s, lists) for s in sources]
                 return target
 
             for command, args in calls:
@@ -220,7 +237,7 @@ def read_cmake(root):
                             (name + '_portable', here + 'portable/', [d + '_portable' for d in depends]),
                             (name + '_tests', here + 'tests/', [name]),
                             (name + '_portable_tests', here + 'tests/portable/', [name + '_portable'])):
-                        targets.setdefault(made, Target(made, folder_of, lists)).links += links
+                        targets.setdefault(made, Target(made, folder_of, lists)).links += [(n, lists) for n in links]
                 elif command in ('add_executable', 'add_library'):
                     kinds = ('STATIC', 'SHARED', 'MODULE', 'INTERFACE', 'OBJECT', 'WIN32', 'EXCLUDE_FROM_ALL')
                     define(args[0], source_paths([a for a in args[1:] if a not in kinds]))
@@ -233,19 +250,30 @@ def read_cmake(root):
                             sources.append(a)
                         elif mode == 'LIBS':
                             libs.append(a)
-                    define(args[0], source_paths(sources)).links += libs
+                    define(args[0], source_paths(sources)).links += [(n, lists) for n in libs]
                 elif command == 'target_link_libraries':
                     target = targets.setdefault(args[0], Target(args[0], here, lists))
-                    target.links += [a for a in expand(args[1:]) if a not in ('PRIVATE', 'PUBLIC', 'INTERFACE')]
+                    target.links += [(n, lists) for n in link_names(expand(args[1:]))]
+                elif command == 'link_libraries':
+                    folder_links.append((here, lists, link_names(expand(args))))
+                elif command == 'target_sources':
+                    target = targets.setdefault(args[0], Target(args[0], here, lists))
+                    target.sources += [(s, lists) for s in source_paths(args[1:]) if s]
                 elif command == 'add_dependencies':
                     target = targets.setdefault(args[0], Target(args[0], here, lists))
-                    target.runs += expand(args[1:])
-    return targets
+                    target.runs += [(n, lists) for n in expand(args[1:])]
+    return targets, folder_links
+
+
+def list_folder(target):
+    """The folder of the list that made the target ("" for the root's)."""
+    folder = posixpath.dirname(target.lists)
+    return folder + '/' if folder else ''
 
 
 def check_links(root):
     faults = []
-    targets = read_cmake(root)
+    targets, folder_links = read_cmake(root)
     for target in sorted(targets.values(), key=lambda t: t.name):
         rule = rule_for(target.folder)
         if rule is None:
@@ -253,20 +281,32 @@ def check_links(root):
                 faults.append(f'{target.lists}: target {target.name} is built in {target.folder or "the root"}, '
                               f'a folder no layer rule covers')
             continue
-        for source in target.sources:
+        for source, lists in target.sources:
             if source.startswith('../') or not allows(rule, source):
-                faults.append(f'{target.lists}: target {target.name} ({target.folder}) is built from '
+                faults.append(f'{lists}: target {target.name} ({target.folder}) is built from '
                               f'{source}, outside what {rule[0]} may include')
         for kind, names, extra in (('links', target.links, ()),
                                    ('has built first', target.runs,
                                     next((v for k, v in MAY_RUN.items() if target.folder.startswith(k)), ()))):
-            for name in names:
+            for name, lists in names:
                 other = targets.get(name)
                 if other is None or other is target:
                     continue  # a system library or a package's target
                 if not allows(rule, other.folder, extra):
-                    faults.append(f'{target.lists}: target {target.name} ({target.folder}) {kind} '
+                    faults.append(f'{lists}: target {target.name} ({target.folder}) {kind} '
                                   f'{name} ({other.folder}), outside what {rule[0]} may include')
+    # A folder-wide link reaches the folder's own targets and those of every
+    # folder below it: each must be allowed it.
+    for here, lists, names in folder_links:
+        reached = sorted({here} | {t.folder for t in targets.values() if list_folder(t).startswith(here)})
+        for name in names:
+            other = targets.get(name)
+            if other is None:
+                continue
+            refused = [f for f in reached if rule_for(f) and not allows(rule_for(f), other.folder)]
+            if refused:
+                faults.append(f'{lists}: link_libraries links {name} ({other.folder}) into the targets of '
+                              f'{here or "the root"} and below, outside what {rule_for(refused[0])[0]} may include')
     return faults
 
 

@@ -6,8 +6,8 @@
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/storage_env.h"
 #include "manager/storage/data_root_move.h"
-#include "manager/storage/storage_env.h"
 #include "resources/disc_output_ids.h"
 #include "resources/manager_notices_ids.h"
 #include "resources/manager_settings_ids.h"

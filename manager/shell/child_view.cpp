@@ -35,7 +35,7 @@ CChildView::CChildView() {
   settings.edition = e;
   settings.useRegIni = app->m_bUseRegIni != 0;
   settings.recycle = app->m_pRecycle;
-  settings.frame = this;
+  settings.runEditor = [this](CShelfStore& store, bool edit) { return RunEditorForBook(store, this, edit); };
   m_store = std::make_unique<CShelfStore>(settings);
   m_store->SetUpdateFlag(app->m_bUpdateFlag != 0);
 }

@@ -22,6 +22,7 @@
 #include "foundation/ui/help_wnd.h"
 #include "framework/controls.h"
 #include "framework/window.h"
+#include "manager/shell/editor_launch.h"
 #include "manager/shell/image_cycler.h"
 #include "manager/shell/shelf_lists.h"
 #include "manager/storage/shelf_store.h"

@@ -10,7 +10,7 @@
 #include "foundation/wait_cursor.h"
 #include "manager/shell/child_view.h"
 #include "manager/shell/shelfwright_app.h"
-#include "manager/storage/storage_env.h"
+#include "manager/storage/folder_create_error.h"
 #include "resources/disc_output_ids.h"
 #include "resources/foundation_ids.h"
 #include "resources/manager_shell_ids.h"

@@ -10,11 +10,11 @@
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/storage_env.h"
 #include "manager/storage/app_link.h"
 #include "manager/storage/book_entry.h"
 #include "manager/storage/file_streams.h"
 #include "manager/storage/portable/book_file.h"
-#include "manager/storage/storage_env.h"
 #include "resources/bookmodel_ids.h"
 
 namespace {
@@ -38,18 +38,19 @@ class FolderTarget : public ExtractTarget {
     size_t slash = rel.find(L'\\');
     if (slash != std::wstring::npos) {
       std::wstring sub = JoinPath(folder_, rel.substr(0, slash));
-      if (PathExists(sub) != kPathFolder && !CreateDirectoryW(sub.c_str(), nullptr)) return false;
+      if (PathExists(sub) != kPathFolder && !CreateDirectoryW(sub.c_str(), nullptr)) return Failed(GetLastError());
     }
     file_ = OpenFileForWriting(JoinPath(folder_, rel));
-    return file_ != INVALID_HANDLE_VALUE;
+    return file_ != INVALID_HANDLE_VALUE || Failed(GetLastError());
   }
   bool WriteData(const uint8_t* data, size_t size) override {
     DWORD written = 0;
-    return FileWriteFunction()(file_, data, DWORD(size), &written, nullptr) && written == size;
+    if (!FileWriteFunction()(file_, data, DWORD(size), &written, nullptr)) return Failed(GetLastError());
+    return written == size || Failed(ERROR_DISK_FULL);  // a short write: the disk filled up
   }
   bool EndFile() override {
     if (file_ == INVALID_HANDLE_VALUE) return true;
-    bool ok = CloseHandle(file_) != 0;
+    bool ok = CloseHandle(file_) != 0 || Failed(GetLastError());
     file_ = INVALID_HANDLE_VALUE;
     return ok;
   }
@@ -62,12 +63,20 @@ class FolderTarget : public ExtractTarget {
     if (progress_) progress_->SetPos(percent);
     FlushPaintMessages();
   }
+  // The system's code of the first write that failed; 0 while none.
+  DWORD error() const { return error_; }
 
  private:
+  bool Failed(DWORD error) {
+    if (!error_) error_ = error ? error : ERROR_WRITE_FAULT;
+    return false;
+  }
+
   std::wstring folder_;
   StorageProgress* progress_;
   int percent_ = -1;
   HANDLE file_ = INVALID_HANDLE_VALUE;
+  DWORD error_ = 0;
 };
 
 }  // namespace
@@ -99,7 +108,8 @@ int IdentifyBookFile(const std::wstring& path, int edition, uint8_t* header) {
 }
 
 int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition,
-                    const std::wstring& bookFolder) {
+                    const std::wstring& bookFolder, DWORD* writeError) {
+  if (writeError) *writeError = 0;
   // A client of the local link keeps its books on the server's side.
   if (TheAppClient()) return 0;
   if (PathExists(folder) != kPathFolder || !HasBookFileExtension(path, edition)) return 0;
@@ -111,6 +121,7 @@ int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int ed
     std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
     FolderTarget target(folder, progress.get());
     result = ReadEditableStream(file, file.Length(), edition, target, book);
+    if (result == ExtractResult::kWriteFailed && writeError) *writeError = target.error();
   }
   if (result != ExtractResult::kDone) return 0;
 
@@ -131,5 +142,7 @@ int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int ed
   // every photo just written to reach the disk.
   OutputFile data(JoinPath(folder, kBookDataFileName));
   data.Write(sink.bytes().data(), sink.bytes().size());
-  return data.Close() ? 1 : 0;
+  if (data.Close()) return 1;
+  if (writeError) *writeError = data.Error();
+  return 0;
 }

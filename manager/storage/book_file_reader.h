@@ -2,6 +2,8 @@
 // books), and the extraction of an editable book file into a book folder.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -15,9 +17,11 @@ int IdentifyBookFile(const std::wstring& path, int edition, uint8_t* header);
 // then its data file; 1 only when the whole stream was read. On 0 the folder
 // may hold part of the book: the caller removes it. `bookFolder` is where the
 // folder will be once complete (empty: `folder` itself), for the paths the
-// data file stores.
+// data file stores. `writeError`, when given, receives the system's code
+// when a file or folder of the book could not be written (0: none failed,
+// the bytes were no whole book).
 int ExtractBookFile(const std::wstring& path, const std::wstring& folder, int edition,
-                    const std::wstring& bookFolder = {});
+                    const std::wstring& bookFolder = {}, DWORD* writeError = nullptr);
 
 // The file's extension against the edition's book or bookshelf extension.
 bool HasBookFileExtension(const std::wstring& path, int edition);

@@ -10,8 +10,8 @@
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/storage_env.h"
 #include "foundation/wide_text.h"
-#include "manager/storage/storage_env.h"
 
 namespace {
 

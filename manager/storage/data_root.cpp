@@ -9,8 +9,9 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/storage_env.h"
+#include "manager/storage/folder_create_error.h"
 #include "manager/storage/leftovers.h"
-#include "manager/storage/storage_env.h"
 
 namespace {
 

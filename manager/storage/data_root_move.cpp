@@ -13,9 +13,9 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/storage_env.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/leftovers.h"
-#include "manager/storage/storage_env.h"
 #include "resources/manager_notices_ids.h"
 
 namespace {

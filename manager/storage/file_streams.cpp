@@ -32,8 +32,20 @@ size_t InputFile::Read(void* buffer, size_t size) {
   return total;
 }
 
+bool InputFile::Seek(uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = LONGLONG(offset);
+  return IsOpen() && offset <= length_ && SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN);
+}
+
 OutputFile::OutputFile(const std::wstring& path) {
   handle_ = OpenFileForWriting(path);
+  if (!IsOpen()) Fail(GetLastError());
+}
+
+void OutputFile::Fail(DWORD error) {
+  failed_ = true;
+  if (!error_) error_ = error ? error : ERROR_WRITE_FAULT;
 }
 
 OutputFile::~OutputFile() { Close(); }
@@ -42,7 +54,10 @@ void OutputFile::Write(const void* data, size_t size) {
   const auto* in = static_cast<const uint8_t*>(data);
   while (!failed_ && IsOpen() && size > 0) {
     DWORD piece = DWORD(std::min<size_t>(size, 1u << 30)), written = 0;
-    if (!FileWriteFunction()(handle_, in, piece, &written, nullptr) || written != piece) failed_ = true;
+    if (!FileWriteFunction()(handle_, in, piece, &written, nullptr))
+      Fail(GetLastError());
+    else if (written != piece)
+      Fail(ERROR_DISK_FULL);
     in += piece;
     size -= piece;
   }
@@ -51,14 +66,13 @@ void OutputFile::Write(const void* data, size_t size) {
 
 bool OutputFile::Flush() {
   if (!IsOpen() || failed_) return false;
-  if (!FlushFileBuffers(handle_)) failed_ = true;
+  if (!FlushFileBuffers(handle_)) Fail(GetLastError());
   return !failed_;
 }
 
 bool OutputFile::Close() {
   if (!IsOpen()) return false;
-  bool ok = CloseHandle(handle_) != 0 && !failed_;
+  if (!CloseHandle(handle_)) Fail(GetLastError());
   handle_ = INVALID_HANDLE_VALUE;
-  failed_ = !ok;
-  return ok;
+  return !failed_;
 }

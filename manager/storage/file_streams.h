@@ -26,6 +26,8 @@ class InputFile : public ByteSource {
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   uint64_t Length() const { return length_; }
   size_t Read(void* buffer, size_t size) override;
+  // Reads on from `offset` bytes after the start.
+  bool Seek(uint64_t offset);
 
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
@@ -45,8 +47,14 @@ class OutputFile : public ByteSink {
   // be whole there before the rename, or a power cut can leave it empty.
   bool Flush();
   bool Close();  // true when every write and the close succeeded
+  // The system's code of the first failure (the open, a write, the flush or
+  // the close; a short write is a full disk); 0 while none.
+  DWORD Error() const { return error_; }
 
  private:
+  void Fail(DWORD error);
+
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool failed_ = false;
+  DWORD error_ = 0;
 };

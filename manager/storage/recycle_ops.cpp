@@ -6,7 +6,7 @@
 #include "bookmodel/recycle_folder.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "manager/storage/storage_env.h"
+#include "foundation/storage_env.h"
 
 bool MoveFolderIntoRecycle(CRecycleFolder& recycle, const std::wstring& path) {
   if (PathExists(path) != kPathFolder) return false;

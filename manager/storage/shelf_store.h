@@ -7,10 +7,14 @@
 // and each shelf's book count is its number of book folders. A rename
 // sequence that fails is undone; when the undo fails too, the folders are
 // compacted and the lists read again from disk.
+//
+// The shelves are in shelf_store.cpp, the books of the current shelf in
+// shelf_store_books.cpp, book and bookshelf files in shelf_store_files.cpp.
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,17 +25,7 @@
 #include "manager/storage/shelf.h"
 
 class CRecycleFolder;
-
-// The manager's main frame as the editor launch needs it.
-class EditorFrame {
- public:
-  virtual ~EditorFrame() = default;
-  virtual HWND ViewHandle() = 0;  // passed as "mngchwnd="
-  virtual RECT WindowRect() = 0;
-  virtual void Hide() = 0;
-  virtual void Show() = 0;
-  virtual void MoveTo(const RECT& rect) = 0;
-};
+class CShelfStore;
 
 // Writes one book as an editable book file (with a new identifier): the book
 // model's writer unless a test sets another.
@@ -43,7 +37,9 @@ struct ShelfStoreSettings {
   int edition = 4;
   bool useRegIni = false;
   CRecycleFolder* recycle = nullptr;  // not owned; null: deletions are for good
-  EditorFrame* frame = nullptr;       // not owned
+  // Starts the editor on the store's selected book and waits; its exit code.
+  // The shell's launch (manager/shell/editor_launch.h); empty: none starts.
+  std::function<int(CShelfStore& store, bool edit)> runEditor;
 };
 
 class CShelfStore {
@@ -87,7 +83,8 @@ class CShelfStore {
   int DeleteBook(int book);
   int MoveBookInShelf(int from, int to);
   int MoveBookToShelf(int shelf, int book);
-  // Starts the editor on the selected book and waits; its exit code.
+  // Starts the editor on the selected book (settings' runEditor) and waits;
+  // its exit code.
   int RunEditorForBook(bool edit);
   void EditSelectedBook();
 
@@ -101,6 +98,15 @@ class CShelfStore {
   int CombineBooks(int first, int second);
 
  private:
+  // Moves the item at `from` to `to`, the ones between it moving up or down
+  // one place, as a folder moves in its numbered sequence.
+  template <class T>
+  static void Rotate(std::vector<T>& items, int from, int to) {
+    if (from < to)
+      std::rotate(items.begin() + from, items.begin() + from + 1, items.begin() + to + 1);
+    else
+      std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
+  }
   void MakeCurrent(int shelf);
   CBok* ReadEntry(int book);
   void AppendBook(std::unique_ptr<CBok> entry);

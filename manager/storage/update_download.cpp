@@ -8,8 +8,8 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/storage_env.h"
 #include "manager/storage/portable/update_rules.h"
-#include "manager/storage/storage_env.h"
 #include "resources/update_ids.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "bookmodel/book_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "manager/shell/editor_launch.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/portable/book_file.h"
 #include "manager/storage/shelf_store.h"
@@ -39,6 +40,7 @@ class BookImport : public ::testing::Test, public mtest::StorageTest {
     s.dataRoot = Root();
     s.programFolder = programs;
     s.edition = 3;
+    s.runEditor = [](CShelfStore& store, bool edit) { return RunEditorForBook(store, nullptr, edit); };
     auto store = std::make_unique<CShelfStore>(s);
     store->LoadShelves(0);
     return store;

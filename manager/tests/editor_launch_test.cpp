@@ -3,6 +3,7 @@
 #include "bookmodel/recycle_folder.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "manager/shell/editor_launch.h"
 #include "manager/storage/shelf_store.h"
 #include "manager/tests/portable/stream_builder.h"
 #include "manager/tests/storage_fixture.h"
@@ -57,7 +58,7 @@ class EditorLaunch : public ::testing::Test, public mtest::StorageTest {
     s.programFolder = programs;
     s.edition = edition;
     s.recycle = recycle;
-    s.frame = &frame;
+    s.runEditor = [this](CShelfStore& store, bool edit) { return RunEditorForBook(store, &frame, edit); };
     auto store = std::make_unique<CShelfStore>(s);
     store->LoadShelves(0);
     store->SelectBook(0);

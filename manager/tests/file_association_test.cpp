@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/settings.h"
+#include "foundation/storage_env.h"
 #include "foundation/testing/test_support.h"
 #include "manager/shell/file_association.h"
-#include "manager/storage/storage_env.h"
 #include "manager/tests/registry_tree.h"
 
 namespace {

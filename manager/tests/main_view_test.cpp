@@ -16,6 +16,7 @@
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/portable/bookshelf_file.h"
+#include "manager/tests/portable/stream_builder.h"
 #include "manager/tests/storage_fixture.h"
 #include "manager/tests/view_fixture.h"
 #include "resources/manager_shell_ids.h"
@@ -332,6 +333,110 @@ TEST_F(MainView, BookAndBookshelfFilesGoOutAndComeBack) {
   EXPECT_EQ(PathExists(nextFile), kPathMissing);
   EXPECT_EQ(answers.messages().back().text,
             IsJapaneseSystem() ? L"ブックが１冊もありません。" : L"There is no Book.");
+}
+
+// A bookshelf file of four books imported with the command. A damaged book
+// is skipped and the rest come in; a write that fails (the disk filled up,
+// or access was denied) ends the import at its book and is told as a write
+// failure, naming the file, the system's reason and the books left out;
+// the books written before it stay as a shelf.
+TEST_F(MainView, AShelfFileImportSkipsADamagedBookAndStopsAtAFailedWrite) {
+  auto book = [](int i) {
+    const std::u16string n = u"B" + std::u16string(1, char16_t(u'0' + i));
+    return testbuild::EStream("2.0", n + u"234567890123456789", n)
+        .Image(n + u"a.jpg", "photo a of " + std::to_string(i))
+        .Image(n + u"b.jpg", "photo b of " + std::to_string(i));
+  };
+  const std::string tomepile = testbuild::ShelfProfileFile(u"Trip", u"ShelfId");
+  std::vector<std::string> books;
+  for (int i = 1; i <= 4; ++i) books.push_back(book(i).bytes());
+  const std::string whole = testbuild::BookshelfFile(tomepile, "ledger", books);
+  // The third book's second photo cut short inside a length that holds,
+  // after its first photo was written.
+  const testbuild::EStream third = book(3);
+  std::vector<std::string> damaged = books;
+  damaged[2] = third.bytes().substr(0, third.ends()[2] - 2);
+  const std::string damagedFile = testbuild::BookshelfFile(tomepile, "ledger", damaged);
+  std::vector<std::string> notABook = books;
+  notABook[1] = "not a book at all";
+  const std::string notABookFile = testbuild::BookshelfFile(tomepile, "ledger", notABook);
+
+  CreateFolderPath(Shelf(0));
+  Open(3);
+  bwtest::MessageRecorder answers(IDYES);  // a Japanese system asks first
+  nextFile = dir.path() + L"\\trip.q7bks";
+  // The writes of a shelf without books and of each book, counted once.
+  auto countWrites = [&](const std::string& file) {
+    mtest::Put(nextFile, file);
+    mtest::FullDisk counting(-1);
+    Command(IDC_LOAD_SHELF_FILE);
+    return mtest::FullDisk::Writes();
+  };
+  // Each book: its own file out of the shelf file, two photos, its data file.
+  const int perBook = 4, header = countWrites(testbuild::BookshelfFile(tomepile, "ledger", {}));
+  ASSERT_EQ(countWrites(whole), header + 4 * perBook);
+
+  const std::wstring done = IsJapaneseSystem() ? L"処理が完了しました。" : L"The process has been completed.";
+  const std::wstring oneNotRead = IsJapaneseSystem() ? L"処理が完了しました。\n読み込めなかったブックが 1 冊あります。"
+                                                     : L"The process has been completed.\n1 book(s) could not be read.";
+  auto writeFailed = [&](DWORD error, int left) {
+    return FormatText(IsJapaneseSystem()
+                          ? L"ファイルを書き込めなかったため、本棚ファイルの読み込みを途中で中止しました。\n%s\n\n%s\n\n"
+                            L"この本棚ファイルのブックのうち %d 冊は読み込まれていません。"
+                          : L"The import of the bookshelf file stopped: a file could not be written.\n%s\n\n%s\n\n"
+                            L"%d book(s) of the file were not imported.",
+                      nextFile.c_str(), WriteErrorReason(error).c_str(), left);
+  };
+  const int third0 = header + 2 * perBook + 1;  // the first write of the third book
+  struct Case {
+    const char* what;
+    const std::string& file;
+    int failFrom;  // 0: nothing fails
+    DWORD error;
+    std::vector<std::u16string> imported;
+    std::wstring told;
+  } cases[] = {
+      {"whole", whole, 0, 0, {u"B1", u"B2", u"B3", u"B4"}, done},
+      {"a damaged third book", damagedFile, 0, 0, {u"B1", u"B2", u"B4"}, oneNotRead},
+      {"a second book that is no book", notABookFile, 0, 0, {u"B1", u"B3", u"B4"}, oneNotRead},
+      {"full while the third book leaves the file", whole, third0, ERROR_DISK_FULL, {u"B1", u"B2"},
+       writeFailed(ERROR_DISK_FULL, 2)},
+      {"full at the third book's photo", whole, third0 + 1, ERROR_DISK_FULL, {u"B1", u"B2"},
+       writeFailed(ERROR_DISK_FULL, 2)},
+      {"full at the third book's data file", whole, third0 + perBook - 1, ERROR_DISK_FULL, {u"B1", u"B2"},
+       writeFailed(ERROR_DISK_FULL, 2)},
+      {"access denied at the last book", whole, third0 + perBook, ERROR_ACCESS_DENIED, {u"B1", u"B2", u"B3"},
+       writeFailed(ERROR_ACCESS_DENIED, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mtest::Put(nextFile, c.file);
+    const size_t shelves = view->Store().shelves().size();
+    {
+      mtest::FullDisk full(c.failFrom ? c.failFrom : -1, true, c.error);
+      Command(IDC_LOAD_SHELF_FILE);
+    }
+    ASSERT_EQ(view->Store().shelves().size(), shelves + 1);
+    const int shelf = int(shelves);
+    EXPECT_EQ(view->Store().CurrentShelf(), shelf);
+    EXPECT_EQ(TitleOfShelf(shelf), L"Trip");
+    std::vector<std::u16string> titles;
+    for (const auto& b : view->Store().books())
+      titles.push_back(b->IsReadable() ? b->m_pBook->m_profile.Title() : u"<unreadable>");
+    EXPECT_EQ(titles, c.imported);
+    // As many book folders as books, each whole, and the list shows them.
+    std::vector<std::wstring> inShelf;
+    ListFolder(Shelf(shelf), inShelf, false, true);
+    EXPECT_EQ(inShelf.size(), c.imported.size());
+    for (size_t i = 0; i < c.imported.size(); ++i) {
+      const std::string n = std::to_string(c.imported[i][1] - u'0');
+      EXPECT_EQ(bwtest::ReadBytes(Numbered(Shelf(shelf), int(i)) + L"\\" + mtest::ToW("B" + n + "b.jpg")),
+                "photo b of " + n);
+    }
+    EXPECT_EQ(SendMessageW(GetDlgItem(view->hwnd(), IDC_BOOK_LIST), LB_GETCOUNT, 0, 0), LRESULT(c.imported.size()));
+    EXPECT_EQ(answers.messages().back().text, c.told);
+    EXPECT_EQ(answers.messages().back().type, UINT(c.failFrom ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
+  }
 }
 
 TEST_F(MainView, AStartFileGoesIntoTheCurrentShelfOrANewOne) {

@@ -16,9 +16,9 @@
 #include "bookmodel/portable/layout.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/storage_env.h"
 #include "foundation/testing/test_support.h"
 #include "manager/storage/app_link.h"
-#include "manager/storage/storage_env.h"
 
 namespace mtest {
 
@@ -71,31 +71,37 @@ class StorageTest {
 };
 
 // While it lives, the n-th write through the foundation's write seam fails
-// as on a full disk (0: every write).
+// as on a full disk (0: every write; -1: none, the writes are only counted).
+// `staysFull`: every write after it fails too, as on a disk that filled up;
+// `error` is the system's code the failures give.
 class FullDisk {
  public:
-  explicit FullDisk(int failAt = 0) {
-    writes() = 0;
-    failAt_() = failAt;
+  explicit FullDisk(int failAt = 0, bool staysFull = false, DWORD error = ERROR_DISK_FULL) {
+    state() = {0, failAt, staysFull, error};
     SetWriteFileFunctionForTesting(Write);
   }
   ~FullDisk() { SetWriteFileFunctionForTesting(nullptr); }
   FullDisk(const FullDisk&) = delete;
   FullDisk& operator=(const FullDisk&) = delete;
+  // The writes so far.
+  static int Writes() { return state().writes; }
 
  private:
-  static int& writes() {
-    static int n = 0;
-    return n;
-  }
-  static int& failAt_() {
-    static int n = 0;
-    return n;
+  struct State {
+    int writes, failAt;
+    bool staysFull;
+    DWORD error;
+  };
+  static State& state() {
+    static State s;
+    return s;
   }
   static BOOL WINAPI Write(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
-    if (++writes() == failAt_() || failAt_() == 0) {
+    State& s = state();
+    ++s.writes;
+    if (s.failAt == 0 || s.writes == s.failAt || (s.staysFull && s.failAt > 0 && s.writes > s.failAt)) {
       if (written) *written = 0;
-      SetLastError(ERROR_DISK_FULL);
+      SetLastError(s.error);
       return FALSE;
     }
     return WriteFile(file, data, size, written, overlapped);

@@ -49,13 +49,20 @@ GOOD = {
     'manager/storage/shelf.h': '#include "bookmodel/book.h"\n',
     'manager/dialogs/settings.cpp': '#include "manager/storage/shelf.h"\n',
     'manager/shell/frame.cpp': '#include "manager/dialogs/settings.cpp"\n#include "foundation/ui/progress.h"\n',
-    'manager/CMakeLists.txt': 'bw_library(manager SUBDIRS storage dialogs shell DEPENDS bookmodel foundation_ui)\n'
+    'manager/CMakeLists.txt': 'add_subdirectory(storage)\nadd_subdirectory(dialogs)\nadd_subdirectory(shell)\n'
+                              'bw_library(manager DEPENDS manager_shell manager_dialogs manager_storage)\n'
                               'add_dependencies(manager_tests fake_viewer)\n',
+    'manager/storage/CMakeLists.txt': 'bw_library(manager_storage DEPENDS bookmodel foundation)\n'
+                                      'bw_link_check(manager_storage)\n',
+    'manager/dialogs/CMakeLists.txt': 'bw_library(manager_dialogs DEPENDS manager_storage bookmodel)\n'
+                                      'target_sources(manager_dialogs PRIVATE settings.cpp)\n',
+    'manager/shell/CMakeLists.txt': 'bw_library(manager_shell DEPENDS manager_dialogs manager_storage foundation_ui)\n',
     'rozizu/cabinet.cpp': '#include "foundation/paths.h"\n',
-    'rozizu/CMakeLists.txt': 'bw_library(rozizu DEPENDS foundation foundation_ui)\n',
+    'rozizu/CMakeLists.txt': 'bw_library(rozizu DEPENDS foundation)\n'
+                             'target_link_libraries(rozizu PRIVATE "$<LINK_ONLY:foundation_ui>;$<$<CONFIG:Debug>:framework>")\n',
     'tools/phototool/phototool.cpp': '#include "foundation/paths.h"\n',
     'tools/journey/journey_test.cpp': '#include "bookmodel/book.h"\n',
-    'tools/CMakeLists.txt': 'add_executable(phototool phototool/phototool.cpp)\n'
+    'tools/CMakeLists.txt': 'link_libraries(framework)\nadd_executable(phototool phototool/phototool.cpp)\n'
                             'target_link_libraries(phototool PRIVATE foundation)\nadd_subdirectory(journey)\n',
     'tools/journey/CMakeLists.txt': 'add_executable(journey_tests journey_test.cpp)\n'
                                     'target_link_libraries(journey_tests PRIVATE bookmodel bw_testing)\n'
@@ -92,6 +99,16 @@ BAD = [
     ('a test built from another program\'s folder',
      {'rozizu/CMakeLists.txt': 'bw_library(rozizu DEPENDS foundation)\n'
                                'add_executable(rozizu_probe ${CMAKE_SOURCE_DIR}/editor/tests/view_test.cpp)\n'}),
+    ('a link in a generator expression',
+     {'bookmodel/CMakeLists.txt': 'bw_library(bookmodel DEPENDS foundation)\n'
+                                  'target_link_libraries(bookmodel PRIVATE $<LINK_ONLY:foundation_ui>)\n'}),
+    ('a folder-wide link that reaches the folders below',
+     {'manager/CMakeLists.txt': 'link_libraries(manager_shell)\n'
+                                'add_subdirectory(storage)\nadd_subdirectory(dialogs)\nadd_subdirectory(shell)\n'
+                                'bw_library(manager DEPENDS manager_shell manager_dialogs manager_storage)\n'}),
+    ('a file of a layer above pulled into a target',
+     {'manager/storage/CMakeLists.txt': 'bw_library(manager_storage DEPENDS bookmodel foundation)\n'
+                                        'target_sources(manager_storage PRIVATE ../shell/frame.cpp)\n'}),
     ('a tool running a program', {'tools/CMakeLists.txt': 'add_executable(phototool phototool/phototool.cpp)\n'
                                                           'add_dependencies(phototool Viewer)\n'}),
 ]

@@ -1,4 +1,4 @@
-#include "manager/storage/storage_env.h"
+#include "manager/storage/folder_create_error.h"
 
 #include "foundation/messages.h"
 #include "resources/manager_ids.h"
