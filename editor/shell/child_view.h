@@ -252,6 +252,10 @@ void PreparePrintJob(uint8_t* job, const uint8_t* stored, size_t storedSize, boo
 // The blank entry's path: the book folder and "\null%d" with the smallest
 // number no list entry uses.
 std::wstring NextBlankPath(const std::wstring& bookFolder, const std::vector<std::wstring>& entries);
+// The name the book file's save dialog proposes: the book's title made a
+// file name that can be saved with the extension ("book" when nothing of the
+// title is left).
+std::wstring BookFileSaveName(const std::u16string& title);
 // The second editor of the view at actual size.
 std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std::wstring& dataPath, int startSpread);
 // The question before a disc or folder copy: by edition on a Japanese

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "bookmodel/book_data.h"
 #include "bookmodel/book_file.h"
@@ -17,6 +18,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/portable/file_names.h"
 #include "foundation/processes.h"
 #include "foundation/recorded_temporary_file.h"
 #include "foundation/settings.h"
@@ -54,15 +56,13 @@ class CSelDelDlg : public CChoiceDlg {
   CSelDelDlg() : CChoiceDlg(IDD_SEL_DEL_JA, IDD_SEL_DEL_EN, {IDC_DELETE_SELECTED, IDC_DELETE_CHOSEN, IDC_DELETE_ALL}) {}
 };
 
-// A file name made from a book title: characters Windows refuses in names become "_".
-std::wstring SafeFileName(std::wstring name) {
-  for (wchar_t& c : name)
-    if (c < 32 || wcschr(L"\\/:*?\"<>|", c)) c = L'_';
-  while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
-  return name.empty() ? L"book" : name;
-}
-
 }  // namespace
+
+std::wstring BookFileSaveName(const std::u16string& title) {
+  // Room for the extension the save dialog adds.
+  const std::u16string name = FileNameFromText(title, kMaxFileNameUnits - std::size(L".q7folio") + 1);
+  return name.empty() ? L"book" : std::wstring(name.begin(), name.end());
+}
 
 std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std::wstring& dataPath, int startSpread) {
   return L"\"" + programFolder + L"Pagewright.bin\" \"" + dataPath + L"\" nobanner " +
@@ -391,9 +391,8 @@ void CChildView::OnWriteBookFile() {
                                    app->m_strBookWord.c_str());
     if (ShowMessageBox(hwnd(), note, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   }
-  std::u16string title = book->m_profile.Title();
   wchar_t file[MAX_PATH] = {};
-  wcsncpy_s(file, SafeFileName(std::wstring(title.begin(), title.end())).c_str(), _TRUNCATE);
+  wcsncpy_s(file, BookFileSaveName(book->m_profile.Title()).c_str(), _TRUNCATE);
   const wchar_t* filter = japanese ? L"ブックファイル (*.Q7FOLIO)\0*.Q7FOLIO\0\0" : L"Book File (*.Q7FOLIO)\0*.Q7FOLIO\0\0";
   OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof(ofn);

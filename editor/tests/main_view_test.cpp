@@ -26,13 +26,16 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/portable/file_names.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/storage_env.h"
+#include "foundation/wide_text.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 #include "framework/clipboard.h"
+#include "resources/book_objects_ids.h"
 #include "resources/bookmodel_ids.h"
 #include "resources/foundation_ids.h"
 #include "resources/editor_ids.h"
@@ -127,6 +130,27 @@ TEST(MainViewLayout, SummaryText) {
   EXPECT_EQ(FormatSummaryText(0, false, 1, 0, true, false, 0), L"1 images(0.0 MB)/free space:0 MB");
   EXPECT_EQ(FormatSummaryText(2, true, 4, 0, false, false, 0), L"4 枚の写真(0.0 MB)");
   EXPECT_EQ(FormatSummaryText(0, true, 4, 0, true, true, 1024ull << 20), L"4 個の画像(0.0 MB)/ドライブの空き:1.0 GB");
+}
+
+// Whatever the title, the proposed name is one the save dialog can write.
+TEST(MainViewCommands, TheBookFileNameFromTheTitleCanBeSaved) {
+  const struct {
+    std::u16string title;
+    std::wstring name;
+  } cases[] = {
+      {u"Holiday", L"Holiday"},
+      {u"CON", L"_CON"},
+      {u"nul.trip", L"_nul.trip"},
+      {u"Sea\u007Fside", L"Sea_side"},
+      {u"a:b?", L"a_b_"},
+      {u"...", L"book"},
+      {std::u16string(300, u'T'), std::wstring(kMaxFileNameUnits - 9, L'T')},
+  };
+  for (const auto& c : cases) {
+    const std::wstring name = BookFileSaveName(c.title);
+    EXPECT_EQ(name, c.name);
+    EXPECT_TRUE(IsSafeFileName(ToU16(name + L".q7folio")));
+  }
 }
 
 TEST(MainViewCommands, PrintRequestBlankNamesAndWheelSteps) {
