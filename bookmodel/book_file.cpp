@@ -135,27 +135,6 @@ class ReplacingFileSink : public ByteSink {
   DWORD error_ = 0;
 };
 
-// The page images' folder, removed with everything in it on every path.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    MakeTempFileName(path_, L".tmp");
-    if (!CreateDirectoryW(path_.c_str(), nullptr)) {
-      error_ = GetLastError();
-      path_.clear();
-    }
-  }
-  ~TemporaryFolder() {
-    if (!path_.empty()) DeleteFolder(path_);
-  }
-  const std::wstring& path() const { return path_; }
-  DWORD Error() const { return error_; }
-
- private:
-  std::wstring path_;
-  DWORD error_ = 0;
-};
-
 int WriteFailed(BookFileFailure& failure, DWORD error) {
   failure.kind = BookFileFailure::kWrite;
   failure.error = error ? error : DWORD(ERROR_WRITE_FAULT);
@@ -288,8 +267,14 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
     return StreamFailed(out, failure, failed);
   }
 
-  TemporaryFolder pages;
-  if (pages.path().empty()) return WriteFailed(failed, out.Failed() ? out.Error() : pages.Error());
+  // The page images' folder, removed with everything in it on every path.
+  std::wstring pagesPath;
+  MakeTempFileName(pagesPath, L".tmp");
+  const RecordedTemporaryFolder pages(pagesPath, request.pagesFolderKey, book.m_bUseRegIni != 0);
+  if (!pages.Made()) {
+    const DWORD error = GetLastError();
+    return WriteFailed(failed, out.Failed() ? out.Error() : error);
+  }
   const auto progress = OpenBookProgress(nullptr, spreads + 4, false);
   const bool png = rendering->PngPages();
   const bool rightToLeft = rendering->RightToLeft();
@@ -303,7 +288,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
     if (h != renderedHeight && !image->Resample(SIZE{w, h}, 0)) return PageFailed(out, failed);
     wchar_t name[32];
     swprintf(name, 32, png ? L"\\%08d.png" : L"\\%08d.jpg", p);
-    const std::wstring file = pages.path() + name;
+    const std::wstring file = pagesPath + name;
     SetLastError(0);
     if (!(png ? image->Save(file) : image->SaveAsJpeg(file))) {
       // A page that could not be encoded leaves no system code.

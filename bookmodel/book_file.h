@@ -25,6 +25,9 @@ struct BookFileRequest {
   // while it is written beside the target, so that the next start removes
   // it should the program end half-way; null records nothing.
   const wchar_t* temporaryKey = nullptr;
+  // The same for the web book's folder of page images in the system's
+  // temporary folder.
+  const wchar_t* pagesFolderKey = nullptr;
 };
 
 // A media file drawn on a rendered page: its area in the page's pixels.

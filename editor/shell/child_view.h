@@ -36,7 +36,11 @@ struct _SPSHAPE;
 // it is written beside `path`, is named in the settings. 1 when written, else
 // 0 with the reason in `failure`; shows no message.
 int ExportBookFile(CBook& book, const std::wstring& path, BookFileFailure& failure);
-// An edit-mode start removes the new file of an export that was ended half-way.
+// Names the web book's page folder (in the system's temporary folder) while
+// the web book is written.
+constexpr wchar_t kWebPagesFolderKey[] = L"webpagestmp";
+// An edit-mode start removes what an export ended half-way left: the new
+// book file beside the user's file and the web book's page folder.
 void RemoveExportLeftover(bool useRegIni);
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane

@@ -422,7 +422,10 @@ int ExportBookFile(CBook& book, const std::wstring& path, BookFileFailure& failu
   return WriteBookFile(&id, path, request, &failure);
 }
 
-void RemoveExportLeftover(bool useRegIni) { RemoveRecordedTemporaryFile(kExportFileKey, useRegIni); }
+void RemoveExportLeftover(bool useRegIni) {
+  RemoveRecordedTemporaryFile(kExportFileKey, useRegIni);
+  RemoveRecordedTemporaryFolder(kWebPagesFolderKey, useRegIni);
+}
 
 bool CChildView::WriteBookFileTo(const std::wstring& path) {
   CBookWnd* book = TheBookWnd();

@@ -85,6 +85,9 @@ bool CopyReplacing(const std::wstring& source, const std::wstring& target) {
   MakeUniquePath(part);
   if (!CopyUserFile(source, part, true)) return false;
   if (MoveUserFile(part, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  // A part that cannot go is a whole copy of the photo under a name of its
+  // own ("*.part", made unique): it replaces nothing of the user's, and the
+  // caller tells the user that the photo was not saved there.
   DeleteFileForce(part);
   return false;
 }

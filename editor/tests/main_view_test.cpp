@@ -457,16 +457,24 @@ TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
   EXPECT_NE(bytes.find("DoduvFileE"), std::string::npos);
 }
 
-// An export ended half-way left its new file beside the user's file, named in
-// the settings: the editor's next start removes it, and the record.
+// An export ended half-way left its new file beside the user's file and a web
+// book's page folder in the temporary folder, each named in the settings:
+// the editor's next start removes them, and the records.
 TEST_F(MainViewTest, TheNextStartRemovesWhatAnExportEndedHalfWayLeft) {
   SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   const std::wstring left = dir / L"bw1A2F.tmp";
   ASSERT_TRUE(bwtest::WriteBytes(left, "half a book file"));
   ASSERT_TRUE(WriteProfileStringEx(L"app", L"bookfiletmp", left.c_str(), false));
+  std::wstring pages;
+  MakeTempFileName(pages, L".tmp");
+  ASSERT_TRUE(CreateFolderPath(pages));
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(pages, L"00000000.jpg"), "a page"));
+  ASSERT_TRUE(WriteProfileStringEx(L"app", L"webpagestmp", pages.c_str(), false));
   Open(2);
   EXPECT_EQ(PathExists(left), kPathMissing);
   EXPECT_EQ(GetProfileStringEx(L"app", L"bookfiletmp", false), L"");
+  EXPECT_EQ(PathExists(pages), kPathMissing);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"webpagestmp", false), L"");
 }
 
 // A book file that cannot be written is told once, naming the file and the

@@ -4,7 +4,8 @@
 // in the listing it makes of every shelf and book folder, the files that the
 // atomic write makes beside a shelf's profile and a book's data file. This
 // covers the rest: a bookshelf file's partial copy beside the user's file,
-// which only the settings can point to.
+// which only the settings can point to, and the bookshelf export's work
+// folder when it had to go to the system's temporary folder.
 #pragma once
 
 #include <string>
@@ -17,3 +18,6 @@ bool IsAtomicWriteLeftover(const std::wstring& name);
 // The settings key that names a bookshelf file's partial copy while it is
 // written (RecordedTemporaryFile); the next start removes what it names.
 constexpr wchar_t kPartialShelfFileKey[] = L"tmpfile";
+// The settings key that names the bookshelf export's work folder while it is
+// in the system's temporary folder (RecordedTemporaryFolder).
+constexpr wchar_t kShelfExportFolderKey[] = L"tmpbookdir";

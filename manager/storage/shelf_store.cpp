@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "bookmodel/book_data.h"
 #include "bookmodel/book_file.h"
@@ -119,6 +120,7 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearBooks();
   ClearShelves();
   RemoveRecordedTemporaryFile(kPartialShelfFileKey, m_settings.useRegIni);
+  RemoveRecordedTemporaryFolder(kShelfExportFolderKey, m_settings.useRegIni);
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);
   NoteStep("shelf folders in order");
@@ -527,12 +529,14 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   // Each book is written whole into a folder of ours in the data root before
   // it is copied into the file; the next start's compaction deletes the
   // folder should the manager end half-way. A data root that takes no
-  // writing (a bookshelf disc) leaves it to the temporary folder.
+  // writing (a bookshelf disc) leaves it to the temporary folder, where the
+  // settings name it for the next start.
   std::wstring bookFolder = StagingPathFor(JoinPath(m_settings.dataRoot, L"bookshelf"));
   if (PathExists(bookFolder) != kPathMissing) DeleteFolder(bookFolder);  // ours; else the folder cannot be made
+  std::optional<RecordedTemporaryFolder> fallback;
   if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) {
     MakeTempFileName(bookFolder, L".tmp");
-    if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) return ExportFailed({});
+    if (!fallback.emplace(bookFolder, kShelfExportFolderKey, m_settings.useRegIni).Made()) return ExportFailed({});
   }
   struct FolderRemoval {
     const std::wstring& folder;
