@@ -120,8 +120,16 @@ class ReplacingFileSink : public ByteSink {
     handle_ = INVALID_HANDLE_VALUE;
     DWORD attributes = GetFileAttributesW(target_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // A read-only older file would refuse the rename; it keeps its own
+    // attributes should the rename fail all the same.
+    const bool cleared = attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_NORMAL &&
+                         SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
     committed_ = MoveUserFile(temp_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!committed_ && cleared) {
+      const DWORD error = GetLastError();  // the rename's, for the message
+      SetFileAttributesW(target_.c_str(), attributes);
+      SetLastError(error);
+    }
     return committed_;
   }
 
@@ -207,17 +215,25 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, con
   EditableBookContent content = CollectEditableContent(book);
   content.newId = ToU16(MakeRandomIdW());
   Win32FileReader files;
-  const auto progress = OpenBookProgress(nullptr, int(content.photos.size()) + 4, false);
   StreamFailure failure;
-  bool ok = WriteEditableStream(content, files, out,
-                                [&](int done, int) {
-                                  progress->SetPos(done);
-                                  return !out.Failed();
-                                },
-                                failure);
-  if (!ok) return StreamFailed(out, failure, failed);
-  if (!out.Commit()) return CommitFailed(out, failed);
+  std::vector<std::u16string> notFound;
+  {
+    const auto progress = OpenBookProgress(nullptr, int(content.photos.size()) + 4, false);
+    bool ok = WriteEditableStream(content, files, out,
+                                  [&](int done, int) {
+                                    progress->SetPos(done);
+                                    return !out.Failed();
+                                  },
+                                  failure, &notFound);
+    if (!ok) return StreamFailed(out, failure, failed);
+    if (!out.Commit()) return CommitFailed(out, failed);
+  }
   if (outBookId) *outBookId = ToWide(content.newId);
+  if (!notFound.empty()) {
+    std::vector<std::wstring> paths;
+    for (const std::u16string& path : notFound) paths.push_back(ToWide(path));
+    TellUser(nullptr, BookFileNotFoundText(paths), MB_OK | MB_ICONEXCLAMATION);
+  }
   return 1;
 }
 
@@ -373,4 +389,14 @@ std::wstring FailureReason(const BookFileFailure& failure) {
 
 std::wstring BookFileFailureText(const std::wstring& path, const BookFileFailure& failure) {
   return WriteErrorText(path, FailureReason(failure));
+}
+
+std::wstring BookFileNotFoundText(const std::vector<std::wstring>& paths) {
+  std::wstring list;
+  for (size_t i = 0; i < paths.size() && i < kNotFoundPathsShown; ++i) list += (i ? L"\n" : L"") + paths[i];
+  if (paths.size() > kNotFoundPathsShown) {
+    const std::wstring more = LoadStringPair(IDS_MORE_FILES_JA, IDS_MORE_FILES_EN);
+    list += L"\n" + FormatText(more.c_str(), int(paths.size() - kNotFoundPathsShown));
+  }
+  return FormatText(LoadStringPair(IDS_FILES_NOT_FOUND_JA, IDS_FILES_NOT_FOUND_EN).c_str(), list.c_str());
 }

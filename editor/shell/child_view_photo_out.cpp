@@ -13,7 +13,7 @@
 #include "editor/shell/choice_dlg.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/shell/photo_out.h"
-#include "editor/shell/portable/blank_names.h"
+#include "bookmodel/portable/blank_names.h"
 #include "editor/shell/portable/image_clip_block.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/shell/tn_dlg.h"
