@@ -276,7 +276,10 @@ void CChildView::CreateChildren() {
     if (!windowButton) button(b);
   }
   m_wndBookFrame.Create(hwnd(), L"", WS_CHILD | WS_CLIPCHILDREN, 0, RECT{0, 0, 0, 0});
-  if (book) book->m_crBackground = kViewColour;
+  if (book) {
+    book->m_crBackground = kViewColour;
+    book->m_filesChanged = [this] { RepaintSummary(); };
+  }
 }
 
 std::wstring CChildView::BookFolder() const {
@@ -366,7 +369,10 @@ void CChildView::OnDestroy() {
   NoteStep("workers stopped");
   app->ClosingStep(CPagewrightApp::kWorkersStopped);
   CBookWnd* book = TheBookWnd();
-  if (book) book->StopBgm();
+  if (book) {
+    book->StopBgm();
+    book->m_filesChanged = nullptr;
+  }
   NoteStep("music stopped");
   SaveBook();
   NoteStep("book saved");

@@ -449,6 +449,40 @@ TEST_F(MainViewTest, RotationTurnsTheJpegLosslessly) {
   EXPECT_EQ(copies, 1);
 }
 
+// The summary's size is the book folder's, photos or none, and it follows an
+// attached file deleted from the spread's menu.
+TEST_F(MainViewTest, TheSummarySizeCountsCoversAndFollowsADeletedAttachment) {
+  Open(0);
+  CBookWnd* book = TheBookWnd();
+  ASSERT_TRUE(book && book->hwnd());
+  auto shownSize = [&] {
+    const std::wstring text = view().SummaryText();
+    const size_t open = text.find(L'('), close = text.find(L')');
+    return open == std::wstring::npos || close == std::wstring::npos ? text : text.substr(open + 1, close - open - 1);
+  };
+  auto folderSize = [&] {
+    uint64_t bytes = 0;
+    GetFolderSize(bytes, folder);
+    return FormatText(L"%.1f MB", double(bytes) / 1048576.0);
+  };
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(folder, L"frontcover.jpg"), std::string(1 << 20, 'c')));
+  const std::wstring attached = JoinPath(folder, L"add\\clip.wmv");
+  ASSERT_TRUE(CreateFolderPath(JoinPath(folder, L"add")));
+  ASSERT_TRUE(bwtest::WriteBytes(attached, std::string(2 << 20, 'm')));
+  auto add = std::make_unique<_SPADD>();
+  add->path = ToU16(attached);
+  book->m_arrAddFiles.push_back(std::move(add));
+  SendMessageW(view().hwnd(), WM_VIEW_REFRESH, 0, 0);  // as after any change of the book
+  const std::wstring before = folderSize();
+  EXPECT_EQ(shownSize(), before) << "a book of covers and attachments shows their size";
+
+  book->m_nMenuIndex = 0;
+  SendMessageW(book->hwnd(), WM_COMMAND, ID_OBJ_DELETE_ATTACHMENT, 0);
+  ASSERT_EQ(PathExists(attached), kPathMissing);
+  ASSERT_NE(folderSize(), before);
+  EXPECT_EQ(shownSize(), folderSize());
+}
+
 TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
   Open(2);
   std::wstring path = dir / L"out.q7folio";
