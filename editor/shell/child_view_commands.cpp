@@ -1,6 +1,7 @@
 // The commands of the main view's buttons.
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <cstring>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
 #include "foundation/img.h"
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/portable/file_names.h"
@@ -452,4 +454,25 @@ void CChildView::OnPrint() {
   request.Write(job);
   // The wizard's choices for next time; one that cannot be stored starts as before.
   WriteAppProfileBinary(L"app", L"print", job, UINT(kPrintJobSize));
+}
+
+// Window buttons, home page and manual.
+
+// The page paths depend on the edition.
+void CChildView::OpenWebPage(const std::wstring& path) { OpenWebAddress(hwnd(), MakerWebUrl(path)); }
+
+void CChildView::OnHomePage() { OpenWebPage(HomePagePath(m_nEdition, IsJapaneseSystem())); }
+
+void CChildView::OnManual() {
+  const bool japanese = IsJapaneseSystem();
+  if (japanese && HasLocalManual(TheApp()->m_nEdition)) {
+    std::wstring folder;
+    GetModuleFolder(folder);
+    std::wstring local = folder + L"manual\\index.html";
+    if (PathExists(local) == kPathFile) {
+      ShellExecuteW(hwnd(), L"open", local.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      return;
+    }
+  }
+  OpenWebPage(ManualPagePath(TheApp()->m_nEdition, japanese));
 }
