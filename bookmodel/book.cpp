@@ -537,8 +537,10 @@ void CBook::SetAuthorFont(const LOGFONTW& font) { m_profile.SetFont(profile_offs
 
 // Folder size and new-book defaults.
 
+// Measured whenever it is not known, photos or none: covers, music and
+// attached files count as well.
 uint64_t CBook::GetFolderSize() {
-  if (m_nFolderSize == 0 && GetImageCount() > 0) {
+  if (m_nFolderSize == 0) {
     uint64_t bytes = 0;
     if (::GetFolderSize(bytes, GetFilesFolder())) m_nFolderSize = bytes;
   }

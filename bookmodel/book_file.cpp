@@ -120,8 +120,16 @@ class ReplacingFileSink : public ByteSink {
     handle_ = INVALID_HANDLE_VALUE;
     DWORD attributes = GetFileAttributesW(target_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // A read-only older file would refuse the rename; it keeps its own
+    // attributes should the rename fail all the same.
+    const bool cleared = attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_NORMAL &&
+                         SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
     committed_ = MoveUserFile(temp_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!committed_ && cleared) {
+      const DWORD error = GetLastError();  // the rename's, for the message
+      SetFileAttributesW(target_.c_str(), attributes);
+      SetLastError(error);
+    }
     return committed_;
   }
 
@@ -132,27 +140,6 @@ class ReplacingFileSink : public ByteSink {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool failed_ = false;
   bool committed_ = false;
-  DWORD error_ = 0;
-};
-
-// The page images' folder, removed with everything in it on every path.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    MakeTempFileName(path_, L".tmp");
-    if (!CreateDirectoryW(path_.c_str(), nullptr)) {
-      error_ = GetLastError();
-      path_.clear();
-    }
-  }
-  ~TemporaryFolder() {
-    if (!path_.empty()) DeleteFolder(path_);
-  }
-  const std::wstring& path() const { return path_; }
-  DWORD Error() const { return error_; }
-
- private:
-  std::wstring path_;
   DWORD error_ = 0;
 };
 
@@ -228,17 +215,25 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, con
   EditableBookContent content = CollectEditableContent(book);
   content.newId = ToU16(MakeRandomIdW());
   Win32FileReader files;
-  const auto progress = OpenBookProgress(nullptr, int(content.photos.size()) + 4, false);
   StreamFailure failure;
-  bool ok = WriteEditableStream(content, files, out,
-                                [&](int done, int) {
-                                  progress->SetPos(done);
-                                  return !out.Failed();
-                                },
-                                failure);
-  if (!ok) return StreamFailed(out, failure, failed);
-  if (!out.Commit()) return CommitFailed(out, failed);
+  std::vector<std::u16string> notFound;
+  {
+    const auto progress = OpenBookProgress(nullptr, int(content.photos.size()) + 4, false);
+    bool ok = WriteEditableStream(content, files, out,
+                                  [&](int done, int) {
+                                    progress->SetPos(done);
+                                    return !out.Failed();
+                                  },
+                                  failure, &notFound);
+    if (!ok) return StreamFailed(out, failure, failed);
+    if (!out.Commit()) return CommitFailed(out, failed);
+  }
   if (outBookId) *outBookId = ToWide(content.newId);
+  if (!notFound.empty()) {
+    std::vector<std::wstring> paths;
+    for (const std::u16string& path : notFound) paths.push_back(ToWide(path));
+    TellUser(nullptr, BookFileNotFoundText(paths), MB_OK | MB_ICONEXCLAMATION);
+  }
   return 1;
 }
 
@@ -288,8 +283,14 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
     return StreamFailed(out, failure, failed);
   }
 
-  TemporaryFolder pages;
-  if (pages.path().empty()) return WriteFailed(failed, out.Failed() ? out.Error() : pages.Error());
+  // The page images' folder, removed with everything in it on every path.
+  std::wstring pagesPath;
+  MakeTempFileName(pagesPath, L".tmp");
+  const RecordedTemporaryFolder pages(pagesPath, request.pagesFolderKey, book.m_bUseRegIni != 0);
+  if (!pages.Made()) {
+    const DWORD error = GetLastError();
+    return WriteFailed(failed, out.Failed() ? out.Error() : error);
+  }
   const auto progress = OpenBookProgress(nullptr, spreads + 4, false);
   const bool png = rendering->PngPages();
   const bool rightToLeft = rendering->RightToLeft();
@@ -303,7 +304,7 @@ int WriteWebBookFile(std::wstring* outBookId, const std::wstring& path, const Bo
     if (h != renderedHeight && !image->Resample(SIZE{w, h}, 0)) return PageFailed(out, failed);
     wchar_t name[32];
     swprintf(name, 32, png ? L"\\%08d.png" : L"\\%08d.jpg", p);
-    const std::wstring file = pages.path() + name;
+    const std::wstring file = pagesPath + name;
     SetLastError(0);
     if (!(png ? image->Save(file) : image->SaveAsJpeg(file))) {
       // A page that could not be encoded leaves no system code.
@@ -388,4 +389,14 @@ std::wstring FailureReason(const BookFileFailure& failure) {
 
 std::wstring BookFileFailureText(const std::wstring& path, const BookFileFailure& failure) {
   return WriteErrorText(path, FailureReason(failure));
+}
+
+std::wstring BookFileNotFoundText(const std::vector<std::wstring>& paths) {
+  std::wstring list;
+  for (size_t i = 0; i < paths.size() && i < kNotFoundPathsShown; ++i) list += (i ? L"\n" : L"") + paths[i];
+  if (paths.size() > kNotFoundPathsShown) {
+    const std::wstring more = LoadStringPair(IDS_MORE_FILES_JA, IDS_MORE_FILES_EN);
+    list += L"\n" + FormatText(more.c_str(), int(paths.size() - kNotFoundPathsShown));
+  }
+  return FormatText(LoadStringPair(IDS_FILES_NOT_FOUND_JA, IDS_FILES_NOT_FOUND_EN).c_str(), list.c_str());
 }

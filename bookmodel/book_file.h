@@ -25,6 +25,9 @@ struct BookFileRequest {
   // while it is written beside the target, so that the next start removes
   // it should the program end half-way; null records nothing.
   const wchar_t* temporaryKey = nullptr;
+  // The same for the web book's folder of page images in the system's
+  // temporary folder.
+  const wchar_t* pagesFolderKey = nullptr;
 };
 
 // A media file drawn on a rendered page: its area in the page's pixels.
@@ -57,12 +60,21 @@ struct BookFileFailure {
 // Writes the book file. The copy gets a new 20-character id (returned in
 // `outBookId`); the book keeps its own. 1 on success, else 0 with nothing
 // left at `path` of the new file (an older file there stays as it was) and
-// the reason in `failure`. Shows no message: callers tell the user.
+// the reason in `failure`; a failure is not shown: callers tell the user.
+// An editable file whose book names photos or attached files that are not
+// there holds them empty; once it is written the user is told which
+// (BookFileNotFoundText, through the book prompts).
 int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request,
                   BookFileFailure* failure = nullptr);
 
 // The message that tells a failed book file: the file and the reason.
 std::wstring BookFileFailureText(const std::wstring& path, const BookFileFailure& failure);
+
+// The notice of the files a written book file holds empty because they were
+// not found: their paths, the first kNotFoundPathsShown of them, then how
+// many more, so that the message fits on the screen.
+constexpr size_t kNotFoundPathsShown = 15;
+std::wstring BookFileNotFoundText(const std::vector<std::wstring>& paths);
 
 // The web book's limits.
 constexpr int kWebBookMaxSpreads = 100;

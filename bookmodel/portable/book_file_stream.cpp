@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "bookmodel/portable/blank_names.h"
+
 const char kEditableBookMagic[] = "Brambleworx DoduvFileE V2.0";
 const char kRenderedBookMagic[] = "Brambleworx Doduv File V2.0";
 const char kMediaEntryMarker[] = "----additinalfile-----";
@@ -40,9 +42,10 @@ void WriteBlock(ByteSink& sink, uint8_t tag, const std::vector<Record>& records)
 }  // namespace
 
 bool StreamFileCopier::CopyWithLength(const std::u16string& path, const std::string* head,
-                                      StreamFailure& failure) {
+                                      StreamFailure& failure, bool* missing) {
   uint64_t size = 0;
   StreamFileReader::Status status = path.empty() ? StreamFileReader::kMissing : files_.Open(path, size);
+  if (missing) *missing = status == StreamFileReader::kMissing;
   if (status == StreamFileReader::kMissing) {
     if (!head) WriteU32(sink_, 0);
     return true;
@@ -74,7 +77,8 @@ bool StreamFileCopier::CopyWithLength(const std::u16string& path, const std::str
 }
 
 bool WriteEditableStream(const EditableBookContent& book, StreamFileReader& files, ByteSink& sink,
-                         const StreamProgress& progress, StreamFailure& failure) {
+                         const StreamProgress& progress, StreamFailure& failure,
+                         std::vector<std::u16string>* notFound) {
   failure = {};
   if (!book.profile) return false;
   StreamFileCopier copier(files, sink);
@@ -95,11 +99,20 @@ bool WriteEditableStream(const EditableBookContent& book, StreamFileReader& file
   copy.SetBookId(book.newId);
   sink.Write(copy.bytes, kProfileSize);
 
+  // The book names these files but they are gone: the stream keeps their
+  // place, empty, and the caller tells which.
+  auto copyNamed = [&](const std::u16string& path, bool blank) {
+    bool missing = false;
+    if (!copier.CopyWithLength(path, nullptr, failure, &missing)) return false;
+    if (missing && !blank && !path.empty() && notFound) notFound->push_back(path);
+    return true;
+  };
+
   const uint8_t kPhotoTag = 0;
   for (const EditablePhoto& photo : book.photos) {
     sink.Write(&kPhotoTag, 1);
     WriteName(sink, photo.name, kEntryNameUnits);
-    if (!copier.CopyWithLength(photo.photo, nullptr, failure)) return false;
+    if (!copyNamed(photo.photo, IsBlankEntryName(photo.name))) return false;
     if (!copier.CopyWithLength(photo.infoFile, nullptr, failure)) return false;
     if (!step()) return false;
   }
@@ -122,7 +135,7 @@ bool WriteEditableStream(const EditableBookContent& book, StreamFileReader& file
   for (const EditableAddFile& add : book.addFiles) {
     add.record.Write(record);
     sink.Write(record, sizeof(record));
-    if (!copier.CopyWithLength(add.file, nullptr, failure)) return false;
+    if (!copyNamed(add.file, false)) return false;
   }
   if (!step()) return false;
 

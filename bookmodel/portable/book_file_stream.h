@@ -46,11 +46,13 @@ struct StreamFailure {
 // Copies one whole file through `sink` in chunks after its uint32 length.
 // Without `head` a missing file is written as length 0; with it, the head
 // bytes (tag, name) come first and a missing file writes nothing at all.
+// `missing`, when given, says whether the file was not there.
 class StreamFileCopier {
  public:
   StreamFileCopier(StreamFileReader& files, ByteSink& sink, size_t chunk = size_t(1) << 20)
       : files_(files), sink_(sink), buffer_(chunk ? chunk : 1) {}
-  bool CopyWithLength(const std::u16string& path, const std::string* head, StreamFailure& failure);
+  bool CopyWithLength(const std::u16string& path, const std::string* head, StreamFailure& failure,
+                      bool* missing = nullptr);
 
  private:
   StreamFileReader& files_;
@@ -94,9 +96,12 @@ using StreamProgress = std::function<bool(int done, int total)>;
 
 // Writes the whole stream. False when an existing file cannot be read or is
 // 4 GiB or larger, or when `progress` stops it; the sink then holds a partial
-// stream that the caller throws away.
+// stream that the caller throws away. A photo or attached file that is not
+// there is written empty and its path added to `notFound` (blank list
+// entries, which never have a file, are not).
 bool WriteEditableStream(const EditableBookContent& book, StreamFileReader& files, ByteSink& sink,
-                         const StreamProgress& progress, StreamFailure& failure);
+                         const StreamProgress& progress, StreamFailure& failure,
+                         std::vector<std::u16string>* notFound = nullptr);
 
 // The rendered book's profile copy: a new id, the number of images stored,
 // layout choice 0/0; for the web also line breaks in title and author made

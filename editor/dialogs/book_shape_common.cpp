@@ -236,6 +236,10 @@ int StepTrackbar(HWND dlg, int id, int valueId, WPARAM wParam, int current, int 
   return v;
 }
 
+// The ".new" file that a failed copy or rename leaves is removed here; one
+// that cannot go is only a copy, never the user's file, and it lies in the
+// book folder (covers, music), whose sync at the next start moves a file of
+// that extension into the trash. The caller tells the failure itself.
 bool ReplaceFileWith(const std::wstring& from, const std::wstring& to) {
   const std::wstring temp = to + L".new";
   if (!CopyUserFile(from, temp, false)) {

@@ -1,27 +1,25 @@
+// The main view: its creation and messages, loading the book at start,
+// saving it and the end; the thumbnail timer.
 #include "editor/shell/child_view.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "bookmodel/book_data.h"
+#include "editor/shell/child_view_style.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/shell/tn_creator.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
-#include "foundation/drawing.h"
 #include "foundation/image.h"
 #include "foundation/img.h"
-#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/step_times.h"
-#include "framework/mouse_loop.h"
 #include "framework/trace.h"
-#include "resources/book_window_ids.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -29,37 +27,22 @@ namespace {
 // The thumbnail workers wait this long after the last key or mouse input.
 constexpr DWORD kQuietBeforeThumbnailsMs = 5001;
 
-constexpr COLORREF kViewColour = RGB(245, 250, 254);
-constexpr COLORREF kHeaderBand = RGB(207, 211, 215);
-constexpr COLORREF kHeaderText = RGB(88, 122, 194);
-constexpr COLORREF kDisabledText = RGB(192, 192, 192);
-constexpr COLORREF kListColour = RGB(229, 234, 238);
-constexpr int kMinWidth = 975, kMinHeight = 480;
-
-std::wstring FaceName() { return IsJapaneseSystem() ? L"ＭＳ ゴシック" : L"Arial"; }
-
-HFONT MakeFont(int height, int weight) {
-  LOGFONTW lf = {};
-  lf.lfHeight = height;
-  lf.lfWeight = weight;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  wcscpy_s(lf.lfFaceName, FaceName().c_str());
-  return CreateFontIndirectW(&lf);
-}
-
 std::wstring DefaultBookFolder() {
   std::wstring folder;
   GetModuleFolder(folder);
   return folder + kBookDataFileName;
 }
 
-HWND FrameOf(HWND view) { return GetParent(view); }
-
-bool HasDriveLetter(const std::wstring& path) {
-  return path.size() >= 2 && path[1] == L':' && iswalpha(path[0]);
-}
-
 }  // namespace
+
+HFONT viewstyle::MakeFont(int height, int weight) {
+  LOGFONTW lf = {};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy_s(lf.lfFaceName, IsJapaneseSystem() ? L"ＭＳ ゴシック" : L"Arial");
+  return CreateFontIndirectW(&lf);
+}
 
 // Pure helpers.
 
@@ -164,7 +147,7 @@ bool CChildView::OnMessage(Msg& m) {
       return true;
     case WM_CTLCOLORLISTBOX:
       if (reinterpret_cast<HWND>(m.lParam) == List()) {
-        SetBkColor(reinterpret_cast<HDC>(m.wParam), kListColour);
+        SetBkColor(reinterpret_cast<HDC>(m.wParam), viewstyle::kListColour);
         m.result = reinterpret_cast<LRESULT>(m_pListBrush);
         return true;
       }
@@ -240,7 +223,7 @@ bool CChildView::OnCreate() {
   CPagewrightApp* app = TheApp();
   m_nEdition = app->m_nEdition;
   m_nLevel = ClampSizeLevel(int(GetAppProfileInt(L"app", L"tnsize2", 0)));
-  m_pListBrush = CreateSolidBrush(kListColour);
+  m_pListBrush = CreateSolidBrush(viewstyle::kListColour);
   m_toolTip.Create(hwnd());
   DragAcceptFiles(hwnd(), TRUE);
   CreateChildren();
@@ -250,7 +233,7 @@ bool CChildView::OnCreate() {
 
 void CChildView::CreateChildren() {
   HINSTANCE module = GetModuleHandleW(nullptr);
-  m_font = MakeFont(12, FW_NORMAL);
+  m_font = viewstyle::MakeFont(12, FW_NORMAL);
   CBookWnd* book = TheBookWnd();
   m_buttons = ViewButtons(m_nEdition, IsJapaneseSystem(), book && book->HasSearchHits());
   auto button = [&](const ViewButton& b) {
@@ -276,7 +259,10 @@ void CChildView::CreateChildren() {
     if (!windowButton) button(b);
   }
   m_wndBookFrame.Create(hwnd(), L"", WS_CHILD | WS_CLIPCHILDREN, 0, RECT{0, 0, 0, 0});
-  if (book) book->m_crBackground = kViewColour;
+  if (book) {
+    book->m_crBackground = viewstyle::kViewColour;
+    book->m_filesChanged = [this] { RepaintSummary(); };
+  }
 }
 
 std::wstring CChildView::BookFolder() const {
@@ -366,7 +352,10 @@ void CChildView::OnDestroy() {
   NoteStep("workers stopped");
   app->ClosingStep(CPagewrightApp::kWorkersStopped);
   CBookWnd* book = TheBookWnd();
-  if (book) book->StopBgm();
+  if (book) {
+    book->StopBgm();
+    book->m_filesChanged = nullptr;
+  }
   NoteStep("music stopped");
   SaveBook();
   NoteStep("book saved");
@@ -379,221 +368,10 @@ void CChildView::OnDestroy() {
   m_font = nullptr;
 }
 
-// Layout and state of the controls.
-
-void CChildView::LayoutControls() {
-  if (!hwnd()) return;
-  RECT client;
-  GetClientRect(hwnd(), &client);
-  const int W = client.right, H = client.bottom;
-  auto place = [&](HWND child, const RECT& r) {
-    if (!child) return;
-    SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  };
-  for (const ChildPlace& c : ComputeViewLayout(W, H, m_nLevel, m_nEdition)) place(Item(int(c.id)), c.rect);
-  if (m_wndBookFrame.hwnd()) {
-    CBookWnd* book = TheBookWnd();
-    int pw = book ? book->m_profile.PageWidthForUse() : 512, ph = book ? book->m_profile.PageHeightForUse() : 768;
-    place(m_wndBookFrame.hwnd(), BookFrameRect(W, H, m_nLevel, m_nEdition, pw, ph));
-  }
-  PlaceHelpWnd();
-}
-
-void CChildView::PlaceHelpWnd() {
-  if (!hwnd()) return;
-  if (m_wndHelp.hwnd()) {
-    RECT client;
-    GetClientRect(hwnd(), &client);
-    RECT area = HelpArea(client.bottom, m_nLevel);
-    MapWindowPoints(hwnd(), nullptr, reinterpret_cast<POINT*>(&area), 2);
-    const int w = 150, h = 80;
-    SetWindowPos(m_wndHelp.hwnd(), nullptr, (area.left + area.right - w) / 2, (area.top + area.bottom - h) / 2, w,
-                 h, SWP_NOZORDER | SWP_NOACTIVATE);
-    RedrawWindow(m_wndHelp.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  }
-  if (CBookWnd* book = TheBookWnd(); book && book->hwnd()) SendMessageW(book->hwnd(), WM_BOOK_PLACE_BAR, 0, 0);
-}
-
-void CChildView::UpdateHelpWnd() {
-  if (!m_wndHelp.hwnd()) return;
-  const bool show = !HasPhotos();
-  if (bool(IsWindowVisible(m_wndHelp.hwnd())) != show) ShowWindow(m_wndHelp.hwnd(), show ? SW_SHOWNOACTIVATE : SW_HIDE);
-}
-
-bool CChildView::HasPhotos() const {
-  CBookWnd* book = TheBookWnd();
-  return book && book->m_profile.ImageCount() != 0;
-}
-
-int CChildView::Selection() const {
-  HWND list = List();
-  return list ? int(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
-}
-
-void CChildView::UpdateControls() {
-  if (!hwnd()) return;
-  const bool photos = HasPhotos(), selection = Selection() >= 0;
-  if (m_wndBookFrame.hwnd()) ShowWindow(m_wndBookFrame.hwnd(), photos ? SW_SHOW : SW_HIDE);
-  UpdateHelpWnd();
-  // The search button shows whether the book has hits.
-  CBookWnd* book = TheBookWnd();
-  const bool hits = book && book->HasSearchHits();
-  for (ViewButton& b : m_buttons) {
-    if (b.id == ID_VIEW_SEARCH) {
-      int cell = hits ? 9 : 8;
-      if (cell != b.cell) {
-        b.cell = cell;
-        b.tip = hits ? L"検索解除" : L"検索";
-        m_toolTip.SetToolText(Item(int(b.id)), b.tip);
-        InvalidateRect(Item(int(b.id)), nullptr, FALSE);
-      }
-    }
-    if (b.rule == EnableRule::kAlways) continue;
-    HWND h = Item(int(b.id));
-    bool enable = IsButtonEnabled(b.rule, photos, selection);
-    if (h && bool(IsWindowEnabled(h)) != enable) EnableWindow(h, enable);
-  }
-  if (HWND list = List()) EnableWindow(list, photos);
-}
-
-// Painting.
-
-void CChildView::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd(), &ps);
-  RECT client;
-  GetClientRect(hwnd(), &client);
-  HDC mem;
-  HBITMAP bitmap;
-  if (IsRectEmpty(&client) || !CreateMemDC(mem, dc, bitmap, client.right, client.bottom, kViewColour)) {
-    EndPaint(hwnd(), &ps);
-    return;
-  }
-  CPagewrightApp* app = TheApp();
-  const bool active = app->m_bActive != 0;
-  // Banner.
-  const SpriteStrip& banner = Strip(active ? kBannerActive : kBannerInactive);
-  if (banner.bitmap) {
-    HDC src = CreateCompatibleDC(mem);
-    HGDIOBJ old = SelectObject(src, banner.bitmap);
-    BitBlt(mem, 0, 0, banner.cellWidth, banner.cellHeight, src, 0, 0, SRCCOPY);
-    SelectObject(src, old);
-    DeleteDC(src);
-  }
-  // Title with its shadow, then the version.
-  SetBkMode(mem, TRANSPARENT);
-  HFONT titleFont = MakeFont(14, FW_BOLD), versionFont = MakeFont(12, FW_NORMAL);
-  HGDIOBJ oldFont = SelectObject(mem, titleFont);
-  const std::wstring& title = app->Title();
-  SIZE titleSize = {0, 0};
-  GetTextExtentPoint32W(mem, title.c_str(), int(title.size()), &titleSize);
-  if (active) {
-    SetTextColor(mem, RGB(192, 192, 192));
-    TextOutW(mem, 20, 9, title.c_str(), int(title.size()));
-    SetTextColor(mem, RGB(32, 32, 32));
-    TextOutW(mem, 19, 8, title.c_str(), int(title.size()));
-  } else {
-    SetTextColor(mem, RGB(192, 192, 192));
-    TextOutW(mem, 19, 8, title.c_str(), int(title.size()));
-  }
-  SelectObject(mem, versionFont);
-  std::wstring version = FormatText(L" Ver.%d.%d.%d.%d", HIWORD(app->m_dwVersionMS), LOWORD(app->m_dwVersionMS),
-                                    HIWORD(app->m_dwVersionLS), LOWORD(app->m_dwVersionLS));
-  TextOutW(mem, titleSize.cx + 19, 10, version.c_str(), int(version.size()));
-  // The list header band.
-  const int L = m_nLevel;
-  RECT band = {26, 43, 26 + 20 * L + 315, 63};
-  HBRUSH bandBrush = CreateSolidBrush(kHeaderBand);
-  FillRect(mem, &band, bandBrush);
-  DeleteObject(bandBrush);
-  SelectObject(mem, m_font ? m_font : versionFont);
-  SetTextColor(mem, kHeaderText);
-  const bool japanese = IsJapaneseSystem();
-  const bool photo = m_nEdition == 2 || m_nEdition == 7 || m_nEdition == 9;
-  std::wstring column = photo ? L"写真" : japanese ? L"画像" : L"Image";
-  std::wstring properties = japanese ? L"プロパティ" : L"Properties";
-  SIZE columnSize = {0, 0};
-  GetTextExtentPoint32W(mem, column.c_str(), int(column.size()), &columnSize);
-  TextOutW(mem, 28, 47, L"No.", 3);
-  TextOutW(mem, (20 * L - columnSize.cx + 100) / 2 + 60, 47, column.c_str(), int(column.size()));
-  TextOutW(mem, 20 * L + 160, 47, properties.c_str(), int(properties.size()));
-  SelectObject(mem, oldFont);
-  DeleteObject(titleFont);
-  DeleteObject(versionFont);
-  BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-  DeleteMemDC(mem, bitmap);
-  EndPaint(hwnd(), &ps);
-}
-
-const SpriteStrip& CChildView::Strip(UINT id) {
-  auto it = m_strips.find(id);
-  if (it == m_strips.end()) it = m_strips.emplace(id, CreateSpriteStrip(id)).first;
-  return it->second;
-}
-
-void CChildView::DrawButton(const DRAWITEMSTRUCT& item) {
-  const ViewButton* b = nullptr;
-  for (const ViewButton& candidate : m_buttons)
-    if (candidate.id == item.CtlID) b = &candidate;
-  const RECT& r = item.rcItem;
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC mem;
-  HBITMAP bitmap;
-  if (!b || w <= 0 || h <= 0 || !CreateMemDC(mem, item.hDC, bitmap, w, h, kViewColour)) return;
-  const SpriteStrip& strip = Strip(b->bitmap);
-  if (strip.bitmap) {
-    const bool pressed = (item.itemState & ODS_SELECTED) != 0, disabled = (item.itemState & ODS_DISABLED) != 0;
-    HDC src = CreateCompatibleDC(mem);
-    HGDIOBJ old = SelectObject(src, strip.bitmap);
-    const int sx = b->cell * strip.cellWidth, sy = pressed ? strip.cellHeight : 0;
-    const int cw = std::min(w, strip.cellWidth), ch = std::min(h, strip.cellHeight);
-    if (disabled) {
-      BLENDFUNCTION blend = {AC_SRC_OVER, 0, 50, 0};
-      AlphaBlend(mem, 0, 0, cw, ch, src, sx, sy, cw, ch, blend);
-    } else {
-      BitBlt(mem, 0, 0, cw, ch, src, sx, sy, SRCCOPY);
-    }
-    SelectObject(src, old);
-    DeleteDC(src);
-  }
-  BitBlt(item.hDC, r.left, r.top, w, h, mem, 0, 0, SRCCOPY);
-  DeleteMemDC(mem, bitmap);
-}
-
-std::wstring CChildView::SummaryText() const {
-  CBookWnd* book = TheBookWnd();
-  if (!book) return L"";
-  const std::wstring folder = BookFolder();
-  ULARGE_INTEGER freeBytes = {};
-  bool drive = HasDriveLetter(folder), ok = false;
-  if (drive) ok = GetDiskFreeSpaceExW(folder.substr(0, 2).c_str(), nullptr, nullptr, &freeBytes) != 0;
-  return FormatSummaryText(m_nEdition, IsJapaneseSystem(), book->m_profile.ImageCount(), book->GetFolderSize(), drive,
-                           ok, freeBytes.QuadPart);
-}
-
-void CChildView::DrawSummary(const DRAWITEMSTRUCT& item) {
-  HBRUSH brush = CreateSolidBrush(kViewColour);
-  FillRect(item.hDC, &item.rcItem, brush);
-  DeleteObject(brush);
-  std::wstring text = SummaryText();
-  HGDIOBJ old = SelectObject(item.hDC, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(item.hDC, TRANSPARENT);
-  SetTextColor(item.hDC, IsWindowEnabled(item.hwndItem) ? kHeaderText : kDisabledText);
-  TextOutW(item.hDC, item.rcItem.left, item.rcItem.top, text.c_str(), int(text.size()));
-  SelectObject(item.hDC, old);
-}
-
 void CChildView::RepaintList() {
   if (HWND list = List()) InvalidateRect(list, nullptr, FALSE);
 }
 
-// Called after every change of the photos: their size is measured again
-// when the summary is drawn next.
-void CChildView::RepaintSummary() {
-  if (CBookWnd* book = TheBookWnd()) book->m_nFolderSize = 0;
-  if (HWND summary = Item(IDC_SUMMARY)) InvalidateRect(summary, nullptr, TRUE);
-}
 
 void CChildView::RefreshBook() {
   if (CBookWnd* book = TheBookWnd(); book && book->hwnd()) book->Refresh(TRUE);
@@ -609,48 +387,6 @@ void CChildView::SelectEntry(int index) {
   SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
   RepaintList();
   UpdateControls();
-}
-
-// Input.
-
-void CChildView::OnKeyDown(UINT key) {
-  HWND list = List();
-  const int count = list ? int(SendMessageW(list, LB_GETCOUNT, 0, 0)) : 0, sel = Selection();
-  switch (key) {
-    case VK_RETURN:
-      if (sel >= 0) OnOpenImage();
-      break;
-    case VK_UP:
-    case VK_DOWN:
-      if (count > 0) {
-        int next = sel + (key == VK_UP ? -1 : 1);
-        SelectEntry(std::clamp(next, 0, count - 1));
-        SetFocus(list);
-      }
-      break;
-    case VK_DELETE:
-      if (GetFocus() == list) OnDelete();
-      break;
-  }
-}
-
-void CChildView::OnMouseWheel(WPARAM wParam) {
-  HWND list = List();
-  const int count = list ? int(SendMessageW(list, LB_GETCOUNT, 0, 0)) : 0;
-  int sel = Selection();
-  if (!list || GetFocus() != list || sel < 0 || count == 0) return;
-  DWORD now = GetTickCount();
-  if (m_dwLastWheel && now - m_dwLastWheel < 10) return;
-  m_dwLastWheel = now;
-  int steps = TakeWheelSteps(m_nWheelSum, GET_WHEEL_DELTA_WPARAM(wParam));
-  for (; steps > 0; --steps) {
-    if (sel > 0) SelectEntry(--sel);
-    SetFocus(list);
-  }
-  for (; steps < 0; ++steps) {
-    if (sel < count - 1) SelectEntry(++sel);
-    SetFocus(list);
-  }
 }
 
 void CChildView::OnTimer() {
@@ -701,115 +437,4 @@ void CChildView::ShowMadeThumbnails(const CTnCreator& creator) {
       book->Refresh(TRUE);
       return;
     }
-}
-
-void CChildView::OnMouseMove(POINT client) {
-  RECT rect;
-  GetClientRect(hwnd(), &rect);
-  int code = HitTestHandle(16, rect, client, 8, false);
-  HCURSOR cursor = code ? LoadHandleCursor(code) : nullptr;
-  SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
-}
-
-void CChildView::OnLButtonDown(POINT client) {
-  RECT rect;
-  GetClientRect(hwnd(), &rect);
-  int code = HitTestHandle(16, rect, client, 8, false);
-  if (code >= 1 && code <= 8)
-    ResizeLoop(code);
-  else
-    MoveLoop();
-}
-
-void CChildView::ResizeLoop(int code) {
-  HWND frame = FrameOf(hwnd()), list = List();
-  RECT start;
-  GetWindowRect(frame, &start);
-  POINT origin;
-  GetCursorPos(&origin);
-  if (list) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  // Only mouse and key messages are taken: posted work (an import, a
-  // refresh) waits for the end of the drag instead of being lost.
-  RunMouseLoop(hwnd(), {}, [&](const MSG& msg) {
-    if (msg.message != WM_MOUSEMOVE) return true;
-    SetCursor(LoadHandleCursor(code));
-    POINT p;
-    GetCursorPos(&p);
-    RECT r = ResizeFrameRect(start, code, p.x - origin.x, p.y - origin.y, kMinWidth, kMinHeight);
-    MoveWindow(frame, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    return true;
-  });
-  if (list) {
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
-  }
-  Invalidate(true);
-}
-
-void CChildView::MoveLoop() {
-  HWND frame = FrameOf(hwnd());
-  RECT start;
-  GetWindowRect(frame, &start);
-  POINT origin;
-  GetCursorPos(&origin);
-  HCURSOR move = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_BOOK_MOVE_RES));
-  RunMouseLoop(hwnd(), {}, [&](const MSG& msg) {
-    if (msg.message != WM_MOUSEMOVE) return true;
-    if (move) SetCursor(move);
-    POINT p;
-    GetCursorPos(&p);
-    SetWindowPos(frame, nullptr, start.left + p.x - origin.x, start.top + p.y - origin.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return true;
-  });
-}
-
-LRESULT CChildView::OnListDrag(WPARAM wParam, LPARAM lParam) {
-  HWND list = List();
-  CBookWnd* book = TheBookWnd();
-  if (!list || !book) return -1;
-  if (wParam == 0) {
-    POINT p;
-    GetCursorPos(&p);
-    ScreenToClient(list, &p);
-    RECT client;
-    GetClientRect(list, &client);
-    if (!PtInRect(&client, p)) return -1;
-    LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
-    if (HIWORD(hit)) return -1;
-    int index = LOWORD(hit);
-    return index == Selection() ? -1 : index;
-  }
-  int from = LOWORD(lParam), to = HIWORD(lParam);
-  const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  if (from >= count || to >= count || from == to) return 0;
-  book->MoveImage(from, to);
-  std::wstring path(size_t(SendMessageW(list, LB_GETTEXTLEN, from, 0)) + 1, L'\0');
-  path.resize(size_t(SendMessageW(list, LB_GETTEXT, from, reinterpret_cast<LPARAM>(path.data()))));
-  SendMessageW(list, LB_DELETESTRING, from, 0);
-  SendMessageW(list, LB_INSERTSTRING, to, reinterpret_cast<LPARAM>(path.c_str()));
-  SelectEntry(to);
-  RefreshBook();
-  return 0;
-}
-
-// Window buttons, home page and manual.
-
-// The page paths depend on the edition.
-void CChildView::OpenWebPage(const std::wstring& path) { OpenWebAddress(hwnd(), MakerWebUrl(path)); }
-
-void CChildView::OnHomePage() { OpenWebPage(HomePagePath(m_nEdition, IsJapaneseSystem())); }
-
-void CChildView::OnManual() {
-  const bool japanese = IsJapaneseSystem();
-  if (japanese && HasLocalManual(TheApp()->m_nEdition)) {
-    std::wstring folder;
-    GetModuleFolder(folder);
-    std::wstring local = folder + L"manual\\index.html";
-    if (PathExists(local) == kPathFile) {
-      ShellExecuteW(hwnd(), L"open", local.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      return;
-    }
-  }
-  OpenWebPage(ManualPagePath(TheApp()->m_nEdition, japanese));
 }

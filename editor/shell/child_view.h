@@ -36,7 +36,11 @@ struct _SPSHAPE;
 // it is written beside `path`, is named in the settings. 1 when written, else
 // 0 with the reason in `failure`; shows no message.
 int ExportBookFile(CBook& book, const std::wstring& path, BookFileFailure& failure);
-// An edit-mode start removes the new file of an export that was ended half-way.
+// Names the web book's page folder (in the system's temporary folder) while
+// the web book is written.
+constexpr wchar_t kWebPagesFolderKey[] = L"webpagestmp";
+// An edit-mode start removes what an export ended half-way left: the new
+// book file beside the user's file and the web book's page folder.
 void RemoveExportLeftover(bool useRegIni);
 
 constexpr UINT kViewId = 0xE900;  // the frame's first pane
@@ -252,6 +256,10 @@ void PreparePrintJob(uint8_t* job, const uint8_t* stored, size_t storedSize, boo
 // The blank entry's path: the book folder and "\null%d" with the smallest
 // number no list entry uses.
 std::wstring NextBlankPath(const std::wstring& bookFolder, const std::vector<std::wstring>& entries);
+// The name the book file's save dialog proposes: the book's title made a
+// file name that can be saved with the extension ("book" when nothing of the
+// title is left).
+std::wstring BookFileSaveName(const std::u16string& title);
 // The second editor of the view at actual size.
 std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std::wstring& dataPath, int startSpread);
 // The question before a disc or folder copy: by edition on a Japanese

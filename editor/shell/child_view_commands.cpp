@@ -1,8 +1,10 @@
 // The commands of the main view's buttons.
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "bookmodel/book_data.h"
 #include "bookmodel/book_file.h"
@@ -15,8 +17,10 @@
 #include "editor/viewers/book_wnd.h"
 #include "editor/viewers/page_wnd.h"
 #include "foundation/img.h"
+#include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/portable/file_names.h"
 #include "foundation/processes.h"
 #include "foundation/recorded_temporary_file.h"
 #include "foundation/settings.h"
@@ -54,15 +58,13 @@ class CSelDelDlg : public CChoiceDlg {
   CSelDelDlg() : CChoiceDlg(IDD_SEL_DEL_JA, IDD_SEL_DEL_EN, {IDC_DELETE_SELECTED, IDC_DELETE_CHOSEN, IDC_DELETE_ALL}) {}
 };
 
-// A file name made from a book title: characters Windows refuses in names become "_".
-std::wstring SafeFileName(std::wstring name) {
-  for (wchar_t& c : name)
-    if (c < 32 || wcschr(L"\\/:*?\"<>|", c)) c = L'_';
-  while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
-  return name.empty() ? L"book" : name;
-}
-
 }  // namespace
+
+std::wstring BookFileSaveName(const std::u16string& title) {
+  // Room for the extension the save dialog adds.
+  const std::u16string name = FileNameFromText(title, kMaxFileNameUnits - std::size(L".q7folio") + 1);
+  return name.empty() ? L"book" : std::wstring(name.begin(), name.end());
+}
 
 std::wstring ActualSizeCommandLine(const std::wstring& programFolder, const std::wstring& dataPath, int startSpread) {
   return L"\"" + programFolder + L"Pagewright.bin\" \"" + dataPath + L"\" nobanner " +
@@ -391,9 +393,8 @@ void CChildView::OnWriteBookFile() {
                                    app->m_strBookWord.c_str());
     if (ShowMessageBox(hwnd(), note, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   }
-  std::u16string title = book->m_profile.Title();
   wchar_t file[MAX_PATH] = {};
-  wcsncpy_s(file, SafeFileName(std::wstring(title.begin(), title.end())).c_str(), _TRUNCATE);
+  wcsncpy_s(file, BookFileSaveName(book->m_profile.Title()).c_str(), _TRUNCATE);
   const wchar_t* filter = japanese ? L"ブックファイル (*.Q7FOLIO)\0*.Q7FOLIO\0\0" : L"Book File (*.Q7FOLIO)\0*.Q7FOLIO\0\0";
   OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof(ofn);
@@ -423,7 +424,10 @@ int ExportBookFile(CBook& book, const std::wstring& path, BookFileFailure& failu
   return WriteBookFile(&id, path, request, &failure);
 }
 
-void RemoveExportLeftover(bool useRegIni) { RemoveRecordedTemporaryFile(kExportFileKey, useRegIni); }
+void RemoveExportLeftover(bool useRegIni) {
+  RemoveRecordedTemporaryFile(kExportFileKey, useRegIni);
+  RemoveRecordedTemporaryFolder(kWebPagesFolderKey, useRegIni);
+}
 
 bool CChildView::WriteBookFileTo(const std::wstring& path) {
   CBookWnd* book = TheBookWnd();
@@ -450,4 +454,25 @@ void CChildView::OnPrint() {
   request.Write(job);
   // The wizard's choices for next time; one that cannot be stored starts as before.
   WriteAppProfileBinary(L"app", L"print", job, UINT(kPrintJobSize));
+}
+
+// Window buttons, home page and manual.
+
+// The page paths depend on the edition.
+void CChildView::OpenWebPage(const std::wstring& path) { OpenWebAddress(hwnd(), MakerWebUrl(path)); }
+
+void CChildView::OnHomePage() { OpenWebPage(HomePagePath(m_nEdition, IsJapaneseSystem())); }
+
+void CChildView::OnManual() {
+  const bool japanese = IsJapaneseSystem();
+  if (japanese && HasLocalManual(TheApp()->m_nEdition)) {
+    std::wstring folder;
+    GetModuleFolder(folder);
+    std::wstring local = folder + L"manual\\index.html";
+    if (PathExists(local) == kPathFile) {
+      ShellExecuteW(hwnd(), L"open", local.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      return;
+    }
+  }
+  OpenWebPage(ManualPagePath(TheApp()->m_nEdition, japanese));
 }

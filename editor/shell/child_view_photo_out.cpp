@@ -13,7 +13,7 @@
 #include "editor/shell/choice_dlg.h"
 #include "editor/shell/pagewright_app.h"
 #include "editor/shell/photo_out.h"
-#include "editor/shell/portable/blank_names.h"
+#include "bookmodel/portable/blank_names.h"
 #include "editor/shell/portable/image_clip_block.h"
 #include "editor/viewers/book_wnd.h"
 #include "editor/shell/tn_dlg.h"
@@ -85,6 +85,9 @@ bool CopyReplacing(const std::wstring& source, const std::wstring& target) {
   MakeUniquePath(part);
   if (!CopyUserFile(source, part, true)) return false;
   if (MoveUserFile(part, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  // A part that cannot go is a whole copy of the photo under a name of its
+  // own ("*.part", made unique): it replaces nothing of the user's, and the
+  // caller tells the user that the photo was not saved there.
   DeleteFileForce(part);
   return false;
 }

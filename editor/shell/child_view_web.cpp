@@ -164,6 +164,7 @@ void CChildView::UploadWebBook(HWND parent) {
   BookFileRequest request;
   request.book = book;
   request.flags = kBookFileWeb;
+  request.pagesFolderKey = kWebPagesFolderKey;
   BookFileFailure failure;
   if (WriteBookFile(nullptr, file.path(), request, &failure) != 1) {
     ShowMessageBox(parent, BookFileFailureText(file.path(), failure), MB_OK | MB_ICONEXCLAMATION);

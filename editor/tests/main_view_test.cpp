@@ -26,13 +26,16 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/portable/file_names.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/storage_env.h"
+#include "foundation/wide_text.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/exif_test_builder.h"
 #include "framework/clipboard.h"
+#include "resources/book_objects_ids.h"
 #include "resources/bookmodel_ids.h"
 #include "resources/foundation_ids.h"
 #include "resources/editor_ids.h"
@@ -127,6 +130,27 @@ TEST(MainViewLayout, SummaryText) {
   EXPECT_EQ(FormatSummaryText(0, false, 1, 0, true, false, 0), L"1 images(0.0 MB)/free space:0 MB");
   EXPECT_EQ(FormatSummaryText(2, true, 4, 0, false, false, 0), L"4 枚の写真(0.0 MB)");
   EXPECT_EQ(FormatSummaryText(0, true, 4, 0, true, true, 1024ull << 20), L"4 個の画像(0.0 MB)/ドライブの空き:1.0 GB");
+}
+
+// Whatever the title, the proposed name is one the save dialog can write.
+TEST(MainViewCommands, TheBookFileNameFromTheTitleCanBeSaved) {
+  const struct {
+    std::u16string title;
+    std::wstring name;
+  } cases[] = {
+      {u"Holiday", L"Holiday"},
+      {u"CON", L"_CON"},
+      {u"nul.trip", L"_nul.trip"},
+      {u"Sea\u007Fside", L"Sea_side"},
+      {u"a:b?", L"a_b_"},
+      {u"...", L"book"},
+      {std::u16string(300, u'T'), std::wstring(kMaxFileNameUnits - 9, L'T')},
+  };
+  for (const auto& c : cases) {
+    const std::wstring name = BookFileSaveName(c.title);
+    EXPECT_EQ(name, c.name);
+    EXPECT_TRUE(IsSafeFileName(ToU16(name + L".q7folio")));
+  }
 }
 
 TEST(MainViewCommands, PrintRequestBlankNamesAndWheelSteps) {
@@ -423,6 +447,40 @@ TEST_F(MainViewTest, RotationTurnsTheJpegLosslessly) {
   EXPECT_EQ(copies, 1);
 }
 
+// The summary's size is the book folder's, photos or none, and it follows an
+// attached file deleted from the spread's menu.
+TEST_F(MainViewTest, TheSummarySizeCountsCoversAndFollowsADeletedAttachment) {
+  Open(0);
+  CBookWnd* book = TheBookWnd();
+  ASSERT_TRUE(book && book->hwnd());
+  auto shownSize = [&] {
+    const std::wstring text = view().SummaryText();
+    const size_t open = text.find(L'('), close = text.find(L')');
+    return open == std::wstring::npos || close == std::wstring::npos ? text : text.substr(open + 1, close - open - 1);
+  };
+  auto folderSize = [&] {
+    uint64_t bytes = 0;
+    GetFolderSize(bytes, folder);
+    return FormatText(L"%.1f MB", double(bytes) / 1048576.0);
+  };
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(folder, L"frontcover.jpg"), std::string(1 << 20, 'c')));
+  const std::wstring attached = JoinPath(folder, L"add\\clip.wmv");
+  ASSERT_TRUE(CreateFolderPath(JoinPath(folder, L"add")));
+  ASSERT_TRUE(bwtest::WriteBytes(attached, std::string(2 << 20, 'm')));
+  auto add = std::make_unique<_SPADD>();
+  add->path = ToU16(attached);
+  book->m_arrAddFiles.push_back(std::move(add));
+  SendMessageW(view().hwnd(), WM_VIEW_REFRESH, 0, 0);  // as after any change of the book
+  const std::wstring before = folderSize();
+  EXPECT_EQ(shownSize(), before) << "a book of covers and attachments shows their size";
+
+  book->m_nMenuIndex = 0;
+  SendMessageW(book->hwnd(), WM_COMMAND, ID_OBJ_DELETE_ATTACHMENT, 0);
+  ASSERT_EQ(PathExists(attached), kPathMissing);
+  ASSERT_NE(folderSize(), before);
+  EXPECT_EQ(shownSize(), folderSize());
+}
+
 TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
   Open(2);
   std::wstring path = dir / L"out.q7folio";
@@ -431,16 +489,24 @@ TEST_F(MainViewTest, TheBookFileCommandWritesTheEditableFile) {
   EXPECT_NE(bytes.find("DoduvFileE"), std::string::npos);
 }
 
-// An export ended half-way left its new file beside the user's file, named in
-// the settings: the editor's next start removes it, and the record.
+// An export ended half-way left its new file beside the user's file and a web
+// book's page folder in the temporary folder, each named in the settings:
+// the editor's next start removes them, and the records.
 TEST_F(MainViewTest, TheNextStartRemovesWhatAnExportEndedHalfWayLeft) {
   SetProfileRegistryKey(L"Brambleworx", booktest::EditorTitleHere());
   const std::wstring left = dir / L"bw1A2F.tmp";
   ASSERT_TRUE(bwtest::WriteBytes(left, "half a book file"));
   ASSERT_TRUE(WriteProfileStringEx(L"app", L"bookfiletmp", left.c_str(), false));
+  std::wstring pages;
+  MakeTempFileName(pages, L".tmp");
+  ASSERT_TRUE(CreateFolderPath(pages));
+  ASSERT_TRUE(bwtest::WriteBytes(JoinPath(pages, L"00000000.jpg"), "a page"));
+  ASSERT_TRUE(WriteProfileStringEx(L"app", L"webpagestmp", pages.c_str(), false));
   Open(2);
   EXPECT_EQ(PathExists(left), kPathMissing);
   EXPECT_EQ(GetProfileStringEx(L"app", L"bookfiletmp", false), L"");
+  EXPECT_EQ(PathExists(pages), kPathMissing);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"webpagestmp", false), L"");
 }
 
 // A book file that cannot be written is told once, naming the file and the

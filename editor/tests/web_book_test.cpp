@@ -17,6 +17,7 @@
 #include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/storage_env.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/local_http_server.h"
 #include "foundation/testing/test_support.h"
@@ -71,7 +72,9 @@ class WebBookCommand : public ::testing::Test {
     });
     // Small plain pages keep the files small and the writing quick; noise
     // pages make a large file.
-    SetBookPageRenderer([this](CBook&, const _BOOKPROFILE&, int index, std::vector<RenderedMedia>&) {
+    SetBookPageRenderer([this](CBook& rendered, const _BOOKPROFILE&, int index, std::vector<RenderedMedia>&) {
+      const std::wstring record = GetProfileStringEx(L"app", kWebPagesFolderKey, rendered.m_bUseRegIni != 0);
+      if (!record.empty()) pagesRecord = record;
       auto image = std::make_unique<CImg>();
       const int w = noisePages ? 2400 : index >= 0 ? 32 : 16, h = noisePages ? 768 : 24;
       if (!image->Create(w, h, 24) || !FillImage(image.get(), w, h, RGB(30, 90 + index % 100, 160)))
@@ -141,6 +144,7 @@ class WebBookCommand : public ::testing::Test {
   bwtest::LocalHttpServer::Response answer;
   std::vector<std::wstring> opened, messages, tempBefore;
   std::wstring refuse;  // the question answered No
+  std::wstring pagesRecord;  // the settings' record of the page folder while a page was made
   bool noisePages = false;
   DWORD openedAt = 0;
   std::wstring folder;
@@ -170,6 +174,15 @@ TEST_F(WebBookCommand, UploadsTheWebBookWithTheUserAndOpensThePageOfTheReply) {
   EXPECT_GE(openedAt - start, 1000u);
   EXPECT_EQ(messages, UsualQuestions());
   EXPECT_EQ(TempFiles(), tempBefore);
+  // The page folder was named in the settings while it was there, for the
+  // next start should the editor end half-way.
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  std::wstring pagesFolder;
+  GetPathFolder(pagesRecord, pagesFolder);
+  EXPECT_EQ(JoinPath(pagesFolder, L""), JoinPath(temp, L"")) << std::string(pagesRecord.begin(), pagesRecord.end());
+  EXPECT_EQ(PathExists(pagesRecord), kPathMissing);
+  EXPECT_EQ(GetProfileStringEx(L"app", kWebPagesFolderKey, book().m_bUseRegIni != 0), L"");
 }
 
 TEST_F(WebBookCommand, MoreThanAHundredSpreadsAndHighPagesAreAskedAndLimited) {

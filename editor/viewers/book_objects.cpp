@@ -505,7 +505,11 @@ bool CBookWnd::OnObjectCommand(UINT id) {
     case ID_OBJ_COPY: CopyObject(); return true;
     case ID_OBJ_PASTE: PasteObject(); return true;
     case ID_OBJ_DELETE_CLIPART: if (valid(m_arrClipArts)) DeleteSpca(i); break;
-    case ID_OBJ_DELETE_ATTACHMENT: if (valid(m_arrAddFiles)) DeleteSpadd(i); break;
+    case ID_OBJ_DELETE_ATTACHMENT:
+      if (!valid(m_arrAddFiles)) break;
+      DeleteSpadd(i);
+      if (m_filesChanged) m_filesChanged();
+      break;
     case ID_OBJ_DELETE_LINK: if (valid(m_arrLinks)) DeleteSplink(i); break;
     case ID_OBJ_DELETE_SHAPE: if (valid(m_arrShapes)) DeleteSpshape(i); break;
     case ID_OBJ_ALL_SPREADS_CLIPART: if (valid(m_arrClipArts)) ToggleSpcaOnAllSpreads(i); break;

@@ -119,6 +119,9 @@ class CBookWnd : public CWindow, public CBook {
   std::function<bool()> m_isReadOnlyCopy;
   // Handed by the shell: the callbacks that open the window's dialogs.
   BookDialogCallbacks m_dialogs;
+  // Told by the view: the window's menu removed a file of the book (an
+  // attached file), so the book's size is to be measured again.
+  std::function<void()> m_filesChanged;
   UINT m_cfObjects = 0;  // "Q7CBDATA", the objects' clipboard format
   // The object the context menu was opened on, for its commands.
   int m_nMenuKind = 0;

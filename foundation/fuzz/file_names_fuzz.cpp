@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text(size / 2, u'\0');
   if (!text.empty()) memcpy(text.data(), data, text.size() * 2);
   if (IsSafeFileName(text)) CheckSafe(text);
+  for (size_t units : {size_t(0), size_t(8), kMaxFileNameUnits}) {
+    const std::u16string made = FileNameFromText(text, units);
+    if (!made.empty()) CheckSafe(made);
+    if (made.size() > units) __builtin_trap();
+  }
   const std::u16string name = SafeFileNameOf(text);
   if (!name.empty()) {
     CheckSafe(name);

@@ -38,3 +38,16 @@ std::u16string SafeFileNameOf(const std::u16string& path) {
   std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
   return IsSafeFileName(name) ? name : std::u16string();
 }
+
+std::u16string FileNameFromText(const std::u16string& text, size_t maxUnits) {
+  if (maxUnits > kMaxFileNameUnits) maxUnits = kMaxFileNameUnits;
+  if (maxUnits < 2) return std::u16string();
+  std::u16string name = text.substr(0, maxUnits - 1);  // a unit kept for the device name's "_"
+  // A pair of UTF-16 units cut in two would leave half a character.
+  if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+  for (char16_t& c : name)
+    if (IsRefusedCharacter(c)) c = u'_';
+  while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+  if (!name.empty() && IsDeviceName(name)) name.insert(0, 1, u'_');
+  return name;
+}

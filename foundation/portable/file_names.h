@@ -25,3 +25,10 @@ bool IsSafeFileName(const std::u16string& name);
 // The part of a stored path after its last '\' or '/' when that is a safe
 // file name; empty otherwise.
 std::u16string SafeFileNameOf(const std::u16string& path);
+
+// A file name made from free text (a book's title, to propose a name to save
+// under): characters a name cannot hold become "_", the text is cut to
+// `maxUnits` (room left for an extension to come), trailing dots and blanks
+// go and a device name gets a leading "_", so that a non-empty result is a
+// safe file name (IsSafeFileName). Empty when nothing of the text is left.
+std::u16string FileNameFromText(const std::u16string& text, size_t maxUnits = kMaxFileNameUnits);

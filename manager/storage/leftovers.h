@@ -4,8 +4,9 @@
 // in the listing it makes of every shelf and book folder, the files that the
 // atomic write makes beside a shelf's profile and a book's data file. This
 // covers the rest: a bookshelf file's partial copy beside the user's file,
-// and the two sides of a data-folder move, which only the settings can point
-// to.
+// the bookshelf export's work folder when it had to go to the system's
+// temporary folder, and the two sides of a data-folder move, which only the
+// settings can point to.
 #pragma once
 
 #include <string>
@@ -23,3 +24,6 @@ constexpr wchar_t kDataRootMoveKey[] = L"datadirmove";
 // The settings key that names a bookshelf file's partial copy while it is
 // written (RecordedTemporaryFile); the next start removes what it names.
 constexpr wchar_t kPartialShelfFileKey[] = L"tmpfile";
+// The settings key that names the bookshelf export's work folder while it is
+// in the system's temporary folder (RecordedTemporaryFolder).
+constexpr wchar_t kShelfExportFolderKey[] = L"tmpbookdir";

@@ -50,6 +50,7 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearShelves();
   RemoveRecordedTemporaryFile(kPartialShelfFileKey, m_settings.useRegIni);
   if (!m_settings.useRegIni) FinishEndedDataRootMove(m_settings.dataRoot);  // a move runs outside portable mode only
+  RemoveRecordedTemporaryFolder(kShelfExportFolderKey, m_settings.useRegIni);
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);
   NoteStep("shelf folders in order");

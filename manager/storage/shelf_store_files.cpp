@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "bookmodel/portable/book_profile.h"
 #include "foundation/messages.h"
@@ -94,12 +95,14 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   // Each book is written whole into a folder of ours in the data root before
   // it is copied into the file; the next start's compaction deletes the
   // folder should the manager end half-way. A data root that takes no
-  // writing (a bookshelf disc) leaves it to the temporary folder.
+  // writing (a bookshelf disc) leaves it to the temporary folder, where the
+  // settings name it for the next start.
   std::wstring bookFolder = StagingPathFor(JoinPath(m_settings.dataRoot, L"bookshelf"));
   if (PathExists(bookFolder) != kPathMissing) DeleteFolder(bookFolder);  // ours; else the folder cannot be made
+  std::optional<RecordedTemporaryFolder> fallback;
   if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) {
     MakeTempFileName(bookFolder, L".tmp");
-    if (!CreateDirectoryW(bookFolder.c_str(), nullptr)) return ExportFailed({});
+    if (!fallback.emplace(bookFolder, kShelfExportFolderKey, m_settings.useRegIni).Made()) return ExportFailed({});
   }
   struct FolderRemoval {
     const std::wstring& folder;

@@ -3,6 +3,7 @@
 // of what the writer made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -63,12 +64,18 @@ TEST(BookFileWrite, TwoPhotoBookEqualsTheBuilderExceptTheNewId) {
   EXPECT_EQ(bwtest::FilesIn(b.dir.path()), (std::vector<std::wstring>{L"book", L"out.q7folio"}));
 }
 
-TEST(BookFileWrite, MissingPhotoIsEmptyButAnUnreadableOneFailsWithNoFileLeft) {
+// The user is told once which files the written book file holds empty.
+TEST(BookFileWrite, MissingPhotoIsEmptyAndToldButAnUnreadableOneFailsWithNoFileLeft) {
   BookFolder b;
   b.AddPhoto(L"here.jpg", "HERE");
   b.AddPhoto(L"gone.jpg", "");
   const std::wstring target = b.dir / L"out.q7folio";
-  ASSERT_EQ(WriteBookFile(nullptr, target, {&b.book, kBookFileEditable}), 1);
+  {
+    bwtest::MessageRecorder recorder;
+    ASSERT_EQ(WriteBookFile(nullptr, target, {&b.book, kBookFileEditable}), 1);
+    EXPECT_EQ(recorder.texts(), std::vector<std::wstring>{BookFileNotFoundText({b / L"gone.jpg"})});
+    EXPECT_NE(recorder.texts().at(0).find(b / L"gone.jpg"), std::wstring::npos);
+  }
   std::string written = bwtest::ReadBytes(target);
   auto gone = testbuild::EStream::WithBlock(std::string(kProfileSize, '\0')).Image(u"gone.jpg", "").bytes();
   EXPECT_NE(written.find(gone.substr(27 + kProfileSize)), std::string::npos);  // tag, name, 0, 0
@@ -83,6 +90,39 @@ TEST(BookFileWrite, MissingPhotoIsEmptyButAnUnreadableOneFailsWithNoFileLeft) {
   EXPECT_EQ(PathExists(second), kPathMissing);
   EXPECT_EQ(bwtest::ReadBytes(target), written);  // the earlier file stays as it was
   EXPECT_EQ(bwtest::FilesIn(b.dir.path()), (std::vector<std::wstring>{L"book", L"out.q7folio"}));
+}
+
+// The older file is made writable for the rename; when the rename fails all
+// the same, it keeps its attributes as well as its bytes.
+TEST(BookFileWrite, AFailedRenameGivesTheOlderFileItsAttributesBack) {
+  BookFolder b;
+  b.AddPhoto(L"a.jpg", "A");
+  const std::wstring target = b.dir / L"out.q7folio";
+  ASSERT_TRUE(bwtest::WriteBytes(target, "older"));
+  const DWORD attributes = FILE_ATTRIBUTE_READONLY;
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
+  SetFileStepHookForTesting([](FileStep step, bool done) { return done || step != FileStep::kMove; });
+  BookFileFailure failure;
+  const int result = WriteBookFile(nullptr, target, {&b.book, kBookFileEditable}, &failure);
+  SetFileStepHookForTesting(nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(failure.kind, BookFileFailure::kWrite);
+  EXPECT_EQ(failure.error, DWORD(ERROR_WRITE_FAULT));
+  EXPECT_NE(GetFileAttributesW(target.c_str()) & attributes, 0u) << "the older file is read-only again";
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(bwtest::ReadBytes(target), "older");
+  EXPECT_EQ(bwtest::FilesIn(b.dir.path()), (std::vector<std::wstring>{L"book", L"out.q7folio"}));
+}
+
+// However many files are missing, the notice stays within a screen.
+TEST(BookFileWrite, TheNoticeOfMissingFilesNamesAtMostAScreenful) {
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 40; ++i) paths.push_back(L"C:\\book\\photo" + std::to_wstring(i) + L".jpg");
+  const std::wstring text = BookFileNotFoundText(paths);
+  EXPECT_NE(text.find(L"photo14.jpg"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"photo15.jpg"), std::wstring::npos);
+  EXPECT_NE(text.find(L"25"), std::wstring::npos);  // how many more
+  EXPECT_LE(std::count(text.begin(), text.end(), L'\n'), 20);
 }
 
 TEST(BookFileWrite, PhotoOfFourGibibytesFailsTheWrite) {

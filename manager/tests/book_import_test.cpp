@@ -473,3 +473,50 @@ TEST_F(BookImport, AnUnreadableBookStopsTheExportAndDoesNotOpen) {
   EXPECT_NE(messages.messages()[2].text.find(Numbered(Shelf(0), 2)), std::wstring::npos);
   EXPECT_EQ(PathExists(dir.path() + L"\\editor.log"), kPathMissing);  // no editor ran
 }
+
+namespace {
+
+// A data root that takes no folder of the export's sends its books through a
+// folder in the system's temporary folder: named in the settings while it is
+// there, gone after, and removed at the next start should the manager end
+// half-way.
+TEST_F(BookImport, TheExportsFolderInTheTemporaryFolderIsRecordedAndGoesAtTheNextStart) {
+  MakeBook(Numbered(Shelf(0), 0), "one", 1);
+  auto store = Open();
+  // Held open, the data root's own work folder cannot be made.
+  const std::wstring staging = Root() + L"\\bookshelf.partial";
+  mtest::Put(staging, "in the way");
+  HANDLE held = CreateFileW(staging.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::wstring usedFolder, recorded;
+  store->SetBookFileWriter([&](const std::wstring& path, CBook& book) {
+    GetPathFolder(path, usedFolder);
+    recorded = GetProfileStringEx(L"app", L"tmpbookdir", false);
+    return WriteBookFile(nullptr, path, {&book, kBookFileEditable}) == 1;
+  });
+  bwtest::MessageRecorder messages;
+  EXPECT_EQ(store->ExportShelfFile(dir.path() + L"\\trip.q7bks"), 1);
+  CloseHandle(held);
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  EXPECT_EQ(_wcsnicmp(usedFolder.c_str(), temp, wcslen(temp)), 0) << std::string(usedFolder.begin(), usedFolder.end());
+  EXPECT_EQ(recorded, usedFolder);
+  EXPECT_EQ(PathExists(usedFolder), kPathMissing);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"tmpbookdir", false), L"");
+
+  // As a manager ended half-way left it; a record naming a folder anywhere
+  // else removes nothing.
+  std::wstring left;
+  MakeTempFileName(left, L".tmp");
+  mtest::Put(left + L"\\book.tmp", "half a book");
+  const std::wstring elsewhere = dir.path() + L"\\mine.tmp";
+  mtest::Put(elsewhere + L"\\photo.jpg", "the user's");
+  for (const std::wstring& named : {left, elsewhere}) {
+    WriteProfileStringEx(L"app", L"tmpbookdir", named.c_str(), false);
+    Open();
+    EXPECT_EQ(PathExists(named), named == left ? kPathMissing : kPathFolder) << std::string(named.begin(), named.end());
+    EXPECT_EQ(GetProfileStringEx(L"app", L"tmpbookdir", false), L"");
+  }
+}
+
+}  // namespace

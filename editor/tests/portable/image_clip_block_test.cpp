@@ -154,7 +154,7 @@ TEST(ImageClipBlock, HostileBlocksGiveOnlyBoundedRecordsWithPlainNames) {
 
 }  // namespace
 
-#include "editor/shell/portable/blank_names.h"
+#include "bookmodel/portable/blank_names.h"
 
 namespace {
 

@@ -66,4 +66,31 @@ TEST(FileNames, AStoredPathGivesItsLastPartWhenThatIsSafe) {
   for (const auto& c : nametest::StoredNameCases()) EXPECT_EQ(SafeFileNameOf(c.stored), c.name) << Printable(c.stored);
 }
 
+// A title gives a name the system takes: devices, refused characters and
+// trailing dots or blanks never reach the file system.
+TEST(FileNames, TextBecomesANameThatCanBeSaved) {
+  struct Case {
+    std::u16string text;
+    size_t maxUnits;
+    std::u16string name;
+  } cases[] = {
+      {u"Summer 2026", kMaxFileNameUnits, u"Summer 2026"},
+      {u"CON", kMaxFileNameUnits, u"_CON"},
+      {u"lpt1.book", kMaxFileNameUnits, u"_lpt1.book"},
+      {u"a\u007Fb", kMaxFileNameUnits, u"a_b"},
+      {u"a/b:c*?\"<>|\td", kMaxFileNameUnits, u"a_b_c_______d"},
+      {u"trip... ", kMaxFileNameUnits, u"trip"},
+      {u" . ", kMaxFileNameUnits, u""},
+      {u"", kMaxFileNameUnits, u""},
+      {u"abcdef", 4, u"abc"},
+      {u"ab\U0001F600", 4, u"ab"},  // half a character is not kept
+      {std::u16string(300, u'x'), 1000, std::u16string(kMaxFileNameUnits - 1, u'x')},
+  };
+  for (const Case& c : cases) {
+    const std::u16string name = FileNameFromText(c.text, c.maxUnits);
+    EXPECT_EQ(name, c.name) << Printable(c.text);
+    if (!name.empty()) EXPECT_TRUE(IsSafeFileName(name)) << Printable(c.text);
+  }
+}
+
 }  // namespace

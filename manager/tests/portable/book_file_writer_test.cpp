@@ -64,7 +64,8 @@ struct Fixture {
   std::string Write(bool expectOk = true) {
     StringSink sink;
     StreamFailure failure;
-    EXPECT_EQ(WriteEditableStream(book, files, sink, nullptr, failure), expectOk);
+    notFound.clear();
+    EXPECT_EQ(WriteEditableStream(book, files, sink, nullptr, failure, &notFound), expectOk);
     lastFailure = failure;
     return sink.bytes;
   }
@@ -72,6 +73,7 @@ struct Fixture {
   EditableBookContent book;
   MemoryFiles files;
   StreamFailure lastFailure;
+  std::vector<std::u16string> notFound;
 };
 
 std::string Repeat(const std::string& piece, size_t times) {
@@ -138,15 +140,26 @@ TEST(EditableStreamWriter, EveryTagInTableOrder) {
   EXPECT_TRUE(written == expected.bytes());
 }
 
+// A missing photo or attached file keeps its place, empty, and is named; a
+// blank entry, an information file and the optional entries are not.
 TEST(EditableStreamWriter, MissingFilesAndMissingOptionalEntries) {
   Fixture f;
-  f.book.photos = {{u"gone.jpg", u"gone.jpg", u"gone.rtf"}};
+  f.files.files = {{u"here.jpg", "HERE"}};
+  f.book.photos = {{u"gone.jpg", u"gone.jpg", u"gone.rtf"}, {u"null3", u"C:\\b\\null3", u""},
+                   {u"here.jpg", u"here.jpg", u"here.rtf"}};
   f.book.music = u"bgm";
   f.book.frontCover = u"frontcover.jpg";
+  _SPADD add;
+  add.rect = {100, 100, 2000, 2000};
+  add.path = u"C:\\b\\add\\gone.wmv";
+  add.showControls = 1;
+  f.book.addFiles = {{add, u"C:\\b\\add\\gone.wmv"}};
   std::string written = f.Write();
   testbuild::EStream expected("2.0", kNewId, u"Title");
-  expected.Image(u"gone.jpg", "").Records(6, {}).Records(9, {}).Records(8, {}).AddFiles({});
+  expected.Image(u"gone.jpg", "").Image(u"null3", "").Image(u"here.jpg", "HERE");
+  expected.Records(6, {}).Records(9, {}).Records(8, {}).AddFiles({{testbuild::AddRecord(0, add.path), ""}});
   EXPECT_TRUE(written == expected.bytes());
+  EXPECT_EQ(f.notFound, (std::vector<std::u16string>{u"gone.jpg", u"C:\\b\\add\\gone.wmv"}));
 }
 
 TEST(EditableStreamWriter, FilesThatExistButCannotBeCarriedFailTheWrite) {

@@ -1,4 +1,4 @@
-#include "editor/shell/portable/blank_names.h"
+#include "bookmodel/portable/blank_names.h"
 
 bool IsBlankEntryName(const std::u16string& name) {
   if (name.size() < 5 || name.compare(0, 4, u"null") != 0) return false;
