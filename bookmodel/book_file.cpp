@@ -229,11 +229,12 @@ int WriteEditableBookFile(std::wstring* outBookId, const std::wstring& path, con
     if (!out.Commit()) return CommitFailed(out, failed);
   }
   if (outBookId) *outBookId = ToWide(content.newId);
-  if (!notFound.empty()) {
-    std::vector<std::wstring> paths;
-    for (const std::u16string& path : notFound) paths.push_back(ToWide(path));
+  std::vector<std::wstring> paths;
+  for (const std::u16string& missing : notFound) paths.push_back(ToWide(missing));
+  if (request.notFound)
+    request.notFound->insert(request.notFound->end(), paths.begin(), paths.end());
+  else if (!paths.empty())
     TellUser(nullptr, BookFileNotFoundText(paths), MB_OK | MB_ICONEXCLAMATION);
-  }
   return 1;
 }
 

@@ -28,6 +28,10 @@ struct BookFileRequest {
   // The same for the web book's folder of page images in the system's
   // temporary folder.
   const wchar_t* pagesFolderKey = nullptr;
+  // Given: the files an editable book file holds empty because they were not
+  // found are added here, not told, so that a caller writing several books
+  // tells them once.
+  std::vector<std::wstring>* notFound = nullptr;
 };
 
 // A media file drawn on a rendered page: its area in the page's pixels.
@@ -63,7 +67,8 @@ struct BookFileFailure {
 // the reason in `failure`; a failure is not shown: callers tell the user.
 // An editable file whose book names photos or attached files that are not
 // there holds them empty; once it is written the user is told which
-// (BookFileNotFoundText, through the book prompts).
+// (BookFileNotFoundText, through the book prompts), or the request's
+// `notFound` gets them.
 int WriteBookFile(std::wstring* outBookId, const std::wstring& path, const BookFileRequest& request,
                   BookFileFailure* failure = nullptr);
 

@@ -17,8 +17,10 @@
 #include "manager/storage/recycle_ops.h"
 
 CShelfStore::CShelfStore(const ShelfStoreSettings& settings)
-    : m_settings(settings), m_writer([](const std::wstring& path, CBook& book) {
-        return WriteBookFile(nullptr, path, {&book, kBookFileEditable}) == 1;
+    : m_settings(settings), m_writer([this](const std::wstring& path, CBook& book) {
+        BookFileRequest request{&book, kBookFileEditable};
+        request.notFound = &m_exportNotFound;
+        return WriteBookFile(nullptr, path, request) == 1;
       }) {}
 
 CShelfStore::~CShelfStore() {

@@ -123,4 +123,6 @@ class CShelfStore {
   bool m_bUpdateFlag = false;
   std::function<void()> m_suspend, m_resume;
   BookFileWriter m_writer;
+  // The files the books of a bookshelf export hold empty, told once at its end.
+  std::vector<std::wstring> m_exportNotFound;
 };

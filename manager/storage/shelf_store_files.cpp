@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "bookmodel/book_file.h"
 #include "bookmodel/portable/book_profile.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -110,6 +111,7 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
   } removal{bookFolder};
   bool ok;
   std::wstring failedBook;
+  m_exportNotFound.clear();
   {
     OutputFile out(partial);
     ok = out.IsOpen();
@@ -145,6 +147,8 @@ int CShelfStore::ExportShelfFile(const std::wstring& path) {
     ok = MoveUserFile(partial, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
   if (!ok) return ExportFailed(failedBook);  // the partial file goes with its record
+  if (!m_exportNotFound.empty())
+    ShowMessageBox(nullptr, BookFileNotFoundText(m_exportNotFound), MB_ICONEXCLAMATION);
   ShowMessageBox(nullptr, LoadStringPair(IDS_DONE_JA, IDS_DONE_EN), MB_ICONINFORMATION);
   return 1;
 }

@@ -285,6 +285,24 @@ TEST_F(BookImport, AClientOfTheLinkLeavesBookAndShelfFilesAlone) {
   EXPECT_EQ(store->ExportShelfFile(otherFile), 1);
 }
 
+// A photo gone from a book still leaves the export whole (the photo empty),
+// and the export names every such file once, after all its books.
+TEST_F(BookImport, AShelfExportNamesTheMissingPhotosOfAllItsBooksOnce) {
+  MakeBook(Numbered(Shelf(0), 0), "one", 2);
+  MakeBook(Numbered(Shelf(0), 1), "two", 1);
+  const std::wstring gone[] = {Numbered(Shelf(0), 0) + L"\\one_1.jpg", Numbered(Shelf(0), 1) + L"\\two_0.jpg"};
+  for (const std::wstring& photo : gone) ASSERT_TRUE(DeleteFileW(photo.c_str()));
+  auto store = Open();
+  bwtest::MessageRecorder messages;
+  const std::wstring file = dir.path() + L"\\gone.q7bks";
+  ASSERT_EQ(store->ExportShelfFile(file), 1);
+  ASSERT_EQ(messages.messages().size(), 2u);
+  for (const std::wstring& photo : gone) EXPECT_NE(messages.messages()[0].text.find(photo), std::wstring::npos);
+  EXPECT_EQ(messages.messages()[1].text, L"The process has been completed.");
+  EXPECT_EQ(store->ImportShelfFile(file), 1);
+  EXPECT_EQ(store->books().size(), 2u);
+}
+
 TEST_F(BookImport, AThreeBookShelfSurvivesExportAndImport) {
   CreateFolderPath(Shelf(0));
   mtest::Put(Shelf(0) + L"\\tomepile", testbuild::ShelfProfileFile(u"Trip", u"ShelfId"));

@@ -89,7 +89,9 @@ TEST(FileNames, TextBecomesANameThatCanBeSaved) {
   for (const Case& c : cases) {
     const std::u16string name = FileNameFromText(c.text, c.maxUnits);
     EXPECT_EQ(name, c.name) << Printable(c.text);
-    if (!name.empty()) EXPECT_TRUE(IsSafeFileName(name)) << Printable(c.text);
+    if (!name.empty()) {
+      EXPECT_TRUE(IsSafeFileName(name)) << Printable(c.text);
+    }
   }
 }
 
