@@ -115,7 +115,11 @@ bool CBook::AddSpadd(int spread, const std::wstring& path, const RECT* rect, con
   MakeUniquePath(copy);
   // A path the record cannot hold whole would point nowhere when read back.
   if (copy.size() >= kSpaddPathUnits) return false;
-  if (!CopyFileW(path.c_str(), copy.c_str(), TRUE)) return false;
+  if (!CopyUserFile(path, copy, true)) {
+    // A copy that failed half-way leaves a part under the new name.
+    if (GetLastError() != ERROR_FILE_EXISTS) DeleteFileForce(copy);
+    return false;
+  }
 
   auto add = std::make_unique<_SPADD>();
   add->spread = spread;
