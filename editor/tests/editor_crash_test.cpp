@@ -469,7 +469,7 @@ TEST_P(EditorCrash, NothingIsLostWhereverTheOperationEnds) {
   Parts before, after;
   std::string oldData;
   bwtest::CrashTableRow row{op.name, kChildFilter, op.kills, op.deaths, op.failures, op.steps, op.setUp};
-  row.run = [&op](const std::wstring& dir) { return op.run(dir, [] {}); };
+  row.run = [&op](const std::wstring& dir) { return op.run(dir, [] { bwtest::FailingStep::CountFromHere(); }); };
   row.before = [&](const std::wstring& dir) {
     before = ReadParts(dir);
     oldData = bwtest::ReadBytes(Folder(dir) + L"\\data");

@@ -221,6 +221,8 @@ FailingStep::~FailingStep() {
 
 int FailingStep::Passed() const { return g_failPassed.load(); }
 
+void FailingStep::CountFromHere() { g_failPassed = 0; }
+
 namespace {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }

@@ -79,6 +79,9 @@ class FailingStep {
   FailingStep& operator=(const FailingStep&) = delete;
   int Passed() const;          // steps seen so far
   bool Failed() const { return point_ > 0 && Passed() >= point_; }
+  // The operation starts now: steps are counted from here, as in a child
+  // (those before, such as a program's start, are not the operation's).
+  static void CountFromHere();
 
  private:
   int point_;
