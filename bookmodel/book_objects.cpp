@@ -6,6 +6,7 @@
 #include "bookmodel/book_data.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 
 namespace {

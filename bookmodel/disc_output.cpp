@@ -11,6 +11,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/user_files.h"
 #include "resources/disc_output_ids.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/testing/fake_program.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 
 namespace bwtest {
 

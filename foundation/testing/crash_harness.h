@@ -6,7 +6,7 @@
 // either after a delay counted from the moment the operation starts, or at a
 // chosen point: the child counts every write, copy, rename and delete that
 // passes the foundation's seams (the write call and the user-file steps of
-// foundation/paths.h), before and after each, and dies at the point the
+// foundation/user_files.h), before and after each, and dies at the point the
 // parent names. A first run to completion measures the operation's length
 // and counts its points, so that the moments can be spread over it.
 #pragma once

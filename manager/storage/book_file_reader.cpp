@@ -10,6 +10,7 @@
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "manager/storage/app_link.h"
 #include "manager/storage/book_entry.h"
 #include "manager/storage/file_streams.h"

@@ -10,6 +10,7 @@
 #include "bookmodel/portable/book_data_file.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 #include "manager/storage/storage_env.h"
 

@@ -8,6 +8,7 @@
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "manager/storage/leftovers.h"
 #include "manager/storage/storage_env.h"
 

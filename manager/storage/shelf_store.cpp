@@ -10,6 +10,7 @@
 #include "bookmodel/recycle_folder.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "foundation/whole_file.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"

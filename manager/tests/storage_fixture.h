@@ -17,6 +17,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 #include "manager/storage/app_link.h"
 #include "manager/storage/storage_env.h"
 
