@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/user_files.h"
 
 const wchar_t kBookDataFileName[] = L"data";
 const wchar_t kFrontCoverFileName[] = L"frontcover.jpg";

@@ -5,6 +5,7 @@
 #include "bookmodel/book_prompts.h"
 #include "foundation/img.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 
 namespace {
 

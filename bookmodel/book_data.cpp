@@ -15,6 +15,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/settings.h"
+#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 #include "resources/bookmodel_ids.h"
 

@@ -14,6 +14,7 @@
 #include "foundation/processes.h"
 #include "foundation/random_id.h"
 #include "foundation/recorded_temporary_file.h"
+#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 #include "resources/bookmodel_ids.h"
 

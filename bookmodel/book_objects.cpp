@@ -6,6 +6,7 @@
 #include "bookmodel/book_data.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 
 namespace {
@@ -115,7 +116,11 @@ bool CBook::AddSpadd(int spread, const std::wstring& path, const RECT* rect, con
   MakeUniquePath(copy);
   // A path the record cannot hold whole would point nowhere when read back.
   if (copy.size() >= kSpaddPathUnits) return false;
-  if (!CopyFileW(path.c_str(), copy.c_str(), TRUE)) return false;
+  if (!CopyUserFile(path, copy, true)) {
+    // A copy that failed half-way leaves a part under the new name.
+    if (GetLastError() != ERROR_FILE_EXISTS) DeleteFileForce(copy);
+    return false;
+  }
 
   auto add = std::make_unique<_SPADD>();
   add->spread = spread;

@@ -11,6 +11,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/user_files.h"
 #include "resources/disc_output_ids.h"
 
 namespace {
@@ -265,7 +266,7 @@ bool CCopyTarget::MakeFolder(const std::wstring& relative) {
 
 bool CCopyTarget::CopyIn(const std::wstring& source, const std::wstring& name, bool optional) {
   if (optional && PathExists(source) != kPathFile) return true;
-  if (!CopyFileW(source.c_str(), Path(name).c_str(), FALSE)) return false;
+  if (!CopyUserFile(source, Path(name), false)) return false;
   Made(name);
   return true;
 }
@@ -283,7 +284,7 @@ void CCopyTarget::Discard() {
     DeleteFolder(m_strFolder);
   } else {
     for (const std::wstring& entry : m_made) DeleteFolder(Path(entry));
-    RemoveDirectoryW(m_strFolder.c_str());  // only when nothing else is in it
+    RemoveUserFolder(m_strFolder);  // only when nothing else is in it
   }
   m_made.clear();
 }

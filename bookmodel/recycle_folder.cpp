@@ -5,6 +5,7 @@
 #include "bookmodel/book_prompts.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "resources/book_delete_ids.h"
 
 CRecycleFolder::CRecycleFolder(const std::wstring& dataRoot) { SetRoot(dataRoot); }

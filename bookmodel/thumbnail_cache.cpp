@@ -16,6 +16,7 @@
 #include "foundation/img.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/user_files.h"
 #include "framework/trace.h"
 
 namespace {

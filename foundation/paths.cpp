@@ -9,27 +9,10 @@
 #include <cwctype>
 
 #include "foundation/messages.h"
+#include "foundation/user_files.h"
 #include "resources/foundation_ids.h"
 
 namespace {
-
-WriteFileFunction g_writeFile = nullptr;
-FileStepHook g_fileStep = nullptr;
-
-// One step of the user-file calls: the hook sees it before and after.
-template <typename Call>
-bool Step(FileStep step, Call call) {
-  if (!g_fileStep) return call();
-  if (!g_fileStep(step, false)) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
-  const bool ok = call();
-  const DWORD error = GetLastError();
-  g_fileStep(step, true);
-  SetLastError(error);
-  return ok;
-}
 
 bool EndsWithBackslash(const std::wstring& s) { return !s.empty() && s.back() == L'\\'; }
 
@@ -62,14 +45,6 @@ bool ForEachEntry(const std::wstring& folder, Fn fn) {
   } while (go && FindNextFileW(find, &fd));
   FindClose(find);
   return true;
-}
-
-bool DeleteOneFile(const std::wstring& path) {
-  return Step(FileStep::kDelete, [&] {
-    if (DeleteFileW(path.c_str())) return true;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(path.c_str()) != 0;
-  });
 }
 
 // Removes a junction or symbolic link itself, never what it points to.
@@ -160,37 +135,6 @@ int PathExists(const std::wstring& path) {
   return IsFolderEntry(fd) ? kPathFolder : kPathFile;
 }
 
-void SetWriteFileFunctionForTesting(WriteFileFunction fn) { g_writeFile = fn; }
-
-void SetFileStepHookForTesting(FileStepHook hook) { g_fileStep = hook; }
-
-bool RunSeamStep(FileStep step, const std::function<bool()>& call) { return Step(step, call); }
-
-bool CopyUserFile(const std::wstring& from, const std::wstring& to, bool failIfExists) {
-  return Step(FileStep::kCopy, [&] { return CopyFileW(from.c_str(), to.c_str(), failIfExists) != 0; });
-}
-
-bool MoveUserFile(const std::wstring& from, const std::wstring& to, DWORD flags) {
-  return Step(FileStep::kMove, [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
-}
-
-bool ReplaceUserFile(const std::wstring& target, const std::wstring& replacement) {
-  return Step(FileStep::kReplace, [&] {
-    return ReplaceFileW(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr) != 0;
-  });
-}
-
-bool DeleteUserFile(const std::wstring& path) {
-  return Step(FileStep::kDelete, [&] { return DeleteFileW(path.c_str()) != 0; });
-}
-
-bool RemoveUserFolder(const std::wstring& path) {
-  return Step(FileStep::kRemoveFolder, [&] { return RemoveDirectoryW(path.c_str()) != 0; });
-}
-
-WriteFileFunction FileWriteFunction() { return g_writeFile ? g_writeFile : WriteFile; }
-
 bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush) {
   if (path.empty() || (size && !data)) return false;
   std::wstring target = FullPathWithBackslash(path);
@@ -275,8 +219,6 @@ bool LoadFileData(const std::wstring& path, unsigned char*& data, size_t& size) 
   size = size_t(length);
   return true;
 }
-
-bool DeleteFileForce(const std::wstring& path) { return DeleteOneFile(path); }
 
 bool SetFileTimes(const std::wstring& path, const FILETIME* created, const FILETIME* accessed,
                   const FILETIME* written) {
@@ -398,7 +340,7 @@ bool CopyFolder(const std::wstring& src, const std::wstring& dst, bool keepAttri
 bool DeleteFolder(const std::wstring& path) {
   int kind = PathExists(path);
   if (kind == kPathFile) {
-    DeleteOneFile(path);
+    DeleteFileForce(path);
     return PathExists(path) == kPathMissing;
   }
   if (kind == kPathMissing) return true;
@@ -411,7 +353,7 @@ bool DeleteFolder(const std::wstring& path) {
   ForEachEntry(root, [&](const WIN32_FIND_DATAW& fd) {
     std::wstring item = JoinPath(root, fd.cFileName);
     if (!IsFolderEntry(fd))
-      DeleteOneFile(item);
+      DeleteFileForce(item);
     else if (IsLinkEntry(fd))
       RemoveLink(item);
     else

@@ -45,18 +45,7 @@ bool ReadFileData(const std::wstring& path, void* buffer, size_t bufferSize);
 // more are refused. On failure the outputs are left untouched.
 bool LoadFileData(const std::wstring& path, unsigned char*& data, size_t& size);
 
-// Single files.
-// Copies, renames and deletes of the user's files pass these, so that a test
-// can end the program at any one of them or make it fail; without a hook each
-// is the system's call.
-bool CopyUserFile(const std::wstring& from, const std::wstring& to, bool failIfExists);  // CopyFileW
-bool MoveUserFile(const std::wstring& from, const std::wstring& to, DWORD flags);        // MoveFileExW
-// ReplaceFileW (merge errors ignored): `replacement` takes `target`'s place.
-bool ReplaceUserFile(const std::wstring& target, const std::wstring& replacement);
-bool DeleteUserFile(const std::wstring& path);    // DeleteFileW
-bool RemoveUserFolder(const std::wstring& path);  // RemoveDirectoryW
-// Clears a read-only attribute when the first try fails.
-bool DeleteFileForce(const std::wstring& path);
+// Single files (their copies, renames and deletes: foundation/user_files.h).
 bool SetFileTimes(const std::wstring& path, const FILETIME* created, const FILETIME* accessed,
                   const FILETIME* written);
 bool GetFileTimes(const std::wstring& path, FILETIME* created, FILETIME* accessed, FILETIME* written);
@@ -94,22 +83,6 @@ void* MallocZero(size_t size);
 void* GrowBuffer(void* buf, size_t size);
 void* ResizeBuffer(size_t size, size_t blockSize, void* buf);
 
-// Test seam: the write call used by WriteFileData.
-using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
-void SetWriteFileFunctionForTesting(WriteFileFunction fn);  // nullptr restores WriteFile
-// The write call for every file the programs write forward (book files,
-// extracted books), so that a test reaches each write through the one seam.
-WriteFileFunction FileWriteFunction();
-// Test seam: called before each copy, rename or delete of the user-file calls
-// above (`done` false; returning false fails the call with ERROR_WRITE_FAULT)
-// and after it (`done` true). Null removes it.
-enum class FileStep { kCopy, kMove, kReplace, kDelete, kRemoveFolder, kSetting };
-using FileStepHook = bool (*)(FileStep step, bool done);
-void SetFileStepHookForTesting(FileStepHook hook);
-// A step of the caller's own that the user's files depend on (the settings
-// write that names where the library is) passes the same hook: true when
-// `call` ran and succeeded.
-bool RunSeamStep(FileStep step, const std::function<bool()>& call);
 // Test seam: answers BrowseForFolder in place of the folder dialog (an empty
 // hook restores the dialog).
 using BrowseForFolderHook = std::function<bool(std::wstring& out, const std::wstring& title)>;

@@ -8,6 +8,7 @@
 #include "foundation/http.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "foundation/paths.h"
 #include "foundation/storage_env.h"
+#include "foundation/user_files.h"
 
 namespace {
 

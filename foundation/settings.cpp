@@ -5,6 +5,7 @@
 
 #include "foundation/paths.h"
 #include "foundation/portable/reg_ini_hex.h"
+#include "foundation/user_files.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/user_files.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "foundation/settings.h"
 #include "foundation/storage_env.h"
 #include "foundation/ui/progress_window.h"
+#include "foundation/user_files.h"
 #include "rozizu/cabinet.h"
 
 const wchar_t kProductCodeJapanese[] = L"{5B0E6C1A-3F7D-4E28-9A41-7C2D8E9F0A31}";

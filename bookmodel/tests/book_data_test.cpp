@@ -16,6 +16,7 @@
 #include "foundation/img.h"
 #include "foundation/settings.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 #include "framework/system.h"
 
 namespace {

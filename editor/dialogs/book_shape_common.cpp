@@ -13,6 +13,7 @@
 #include "foundation/drawing.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "resources/book_shape_ids.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/user_files.h"
 #include "framework/callback_guard.h"
 #include "framework/controls.h"
 #include "resources/rich_text_editor_ids.h"

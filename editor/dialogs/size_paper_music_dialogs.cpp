@@ -21,6 +21,7 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "framework/dialog.h"
 #include "resources/book_shape_ids.h"
 

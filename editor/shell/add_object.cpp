@@ -18,6 +18,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/user_files.h"
 #include "framework/mouse_loop.h"
 
 namespace {

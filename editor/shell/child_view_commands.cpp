@@ -24,6 +24,7 @@
 #include "foundation/processes.h"
 #include "foundation/recorded_temporary_file.h"
 #include "foundation/settings.h"
+#include "foundation/user_files.h"
 #include "resources/editor_ids.h"
 
 namespace {

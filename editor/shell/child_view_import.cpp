@@ -21,6 +21,7 @@
 #include "foundation/processes.h"
 #include "foundation/settings.h"
 #include "foundation/ui/progress_dlg.h"
+#include "foundation/user_files.h"
 #include "resources/editor_ids.h"
 
 namespace {

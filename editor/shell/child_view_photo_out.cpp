@@ -20,6 +20,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
+#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 #include "framework/clipboard.h"
 #include "resources/disc_output_ids.h"

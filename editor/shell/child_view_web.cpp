@@ -16,6 +16,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/ui/progress_dlg.h"
+#include "foundation/user_files.h"
 #include "resources/editor_ids.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,20 @@ std::wstring EditorTitleHere() {
   GetModuleFolder(folder);
   std::u16string title = DecideEdition(GatherEditionFacts(folder, folder + L"Pagewright.bin")).title;
   return std::wstring(title.begin(), title.end());
+}
+
+std::string SilentWav(double seconds) {
+  const uint32_t rate = 22050, dataBytes = uint32_t(rate * seconds) * 2;
+  std::string wav = "RIFF";
+  auto u32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+  u32(36 + dataBytes);
+  wav += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  wav += "data";
+  u32(dataBytes);
+  wav.append(dataBytes, '\0');
+  return wav;
 }
 
 bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour) {

@@ -39,6 +39,9 @@ std::wstring EditorTitleHere();
 // A JPEG photo of w x h in one colour.
 bool SaveJpeg(const std::wstring& path, int w, int h, COLORREF colour);
 
+// A mono 16-bit PCM WAV of silence.
+std::string SilentWav(double seconds = 0.5);
+
 // A file dropped from the shell onto the cover dialog's well made on the
 // place of its static `place` (posted: callable from an input thread).
 void DropOnWell(HWND dialog, int place, const std::wstring& path);

@@ -23,6 +23,7 @@
 #include "editor/viewers/page_wnd.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/testing/crash_harness.h"
 #include "foundation/wide_text.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/test_support.h"
@@ -727,6 +728,42 @@ TEST(BookFrameText, TheSavedTextShowsOnTheSpread) {
   bwtest::PumpMessagesFor(200);
   EXPECT_GT(inkInText(), before + 40);
   bwtest::SaveWindowScreenshot(b.host.hwnd(), L"book_frame_text" + Lang());
+  booktest::UseTestRenderer();
+}
+
+// Cancel puts the frame's text back as it was; when it cannot be written
+// back, the edited text stays whole, the old one is kept in a copy and the
+// user is told where.
+TEST(BookFrameText, ACancelThatCannotPutTheTextBackKeepsItAndSaysWhere) {
+  bwtest::TempDir dir;
+  const std::wstring folder = WriteTextAreaBook(dir / L"book");
+  ASSERT_FALSE(folder.empty());
+  OpenBook b;
+  ASSERT_TRUE(b.Open(folder));
+  const auto& frames = b.book->m_arrSpreadPages[size_t(b.book->m_nCurSpread)]->m_arrFrames;
+  ASSERT_FALSE(frames.empty());
+  const std::wstring text = frames[0]->m_strInfoPath;
+  const std::string old = "{\\rtf1 as it was}", typed = "{\\rtf1 typed, then cancelled}";
+  ASSERT_TRUE(bwtest::WriteBytes(text, old));
+  b.book->m_dialogs.editRichText = [&](HWND, const std::wstring& path, bool) -> INT_PTR {
+    bwtest::WriteBytes(path, typed);
+    return IDCANCEL;
+  };
+  b.book->EditFrameText(0);
+  EXPECT_EQ(bwtest::ReadBytes(text), old);
+
+  bwtest::MessageRecorder messages;
+  {
+    bwtest::FailingStep failing(1);  // the write of the text put back
+    b.book->EditFrameText(0);
+  }
+  EXPECT_EQ(bwtest::ReadBytes(text), typed);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  const std::wstring told = messages.messages()[0].text;
+  EXPECT_NE(told.find(text), std::wstring::npos);
+  const std::wstring kept = told.substr(told.find_last_of(L'\n') + 1);
+  EXPECT_EQ(bwtest::ReadBytes(kept), old) << std::string(kept.begin(), kept.end());
+  DeleteFileW(kept.c_str());
   booktest::UseTestRenderer();
 }
 

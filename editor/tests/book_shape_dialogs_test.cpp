@@ -139,20 +139,7 @@ std::string Jpeg(COLORREF colour) {
   return bwtest::ReadBytes(path);
 }
 
-// A mono 16-bit PCM WAV of silence.
-std::string SilentWav() {
-  const uint32_t rate = 22050, dataBytes = rate;
-  std::string wav = "RIFF";
-  auto u32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-  u32(36 + dataBytes);
-  wav += "WAVEfmt ";
-  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
-  wav += "data";
-  u32(dataBytes);
-  wav.append(dataBytes, '\0');
-  return wav;
-}
+using booktest::SilentWav;
 
 // The layout command's first two dialogs: the custom layout, then `kind`
 // of it (half page, spread, from a file; 0 takes the dialog's own choice),

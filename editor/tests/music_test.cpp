@@ -12,28 +12,7 @@
 
 namespace {
 
-// A mono 16-bit PCM WAV of silence.
-std::string SilentWav(double seconds) {
-  const uint32_t rate = 22050;
-  uint32_t samples = uint32_t(rate * seconds);
-  uint32_t dataBytes = samples * 2;
-  std::string wav = "RIFF";
-  auto u32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-  u32(36 + dataBytes);
-  wav += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  wav += "data";
-  u32(dataBytes);
-  wav.append(dataBytes, '\0');
-  return wav;
-}
+using booktest::SilentWav;
 
 struct MusicBook {
   bwtest::TempDir dir;

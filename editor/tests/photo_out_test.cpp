@@ -948,14 +948,15 @@ TEST_F(PhotoOutTest, AtASwitchTheFollowingPhotoIsAlreadyDecoded) {
 }
 
 // Escape, Close and Alt+F4 from full screen: the device is back in windowed
-// mode before it goes, as the device, the display and the window tell it
-// after the way back.
+// mode before it goes, as the device (reset again, presenting windowed) and
+// the window tell it after the way back.
 TEST_F(PhotoOutTest, EveryWayOutOfTheFullScreenSlideshowReturnsToWindowedModeFirst) {
   Open({L"a.jpg"});
   enum Way { kEscape, kCloseButton, kAltF4 };
   for (Way way : {kEscape, kCloseButton, kAltF4}) {
     int ends = 0;
     bool sent = false;
+    int resetsInFullScreen = 0;
     SlideshowEndInfo atEnd;
     SetSlideshowEndHookForTesting([&](const SlideshowEndInfo& end) {
       ++ends;
@@ -964,6 +965,7 @@ TEST_F(PhotoOutTest, EveryWayOutOfTheFullScreenSlideshowReturnsToWindowedModeFir
     EXPECT_TRUE(RunSlideshow(view(), [&](const SlideshowFrameInfo& info) {
       if (sent || info.windowed || !info.hasPhoto) return;
       sent = true;
+      resetsInFullScreen = info.resets;
       if (way == kEscape) PostMessageW(info.window, WM_KEYDOWN, VK_ESCAPE, 0);
       else if (way == kCloseButton) PostClick(info.window, info.closeButton);
       else PostMessageW(info.window, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -972,7 +974,7 @@ TEST_F(PhotoOutTest, EveryWayOutOfTheFullScreenSlideshowReturnsToWindowedModeFir
     EXPECT_TRUE(sent) << way;
     EXPECT_EQ(ends, 1) << way;
     EXPECT_TRUE(atEnd.deviceWindowed) << way;
-    EXPECT_TRUE(atEnd.desktopMode) << way;
+    EXPECT_GT(atEnd.resets, resetsInFullScreen) << way << ": no reset on the way back";
     EXPECT_TRUE(atEnd.framed) << way;
     EXPECT_EQ(FindWindowW(L"BrambleworxSlideShow", nullptr), nullptr) << way;
     EXPECT_TRUE(IsWindowEnabled(frame->hwnd())) << way;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "bookmodel/book_data.h"
 #include "editor/viewers/book_wnd.h"
@@ -371,8 +373,11 @@ void CBookWnd::EditFrameText(int index) {
   EditTextFile(frames[size_t(index)]->m_strInfoPath);
 }
 
-// The text is edited in place with the live preview; Cancel restores the copy
-// made before (the editor itself removes a file that did not exist before).
+// The text is edited in place with the live preview; Cancel puts back the
+// text as it was, held in memory, written beside the file and renamed over
+// it, so that a program ended at any moment leaves the edited text or the
+// old one whole, never a part (the editor itself removes a file that did not
+// exist before).
 void CBookWnd::EditTextFile(const std::wstring& path) {
   if (path.empty()) return;
   if (IsViewerMode()) {
@@ -385,20 +390,28 @@ void CBookWnd::EditTextFile(const std::wstring& path) {
     return;
   }
   if (!m_dialogs.editRichText) return;
-  std::wstring backup;
+  std::string before;
+  bool kept = false;
   if (PathExists(path) == kPathFile) {
-    MakeTempFileName(backup, L".tmp");
-    if (!CopyFileW(path.c_str(), backup.c_str(), FALSE)) backup.clear();
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    kept = LoadFileData(path, data, size);
+    if (kept) before.assign(reinterpret_cast<const char*>(data), size);
+    free(data);
   }
   m_bModalOpen = 1;
   INT_PTR result = m_dialogs.editRichText(hwnd(), path, true);
-  if (!backup.empty()) {
-    if (result != IDOK && !CopyFileW(backup.c_str(), path.c_str(), FALSE)) {
-      // The text as it was stays in the copy, and the user learns where.
+  if (kept && result != IDOK && !WriteFileData(path, before.data(), before.size())) {
+    const DWORD error = GetLastError();
+    // The text as it was goes to a copy, and the user learns where; when
+    // not even that can be written, why the file could not be.
+    std::wstring copy;
+    MakeTempFileName(copy, L".tmp");
+    if (WriteFileData(copy, before.data(), before.size())) {
       const std::wstring format = LoadStringPair(IDS_RESTORE_FAILED_JA, IDS_RESTORE_FAILED_EN);
-      ShowMessageBox(hwnd(), FormatText(format.c_str(), path.c_str(), backup.c_str()), MB_ICONERROR);
+      ShowMessageBox(hwnd(), FormatText(format.c_str(), path.c_str(), copy.c_str()), MB_ICONERROR);
     } else {
-      DeleteFileForce(backup);  // our own copy in the temporary folder
+      ShowWriteError(hwnd(), path, error);
     }
   }
   m_bModalOpen = 0;

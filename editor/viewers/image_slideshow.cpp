@@ -181,6 +181,7 @@ bool ImageSlideshow::Run(int start) {
         info.loadedAhead = state_.hasNext;
         info.nextUploaded = state_.hasNext || (decode_->index != -1 && loading_.Complete());
         info.windowed = params_.Windowed != FALSE;
+        info.resets = resets_;
         info.backBuffer = {LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
         if (g_readBack) info.centrePixel = CentrePixel();
         if (const Control* c = Find(kClose)) info.closeButton = c->rect;
@@ -223,11 +224,7 @@ SlideshowEndInfo ImageSlideshow::EndState() {
   end.deviceWindowed =
       SUCCEEDED(device_->GetSwapChain(0, &chain)) && SUCCEEDED(chain->GetPresentParameters(&now)) && now.Windowed;
   Release(chain);
-  DEVMODEW current = {}, desktop = {};
-  current.dmSize = desktop.dmSize = sizeof(DEVMODEW);
-  end.desktopMode = EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &current) &&
-                    EnumDisplaySettingsW(nullptr, ENUM_REGISTRY_SETTINGS, &desktop) &&
-                    current.dmPelsWidth == desktop.dmPelsWidth && current.dmPelsHeight == desktop.dmPelsHeight;
+  end.resets = resets_;
   const LONG_PTR style = hwnd_ ? GetWindowLongPtrW(hwnd_, GWL_STYLE) : 0;
   end.framed = (style & WS_CAPTION) == WS_CAPTION && !(style & WS_POPUP);
   return end;

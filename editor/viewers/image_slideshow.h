@@ -19,6 +19,7 @@ struct SlideshowFrameInfo {
   bool nextDecoded = false;  // the following photo is decoded and waits
   bool nextUploaded = false; // ... and its texture is wholly uploaded
   bool loadedAhead = false;  // ... and the show has taken it, ready for the switch
+  int resets = 0;            // device resets that succeeded so far
   SIZE backBuffer = {};
   uint32_t centrePixel = 0;  // 0xRRGGBB read back from the back buffer
   RECT closeButton = {};     // client coordinates
@@ -33,7 +34,7 @@ void SetSlideshowFrameHookForTesting(SlideshowFrameHook hook, bool readBack = tr
 // display and the window after the way back from full screen.
 struct SlideshowEndInfo {
   bool deviceWindowed = false;  // the device presents windowed
-  bool desktopMode = false;     // the display is in the desktop's own mode
+  int resets = 0;               // device resets that succeeded, the way back's included
   bool framed = false;          // the window has its caption and frame again
 };
 void SetSlideshowEndHookForTesting(std::function<void(const SlideshowEndInfo&)> hook);

@@ -64,6 +64,7 @@ bool ImageSlideshow::Reset() {
   }
   spare_.clear();
   const bool reset = SUCCEEDED(device_->Reset(&params_));
+  if (reset) ++resets_;
   for (SlideTexture* t : {&current_, &next_, &loading_})
     if (t->staging && (!CreateDrawn(*t) || !UploadStaged(*t, 0, t->rows))) Release(t->drawn);
   if (reset && !ending_) WarmUp();

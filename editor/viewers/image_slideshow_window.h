@@ -113,6 +113,7 @@ class ImageSlideshow {
   bool resize_ = false;
   bool toggle_ = false;
   bool ending_ = false;  // the show is over: nothing more is drawn
+  int resets_ = 0;       // device resets that succeeded, for the tests
   bool closing_ = false;  // asked to close: the loop ends, leaves full screen, then destroys the window
   RECT windowRect_ = {};
   RECT intervalDrawn_ = {};  // where the interval's value was drawn last

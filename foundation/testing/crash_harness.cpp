@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/testing/fake_program.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 
 namespace bwtest {
 
@@ -97,11 +98,12 @@ void CrashChildStarted() {
   }
 }
 
-void CrashChildFinished() {
+void CrashChildFinished(int result) {
   SetWriteFileFunctionForTesting(nullptr);
   SetFileStepHookForTesting(nullptr);
-  WriteBytes(EnvText(L"BW_CRASH_REPORT"),
-             std::to_string(g_points.load()) + " " + std::to_string(GetTickCount() - g_started));
+  WriteBytes(EnvText(L"BW_CRASH_REPORT"), std::to_string(g_points.load()) + " " +
+                                              std::to_string(GetTickCount() - g_started) + " " +
+                                              std::to_string(result));
 }
 
 CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD timeoutMs) {
@@ -170,7 +172,8 @@ CrashRun RunCrashChild(const std::wstring& filter, const CrashPlan& plan, DWORD 
   if (run.finished) {
     char* rest = nullptr;
     run.points = int(strtol(finished.c_str(), &rest, 10));
-    run.millis = DWORD(strtoul(rest, nullptr, 10));
+    run.millis = DWORD(strtoul(rest, &rest, 10));
+    run.result = int(strtol(rest, nullptr, 10));
   }
   run.output = ReadText(log);
   return run;
@@ -219,6 +222,8 @@ FailingStep::~FailingStep() {
 
 int FailingStep::Passed() const { return g_failPassed.load(); }
 
+void FailingStep::CountFromHere() { g_failPassed = 0; }
+
 namespace {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
@@ -227,6 +232,7 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 // (none for 0): the steps it passed, the texts it showed, whether a failure
 // was told (a message that a run without one, `success`, does not show).
 struct InProcessEnd {
+  int result = 0;
   int steps = 0;
   bool told = false;
   std::vector<std::wstring> texts;
@@ -237,6 +243,7 @@ InProcessEnd RunFailingAt(const CrashTableRow& row, const std::wstring& dir, int
   MessageRecorder messages;
   FailingStep failing(point);
   const int result = row.run(dir);
+  end.result = result;
   end.steps = failing.Passed();
   end.texts = messages.texts();
   end.told = result == 0 || ToldFailure(messages, success);
@@ -247,6 +254,7 @@ InProcessEnd RunFailingAt(const CrashTableRow& row, const std::wstring& dir, int
 
 void RunCrashTableRow(const CrashTableRow& row) {
   const std::string name = Narrow(row.operation);
+  ASSERT_GT(row.steps, 0) << name << ": the row states no steps";
   const DWORD rowStart = GetTickCount();
   CrashRun whole;
   {
@@ -256,12 +264,17 @@ void RunCrashTableRow(const CrashTableRow& row) {
     if (::testing::Test::HasFatalFailure()) return;
     whole = RunCrashChild(row.childFilter, {row.operation, d.path()});
     ASSERT_TRUE(whole.finished) << name << ": the child did not finish\n" << Narrow(whole.output);
-    row.after(d.path());
+    ASSERT_EQ(whole.result, 1) << name << ": the run to its end failed\n" << Narrow(whole.output);
+    const std::string missing = row.after(d.path());
     if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(missing.empty()) << name << ": the run to its end did not do the operation: " << missing;
     row.check(d.path(), name + ", run to its end", false);
   }
-  ASSERT_GT(whole.points, 0) << name << ": no write, copy, rename or delete is a point\n" << Narrow(whole.output);
-  std::printf("%s: %lu ms, %d points\n", name.c_str(), static_cast<unsigned long>(whole.millis), whole.points);
+  // Each step is two points: before it and after it.
+  ASSERT_GE(whole.points / 2, row.steps) << name << ": fewer writes, copies, renames and deletes than the row's\n"
+                                         << Narrow(whole.output);
+  std::printf("%s: %lu ms, %d points (the row states at least %d steps)\n", name.c_str(),
+              static_cast<unsigned long>(whole.millis), whole.points, row.steps);
 
   // Killed from outside at delays spread over the operation.
   for (int k = 1; k <= row.kills; ++k) {
@@ -292,7 +305,8 @@ void RunCrashTableRow(const CrashTableRow& row) {
     row.setUp(d.path());
     clean = RunFailingAt(row, d.path(), 0, {});
   }
-  ASSERT_GT(clean.steps, 0) << name << ": no step to fail";
+  ASSERT_EQ(clean.result, 1) << name << ": the run in this process failed";
+  ASSERT_GE(clean.steps, row.steps) << name << ": fewer steps in this process than the row's";
   const std::vector<int> failures = SpreadPoints(clean.steps, row.failures);
   for (int point : failures) {
     TempDir d;

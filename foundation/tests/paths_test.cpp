@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 
 using bwtest::ReadBytes;
 using bwtest::TempDir;

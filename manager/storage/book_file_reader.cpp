@@ -11,6 +11,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/storage_env.h"
+#include "foundation/user_files.h"
 #include "manager/storage/app_link.h"
 #include "manager/storage/book_entry.h"
 #include "manager/storage/file_streams.h"

@@ -11,6 +11,7 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/storage_env.h"
+#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 
 namespace {

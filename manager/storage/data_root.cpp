@@ -10,6 +10,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/storage_env.h"
+#include "foundation/user_files.h"
 #include "manager/storage/folder_create_error.h"
 #include "manager/storage/leftovers.h"
 

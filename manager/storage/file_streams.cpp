@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 
 HANDLE OpenFileForWriting(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

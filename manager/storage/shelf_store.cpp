@@ -7,6 +7,7 @@
 #include "bookmodel/book_data.h"
 #include "bookmodel/book_file.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "foundation/step_times.h"
 #include "foundation/storage_env.h"
 #include "manager/storage/data_root.h"

@@ -9,6 +9,8 @@
 // to the user, never as a success.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <set>
@@ -90,10 +92,46 @@ std::unique_ptr<CShelfStore> OpenStore(const std::wstring& dir, CRecycleFolder* 
 
 // The operations, each on the folder its set-up made. `run` returns what the
 // user is told: 1 done, 0 failed (a message box may tell more).
+using Books = std::multiset<std::string>;
+
+// The library as its user sees it: the shelves in order, each with its
+// title and its books' contents in order; and the books in the trash.
+struct Shelf {
+  std::string title;
+  std::vector<std::string> books;
+  bool operator==(const Shelf&) const = default;
+};
+struct Library {
+  std::vector<Shelf> shelves;
+  Books trash;
+  Books AllBooks() const {
+    Books all;
+    for (const Shelf& s : shelves) all.insert(s.books.begin(), s.books.end());
+    return all;
+  }
+  Books WithTrash() const {
+    Books all = AllBooks();
+    all.insert(trash.begin(), trash.end());
+    return all;
+  }
+  std::vector<std::string> Titles() const {
+    std::vector<std::string> titles;
+    for (const Shelf& s : shelves) titles.push_back(s.title);
+    return titles;
+  }
+};
+
 struct Operation {
   const wchar_t* name;
   std::function<void(const std::wstring& dir)> setUp;
   std::function<int(const std::wstring& dir)> run;
+  // What a run to the end changes: how the library after it falls short of
+  // that, empty when the change is there.
+  std::function<std::string(const std::wstring& dir, const Library& before, const Library& after)> made;
+  // The fewest writes, copies, renames and deletes a run to the end passes
+  // on the row's fixture, each file's and folder's: a step that leaves the
+  // seams falls below it.
+  int steps = 0;
   // The library after any end is the one before or the one after, book for
   // book and in order (else only nothing is lost and nothing half-made).
   bool whole = false;
@@ -127,6 +165,42 @@ std::function<int(const std::wstring&)> OnShelf(int shelf, std::function<int(CSh
   };
 }
 
+std::vector<std::wstring> BookFolders(const std::wstring& dir);
+std::string Describe(const Library& library);
+
+// What a run to the end changes, for the rows' `made`.
+using Made = std::function<std::string(const std::wstring& dir, const Library& before, const Library& after)>;
+// Shelves, books on them and books in the trash more (fewer when negative)
+// after the operation than before.
+Made Counts(int shelves, int books, int trash) {
+  return [=](const std::wstring&, const Library& before, const Library& after) -> std::string {
+    const int s = int(after.shelves.size()) - int(before.shelves.size());
+    const int b = int(after.AllBooks().size()) - int(before.AllBooks().size());
+    const int t = int(after.trash.size()) - int(before.trash.size());
+    if (s == shelves && b == books && t == trash) return "";
+    return "shelves, books and trashed books changed by " + std::to_string(s) + ", " + std::to_string(b) + ", " +
+           std::to_string(t) + " instead of " + std::to_string(shelves) + ", " + std::to_string(books) + ", " +
+           std::to_string(trash);
+  };
+}
+// The same books and shelves in another order.
+std::string Reordered(const std::wstring&, const Library& before, const Library& after) {
+  if (after.WithTrash() != before.WithTrash()) return "the books are not those before";
+  std::vector<std::string> titles = before.Titles(), moved = after.Titles();
+  std::sort(titles.begin(), titles.end());
+  std::sort(moved.begin(), moved.end());
+  if (titles != moved) return "the shelves are not those before";
+  return after.shelves != before.shelves ? "" : "nothing moved";
+}
+// The same books, in the trash too, and `also` holds.
+Made Unchanged(std::function<std::string(const std::wstring& dir)> also) {
+  return [also](const std::wstring& dir, const Library& before, const Library& after) -> std::string {
+    if (after.WithTrash() != before.WithTrash())
+      return "the books changed:" + Describe(after) + "\n  before:" + Describe(before);
+    return also(dir);
+  };
+}
+
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> operations = {
       {L"renumber",
@@ -136,13 +210,20 @@ const std::vector<Operation>& Operations() {
        [](const std::wstring& dir) {
          OpenStore(dir);
          return 1;
-       }},
+       },
+       Unchanged([](const std::wstring& dir) -> std::string {
+         const std::vector<std::wstring> books = BookFolders(dir);
+         for (int i = 0; i < int(books.size()); ++i)
+           if (books[size_t(i)] != Numbered(Numbered(Root(dir), 0), i)) return "the books are not numbered from 0";
+         return books.size() == 10 ? "" : "not ten books";
+       }),
+       40},
       {L"move book",
        [](const std::wstring& dir) {
          for (int i = 0; i < 8; ++i) MakeBigBook(Numbered(Numbered(Root(dir), 0), i), "m" + std::to_string(i), 2);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { return OpenStore(dir)->MoveBookInShelf(0, 7); }, true},
+       [](const std::wstring& dir) { return OpenStore(dir)->MoveBookInShelf(0, 7); }, Reordered, 9, true},
       {L"import book file",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "keep", 2);
@@ -159,7 +240,8 @@ const std::vector<Operation>& Operations() {
          std::vector<uint8_t> header(65536);
          if (IdentifyBookFile(BookFileIn(dir), kEdition, header.data()) != 1) return 0;
          return store->ImportBookFile(header.data(), BookFileIn(dir));
-       }},
+       },
+       Counts(0, 1, 0), 43},
       {L"import bookshelf file",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "keep", 2);
@@ -173,33 +255,38 @@ const std::vector<Operation>& Operations() {
          DeleteFolder(side);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { return OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); }, true, 5, 5, 6, true},
+       [](const std::wstring& dir) { return OpenStore(dir)->ImportShelfFile(ShelfFileIn(dir)); }, Counts(1, 3, 0), 63,
+       true, 5, 5, 6, true},
       {L"export bookshelf file",
        [](const std::wstring& dir) {
          for (int i = 0; i < 3; ++i) MakeBigBook(Numbered(Numbered(Root(dir), 0), i), "exp" + std::to_string(i), 12);
          bwtest::WriteBytes(ShelfFileOut(dir), "the export made last week");
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { return OpenStore(dir)->ExportShelfFile(ShelfFileOut(dir)); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->ExportShelfFile(ShelfFileOut(dir)); },
+       Unchanged([](const std::wstring& dir) -> std::string {
+         return bwtest::ReadBytes(ShelfFileOut(dir)) != "the export made last week" ? "" : "the old export stays";
+       }),
+       245},
       {L"separate",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "sep", 30);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { return OpenStore(dir)->SeparateBook(0, 12); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->SeparateBook(0, 12); }, Counts(0, 2, 0), 37},
       {L"combine",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "one", 15);
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 1), "two", 15);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { return OpenStore(dir)->CombineBooks(0, 1); }},
+       [](const std::wstring& dir) { return OpenStore(dir)->CombineBooks(0, 1); }, Counts(0, 1, 0), 35},
       {L"add shelf",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 2);
          EveryShelfOpened(dir);
        },
-       [](const std::wstring& dir) { return OpenStore(dir)->AddShelf(L"Added"); }, true},
+       [](const std::wstring& dir) { return OpenStore(dir)->AddShelf(L"Added"); }, Counts(1, 0, 0), 3, true},
       // Dies at every copy, delete and settings write, so on a small
       // library that still has each kind of thing the move copies and
       // deletes: a shelf, a book on it and one in the trash.
@@ -215,7 +302,10 @@ const std::vector<Operation>& Operations() {
          const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition);
          return moved == DataRootMove::kMoved || moved == DataRootMove::kOldRootLeft ? 1 : 0;
        },
-       true, 5, bwtest::kEveryPoint, 6},
+       Unchanged([](const std::wstring& dir) -> std::string {
+         return Root(dir) == MovedRoot(dir) ? "" : "the settings do not name the new folder";
+       }),
+       32, true, 5, bwtest::kEveryPoint, 6},
       {L"empty trash",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 4);
@@ -227,14 +317,17 @@ const std::vector<Operation>& Operations() {
          CRecycleFolder recycle(Root(dir));
          EmptyRecycleFolder(recycle);
          return 1;
-       }},
-      {L"duplicate book", Shelves(1, 3, 8), OnShelf(0, [](CShelfStore& s) { return s.DuplicateBook(1); }), true, 3, 4, 4},
-      {L"delete book", Shelves(1, 4, 4), OnShelf(0, [](CShelfStore& s) { return s.DeleteBook(1); }), true, 3, 4, 4},
+       },
+       Counts(0, 0, -4), 69},
+      {L"duplicate book", Shelves(1, 3, 8), OnShelf(0, [](CShelfStore& s) { return s.DuplicateBook(1); }), Counts(0, 1, 0), 13, true, 3, 4, 4},
+      {L"delete book", Shelves(1, 4, 4), OnShelf(0, [](CShelfStore& s) { return s.DeleteBook(1); }), Counts(0, -1, 1), 3, true, 3, 4, 4},
       {L"move book to shelf", Shelves(2, 3, 4), OnShelf(1, [](CShelfStore& s) { return s.MoveBookToShelf(0, 0); }),
+       Reordered, 3, true, 3, 4, 4},
+      {L"duplicate shelf", Shelves(2, 3, 6), OnShelf(0, [](CShelfStore& s) { return s.DuplicateShelf(); }), Counts(1, 3, 0), 34,
        true, 3, 4, 4},
-      {L"duplicate shelf", Shelves(2, 3, 6), OnShelf(0, [](CShelfStore& s) { return s.DuplicateShelf(); }), true, 3, 4, 4},
-      {L"delete shelf", Shelves(3, 3, 4), OnShelf(1, [](CShelfStore& s) { return s.DeleteShelf(); }), false, 3, 4, 4},
-      {L"move shelf", Shelves(4, 2, 2), OnShelf(0, [](CShelfStore& s) { return s.MoveShelf(0, 3); }), true, 3, 4, 4},
+      {L"delete shelf", Shelves(3, 3, 4), OnShelf(1, [](CShelfStore& s) { return s.DeleteShelf(); }), Counts(-1, -3, 3), 7,
+       false, 3, 4, 4},
+      {L"move shelf", Shelves(4, 2, 2), OnShelf(0, [](CShelfStore& s) { return s.MoveShelf(0, 3); }), Reordered, 5, true, 3, 4, 4},
   };
   return operations;
 }
@@ -244,8 +337,6 @@ const Operation* FindOperation(const std::wstring& name) {
     if (name == op.name) return &op;
   return nullptr;
 }
-
-using Books = std::multiset<std::string>;
 
 std::string Signature(const std::wstring& folder) { return bwtest::BookSignature(folder, kEdition); }
 
@@ -274,32 +365,20 @@ std::vector<std::wstring> BookFolders(const std::wstring& dir) {
   return books;
 }
 
-// The library as its user sees it: the shelves in order, each with its
-// title and its books' contents in order; and the books in the trash.
-struct Shelf {
-  std::string title;
-  std::vector<std::string> books;
-  bool operator==(const Shelf&) const = default;
-};
-struct Library {
-  std::vector<Shelf> shelves;
-  Books trash;
-  Books AllBooks() const {
-    Books all;
-    for (const Shelf& s : shelves) all.insert(s.books.begin(), s.books.end());
-    return all;
+// Every unit of a title: printable ASCII as it is, the others as \uXXXX.
+std::string Escaped(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    if (c >= 0x20 && c < 0x7F && c != L'\\') {
+      out += char(c);
+    } else {
+      char unit[8];
+      std::snprintf(unit, sizeof unit, "\\u%04X", unsigned(c));
+      out += unit;
+    }
   }
-  Books WithTrash() const {
-    Books all = AllBooks();
-    all.insert(trash.begin(), trash.end());
-    return all;
-  }
-  std::vector<std::string> Titles() const {
-    std::vector<std::string> titles;
-    for (const Shelf& s : shelves) titles.push_back(s.title);
-    return titles;
-  }
-};
+  return out;
+}
 
 Library ReadLibrary(const std::wstring& dir) {
   Library library;
@@ -309,7 +388,7 @@ Library ReadLibrary(const std::wstring& dir) {
     profile.Load(folder);
     std::wstring title;
     profile.GetTitle(title);
-    shelf.title = std::string(title.begin(), title.end());
+    shelf.title = Escaped(title);
     for (const std::wstring& book : NumberedFoldersIn(folder)) shelf.books.push_back(Signature(book));
     library.shelves.push_back(std::move(shelf));
   }
@@ -424,8 +503,7 @@ TEST(ManagerCrashChild, DISABLED_Run) {
   SetProfileRegistryKey(L"BrambleworxManagerTest", L"ManagerStorage");
   bwtest::MessageRecorder messages;
   bwtest::CrashChildStarted();
-  op->run(bwtest::CrashChildFolder());
-  bwtest::CrashChildFinished();
+  bwtest::CrashChildFinished(op->run(bwtest::CrashChildFolder()));
 }
 
 // One operation: a run to its end (the library after it, its length and its
@@ -434,7 +512,7 @@ TEST(ManagerCrashChild, DISABLED_Run) {
 TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
   const Operation& op = Operations()[size_t(GetParam())];
   Library before, after;
-  bwtest::CrashTableRow row{op.name, kChildFilter, op.kills, op.deaths, op.failures, op.setUp, op.run};
+  bwtest::CrashTableRow row{op.name, kChildFilter, op.kills, op.deaths, op.failures, op.steps, op.setUp, op.run};
   row.before = [&](const std::wstring& dir) {
     before = ReadLibrary(dir);
     ASSERT_FALSE(before.AllBooks().empty());
@@ -442,6 +520,7 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
   row.after = [&](const std::wstring& dir) {
     EveryShelfOpened(dir);
     after = ReadLibrary(dir);
+    return op.made(dir, before, after);
   };
   row.check = [&](const std::wstring& dir, const std::string& where, bool told) -> std::string {
     const Library found = CheckAfterEnd(dir, op, before, after, where, told);

@@ -18,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/storage_env.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 #include "manager/storage/app_link.h"
 
 namespace mtest {

@@ -8,6 +8,7 @@
 #include "foundation/internet.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/user_files.h"
 #include "framework/testing/gui_support.h"
 #include "foundation/testing/local_http_server.h"
 #include "foundation/testing/test_support.h"
