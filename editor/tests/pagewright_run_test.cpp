@@ -344,6 +344,10 @@ Rect SecondRect(const DriverRun& run) {
 
 constexpr const wchar_t* kBar = L" wait-window class:BwNavigationBar 5000";
 constexpr const wchar_t* kSliderPos = L" item 3687 send 1024 0 0";  // TBM_GETPOS
+// Waits (10 s at most) until the slider shows the spread a turn ends on.
+std::wstring SliderReaches(int spread) {
+  return std::wstring(kBar) + L" item 3687 wait-result 1024 0 0 " + std::to_wstring(spread) + L" 10000";
+}
 
 TEST_F(PagewrightRun, ViewerReadsAFiveSpreadBook) {
   std::wstring book = booktest::WriteBookFolder(dir / L"00000007", 5, false);
@@ -351,10 +355,12 @@ TEST_F(PagewrightRun, ViewerReadsAFiveSpreadBook) {
   std::wstring frame = std::wstring(L" ") + kFrame;
   DriverRun run = RunDriver(
       StartEditor(QuotedArg(book + L"\\data") + L" nobanner") + frame + L" sleep 700 window-info text" + kBar +
-      L" window-info" + kSliderPos + kBar + L" item 3684 post 245 0 0 sleep 2000" + kBar + kSliderPos + frame +
-      L" post 256 35 0 sleep 2500" + kBar + kSliderPos + frame + L" screenshot " + Shot(L"pagewright_back_cover") +
-      L" post 256 36 0 sleep 2500" + kBar + kSliderPos + frame + L" wheel -120 2 5 sleep 2000" + kBar + kSliderPos +
-      frame + L" screenshot " + Shot(L"pagewright_spread") + kEscape + L" expect-exit 0 10000");
+      L" window-info" + kSliderPos + kBar + L" item 3684 post 245 0 0" + SliderReaches(1) + frame +
+      L" post 256 35 0" + SliderReaches(6) + frame + L" screenshot " + Shot(L"pagewright_back_cover") +
+      L" post 256 36 0" + SliderReaches(0) + frame + L" wheel -120 2 5" + SliderReaches(1) +
+      // A second turn would come within the time of one.
+      L" sleep 1500" + kBar + kSliderPos + frame + L" screenshot " + Shot(L"pagewright_spread") + kEscape +
+      L" expect-exit 0 10000");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   // The frame: the viewer's size, centred, shaped like the open book.
   RECT want = ViewerFrameRect(512, 768, WorkArea());
@@ -369,8 +375,8 @@ TEST_F(PagewrightRun, ViewerReadsAFiveSpreadBook) {
   EXPECT_EQ(bar.left + bar.right, frameRect.left + frameRect.right) << run.output;
   EXPECT_EQ(bar.top, std::min(frameRect.bottom, int(WorkArea().bottom) - 20)) << run.output;
   // Front cover 0; next button 1; End the back cover (6); Home 0; two wheel
-  // steps 5 ms apart turn once.
-  EXPECT_EQ(SliderResults(run), (std::vector<int>{0, 1, 6, 0, 1})) << run.output;
+  // steps 5 ms apart turn once, and no more.
+  EXPECT_EQ(SliderResults(run), (std::vector<int>{0, 1, 6, 0, 1, 1})) << run.output;
 }
 
 TEST_F(PagewrightRun, RightToLeftViewerStartsAtTheRightEnd) {

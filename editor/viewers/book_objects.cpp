@@ -235,20 +235,40 @@ int CBookWnd::RunObjectDrag(const RECT& confine, HCURSOR cursor, const std::func
   // Offsets count from the press, not from where the cursor is by the time
   // the drag starts: on a busy machine the mouse may have moved on already.
   const POINT press = m_ptPress;
-  bool moved = false, escaped = false;
-  SetCursor(cursor);
-  MouseLoopOptions options;
-  options.confine = &confine;
-  RunMouseLoop(hwnd(), options, [&](const MSG& msg) {
-    if (IsEscape(msg)) return !(escaped = true);
-    if (msg.message != WM_MOUSEMOVE || NewerMoveQueued()) return true;
-    if (!moved && !Moved(press, msg.pt)) return true;
+  bool moved = false, escaped = false, gone = false;
+  POINT released = {};
+  bool releaseSeen = false;
+  const auto follow = [&](POINT at) {
+    if (!moved && !Moved(press, at)) return true;
     moved = true;
-    if (!step(msg.pt.x - press.x, msg.pt.y - press.y)) return false;
+    if (!step(at.x - press.x, at.y - press.y)) return !(gone = true);
     SetCursor(cursor);
     Refresh(TRUE);
     return true;
+  };
+  SetCursor(cursor);
+  MouseLoopOptions options;
+  options.confine = &confine;
+  const MouseLoopEnd end = RunMouseLoop(hwnd(), options, [&](const MSG& msg) {
+    if (IsEscape(msg)) return !(escaped = true);
+    if (msg.message == WM_LBUTTONUP) {
+      released = msg.pt;
+      releaseSeen = true;
+    }
+    if (msg.message != WM_MOUSEMOVE || NewerMoveQueued()) return true;
+    return follow(msg.pt);
   });
+  // The object ends where the button was released: on a busy machine the
+  // loop can learn of the release from the button's state before the last
+  // moves reach the queue, and a last move may never come on its own.
+  if (end == MouseLoopEnd::kReleased && !escaped && !gone && hwnd()) {
+    if (!releaseSeen) {
+      GetCursorPos(&released);
+      released.x = std::clamp(released.x, confine.left, std::max(confine.left, confine.right - 1));
+      released.y = std::clamp(released.y, confine.top, std::max(confine.top, confine.bottom - 1));
+    }
+    follow(released);
+  }
   if (escaped && moved && hwnd()) {
     restore();
     Refresh(TRUE);

@@ -8,6 +8,7 @@
 #include "foundation/recorded_temporary_file.h"
 #include "foundation/storage_env.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 
 namespace {
 

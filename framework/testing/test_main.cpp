@@ -149,7 +149,7 @@ void RemoveTree(const std::wstring& folder) {
 // after its last thread ended; on a busy machine the libraries' own exit
 // work can take longer, and a run whose tests all passed would end as
 // "Killed". The runner (tools/wine-run.sh) names a file in
-// BW_TEST_STATUS_FILE; the status written there as main returns is the
+// BW_TEST_STATUS_FILE; the status written there once the tests end is the
 // run's. Programs this one starts do not inherit the name.
 std::wstring TakeStatusFileName() {
   wchar_t name[MAX_PATH] = L"";
@@ -183,8 +183,11 @@ int main(int argc, char** argv) {
   if (watchdog) listeners.Append(watchdog);
   int result = RUN_ALL_TESTS();
   if (watchdog) delete listeners.Release(watchdog);
+  // The tests' verdict is known here; what follows is the process's own exit
+  // work, which Wine can end as it ends the process (seen once, after every
+  // test of a run had passed). A crash in it still fails the run.
+  WriteStatusFile(statusFile, result);
   OleUninitialize();
   if (!temp.empty()) RemoveTree(temp);
-  WriteStatusFile(statusFile, result);
   return result;
 }

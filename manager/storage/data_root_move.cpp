@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/storage_env.h"
+#include "foundation/user_files.h"
 #include "manager/storage/data_root.h"
 #include "manager/storage/leftovers.h"
 #include "resources/manager_notices_ids.h"

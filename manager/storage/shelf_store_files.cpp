@@ -2,6 +2,7 @@
 // current shelf, the current shelf exported as a bookshelf file, and a
 // bookshelf file imported as a new shelf.
 #include "foundation/storage_env.h"
+#include "foundation/user_files.h"
 #include "manager/storage/shelf_store.h"
 
 #include <algorithm>

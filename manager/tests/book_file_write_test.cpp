@@ -12,6 +12,7 @@
 #include "bookmodel/book_file.h"
 #include "foundation/paths.h"
 #include "foundation/testing/test_support.h"
+#include "foundation/user_files.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/portable/book_file.h"
 #include "manager/tests/portable/stream_builder.h"

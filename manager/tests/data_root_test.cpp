@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/user_files.h"
 #include "manager/tests/storage_fixture.h"
 
 namespace {
