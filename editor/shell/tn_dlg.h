@@ -82,6 +82,8 @@ class CTnList : public CWindow {
   bool OnNotify(NMHDR& header, LRESULT& result) override;
 
  private:
+  // Fills with the colour, which stays the device context's background colour.
+  static void FillSolid(HDC dc, const RECT& rect, COLORREF colour);
   void Layout();
   void Paint();
   // Brings the back buffer to the scroll position: the rows still visible
