@@ -1,4 +1,5 @@
-// The thumbnail browser's cell loader, beside its grid (tn_grid.cpp).
+// The thumbnail browser's cell loader, which its grid's pictures ask
+// (tn_grid_pictures.cpp).
 #pragma once
 
 #include <windows.h>

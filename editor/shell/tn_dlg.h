@@ -15,8 +15,9 @@
 // workers first and drawn once they have made it, so the dialog never waits
 // for a photo to be decoded.
 //
-// The dialog is in tn_dlg.cpp, the grid in tn_grid.cpp and its loader
-// threads in tn_cell_loader.h.
+// The dialog is in tn_dlg.cpp, the grid in tn_grid.cpp (its pictures in
+// tn_grid_pictures.cpp, the press and the drag in tn_grid_drag.cpp) and its
+// loader threads in tn_cell_loader.h.
 #pragma once
 
 #include <windows.h>
@@ -82,6 +83,8 @@ class CTnList : public CWindow {
   bool OnNotify(NMHDR& header, LRESULT& result) override;
 
  private:
+  // Fills with the colour, which stays the device context's background colour.
+  static void FillSolid(HDC dc, const RECT& rect, COLORREF colour);
   void Layout();
   void Paint();
   // Brings the back buffer to the scroll position: the rows still visible

@@ -1,12 +1,14 @@
-// The thumbnail browser's grid (CTnList): cells painted into a back buffer,
-// scrolling, the selection, the tool tips and the drag of photos.
+// The thumbnail browser's grid (CTnList): its layout and scrolling, the tool
+// tips, and the cells painted into a back buffer. The cells' pictures:
+// tn_grid_pictures.cpp; a press on a cell and the drag of photos:
+// tn_grid_drag.cpp.
 #include "editor/shell/tn_dlg.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,17 +21,11 @@
 #include "foundation/img.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
-#include "foundation/ui/mov_wnd.h"
-#include "framework/mouse_loop.h"
-#include "resources/foundation_ids.h"
 
 namespace {
 
 constexpr COLORREF kSelectedCell = RGB(255, 170, 174);
 constexpr COLORREF kNumberColour = RGB(255, 192, 192);
-constexpr int kDragThreshold = 6;
-constexpr DWORD kAutoScrollMs = 250;
-constexpr int kDragAlphaPercent = 75;  // 191 of 255
 constexpr DWORD kWheelGapMs = 10;
 // Thumbnails are read from their cache files for at most this long a paint;
 // the rest follow on the next timer tick.
@@ -41,30 +37,15 @@ constexpr UINT kPendingTimerMs = 100;
 // Between scroll steps the rows next to the visible ones are read ahead.
 constexpr UINT_PTR kReadAheadTimer = 2;
 constexpr UINT kReadAheadTimerMs = 15;
-constexpr DWORD kReadAheadBudgetMs = 8;
 constexpr UINT_PTR kScrollBarTimer = 3;
 constexpr UINT kScrollBarTimerMs = 100;
-// The grid's pictures in memory, whatever the book's size.
-constexpr size_t kCellBudgetBytes = size_t(48) << 20;
-// The drag picture stacks at most this many thumbnails.
-constexpr int kMaxStacked = 8;
-
-void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
-  SetBkColor(dc, colour);
-  ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
-}
-
-bool IsFile(const std::wstring& path) { return !path.empty() && PathExists(path) == kPathFile; }
-
-HCURSOR DropCursor(bool overTarget) {
-  static HCURSOR target = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_MOVE_HANDLE));
-  static HCURSOR no = LoadCursorW(nullptr, IDC_NO);
-  return overTarget && target ? target : no;
-}
 
 }  // namespace
 
-bool CanDrag(int mode) { return mode == kTnDragSort || mode == kTnChooseDelete || mode == kTnChooseSave; }
+void CTnList::FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
+  SetBkColor(dc, colour);
+  ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+}
 
 CTnList::CTnList(CTnDlg& dialog, CBook& book, int mode, int first)
     : m_dialog(dialog), m_book(book), m_nMode(mode), m_nFirst(first), m_clicks(book.GetImageCount()) {
@@ -115,114 +96,6 @@ void CTnList::SetThumbSize(int size) {
   Layout();
 }
 
-void CTnList::ForgetCellPictures() {
-  m_cellIndex.clear();
-  m_cells.clear();
-  m_nCellBytes = 0;
-  // Pictures still coming are of the old size.
-  ++m_nGeneration;
-  m_asked.clear();
-  m_noFile.clear();
-}
-
-const CImg* CTnList::CellPicture(CFrame& frame, bool mayLoad, bool* waiting) {
-  if (waiting) *waiting = false;
-  auto found = m_cellIndex.find(frame.m_strPhotoPath);
-  if (found != m_cellIndex.end()) {
-    m_cells.splice(m_cells.begin(), m_cells, found->second);
-    return m_cells.front().picture.get();
-  }
-  if (frame.m_strPhotoPath.empty()) return nullptr;
-  const bool photo = GetMediaKind(frame.m_strPhotoPath) == kMediaNone;
-  // A photo's picture comes from its cache file through the loader: asking
-  // costs the window's thread nothing (under Wine every look at a file costs
-  // about a millisecond, a decode several). One found without a file waits
-  // for the workers while they run.
-  if (photo && !frame.m_strCacheJpg.empty() && hwnd()) {
-    if (!m_loader) {
-      SYSTEM_INFO system = {};
-      GetSystemInfo(&system);
-      m_loader = std::make_unique<CTnCellLoader>(hwnd(), std::clamp(int(system.dwNumberOfProcessors) / 2, 1, 4));
-    }
-    if (m_loader->Running()) {
-      if (waiting) *waiting = true;
-      if (!mayLoad || m_asked.count(frame.m_strPhotoPath)) return nullptr;
-      if (!m_noFile.count(frame.m_strPhotoPath)) {
-        m_asked.insert(frame.m_strPhotoPath);
-        m_loader->Ask(frame.m_strPhotoPath, frame.m_strCacheJpg, SIZE{m_grid.size, m_grid.pictureHeight},
-                      m_nGeneration);
-        return nullptr;
-      }
-      if (m_dialog.WorkersFill()) {
-        m_dialog.WantPhoto(frame.m_strPhotoPath);
-        return nullptr;
-      }
-      // No workers: the frame's own loader makes it below.
-      if (waiting) *waiting = false;
-    }
-  }
-  if (!mayLoad) {
-    if (waiting) *waiting = true;
-    return nullptr;
-  }
-  // A media file's picture (or a photo's without workers) from the frame's
-  // own loader, which makes the cache file.
-  auto picture = std::make_unique<CImg>();
-  SIZE want = {m_grid.size, m_grid.pictureHeight};
-  bool loaded = !photo && IsFile(frame.m_strCacheJpg) && picture->LoadScaled(frame.m_strCacheJpg, &want, true, 0, nullptr);
-  if (!loaded) {
-    if (m_dialog.WorkersFill() && photo) {
-      if (waiting) *waiting = true;
-      return nullptr;
-    }
-    CImg* thumbnail = frame.GetThumbnail();
-    if (!thumbnail || thumbnail->IsNull() || thumbnail->GetWidth() <= 0) return nullptr;
-    picture.reset(DuplicateImage(thumbnail));
-    SIZE size = {thumbnail->GetWidth(), thumbnail->GetHeight()};
-    ScaleToFit(&size, m_grid.size, m_grid.pictureHeight, false);
-    loaded = picture && size.cx > 0 && size.cy > 0 && picture->Resample(size, 0);
-  }
-  if (!loaded || picture->GetWidth() <= 0) return nullptr;
-  return KeepCellPicture(frame.m_strPhotoPath, std::move(picture));
-}
-
-const CImg* CTnList::KeepCellPicture(const std::wstring& photo, std::unique_ptr<CImg> picture) {
-  if (auto found = m_cellIndex.find(photo); found != m_cellIndex.end()) {
-    m_nCellBytes -= found->second->bytes;
-    m_cells.erase(found->second);
-    m_cellIndex.erase(found);
-  }
-  Cell cell;
-  cell.photo = photo;
-  cell.bytes = size_t(std::abs(picture->GetPitch())) * size_t(picture->GetHeight()) + 256;
-  cell.picture = std::move(picture);
-  m_nCellBytes += cell.bytes;
-  m_cells.push_front(std::move(cell));
-  m_cellIndex[m_cells.front().photo] = m_cells.begin();
-  // The cells on screen were used last: the oldest ones go.
-  while (m_nCellBytes > kCellBudgetBytes && m_cells.size() > 1) {
-    m_nCellBytes -= m_cells.back().bytes;
-    m_cellIndex.erase(m_cells.back().photo);
-    m_cells.pop_back();
-  }
-  return m_cells.front().picture.get();
-}
-
-void CTnList::TakeLoaded() {
-  if (!m_loader) return;
-  for (CTnCellLoader::Result& result : m_loader->Take()) {
-    if (result.generation != m_nGeneration) continue;
-    m_asked.erase(result.photo);
-    if (result.dropped) {
-      m_bRetryCut = true;  // asked again if still in view
-    } else if (result.picture) {
-      KeepCellPicture(result.photo, std::move(result.picture));
-    } else {
-      m_noFile.insert(result.photo);
-    }
-  }
-}
-
 void CTnList::DrawArrived() {
   if (m_pending.empty()) return;
   if (!m_backDC || !m_bBackValid || m_nBackScroll != m_nScroll) {
@@ -252,21 +125,6 @@ void CTnList::DrawArrived() {
     InvalidateRect(hwnd(), &changed, FALSE);
   }
   if (!m_pending.empty()) StartTimer(kPendingTimer, kPendingTimerMs);
-}
-
-void CTnList::AskVisible() {
-  RECT client;
-  GetClientRect(hwnd(), &client);
-  if (client.bottom <= 0) return;
-  const int columns = GridColumns(client.right, m_grid), count = Count();
-  const int firstRow = m_nScroll / m_grid.cellHeight, lastRow = (m_nScroll + client.bottom - 1) / m_grid.cellHeight;
-  // Asked bottom first: the loader takes the newest request first.
-  for (int row = lastRow; row >= firstRow; --row)
-    for (int column = columns - 1; column >= 0; --column) {
-      const int index = row * columns + column;
-      if (index >= count) continue;
-      if (CFrame* frame = m_book.GetImageFrame(index)) CellPicture(*frame, true, nullptr);
-    }
 }
 
 void CTnList::SyncCount() {
@@ -521,50 +379,6 @@ void CTnList::DrawRows(const RECT& client, int top, int bottom, DWORD deadline) 
     }
 }
 
-bool CTnList::RetryPending() {
-  if (m_pending.empty()) return false;
-  if (!m_backDC || !m_bBackValid || m_nBackScroll != m_nScroll) {
-    Redraw();
-    return true;
-  }
-  // Photos found without a file are asked for again only once the workers
-  // have made files since (or a request was dropped).
-  const bool filling = m_dialog.WorkersFill();
-  const long made = m_dialog.WorkersMade();
-  if (filling && made == m_nWorkersMade && !m_bRetryCut) return true;
-  m_nWorkersMade = made;
-  m_bRetryCut = false;
-  m_noFile.clear();
-  std::vector<int> waiting = m_pending;
-  for (int index : waiting)
-    if (CFrame* frame = m_book.GetImageFrame(index)) CellPicture(*frame, true, nullptr);
-  DrawArrived();
-  return !m_pending.empty();
-}
-
-bool CTnList::ReadAhead() {
-  // While the workers fill the cache most rows ahead have no file yet, and
-  // looking costs the window's thread more than it saves.
-  if (m_dialog.WorkersFill()) return false;
-  RECT client;
-  GetClientRect(hwnd(), &client);
-  const int columns = GridColumns(client.right, m_grid), count = Count();
-  const int firstRow = m_nScroll / m_grid.cellHeight, lastRow = (m_nScroll + client.bottom) / m_grid.cellHeight;
-  const DWORD deadline = GetTickCount() + kReadAheadBudgetMs;
-  // Two rows below, then one above: where the next steps go.
-  for (int row : {lastRow + 1, lastRow + 2, firstRow - 1}) {
-    for (int column = 0; row >= 0 && column < columns; ++column) {
-      const int index = row * columns + column;
-      if (index >= count) break;
-      CFrame* frame = m_book.GetImageFrame(index);
-      if (!frame || m_cellIndex.count(frame->m_strPhotoPath)) continue;
-      if (GetTickCount() >= deadline) return true;
-      CellPicture(*frame, true, nullptr);
-    }
-  }
-  return false;
-}
-
 void CTnList::DrawCell(int index, const RECT& cell, DWORD deadline) {
   const bool selected = size_t(index) < m_selected.size() && m_selected[index];
   FillSolid(m_backDC, {cell.left, cell.top, cell.left + m_grid.cellWidth, cell.top + m_grid.cellHeight},
@@ -599,142 +413,6 @@ void CTnList::DrawCell(int index, const RECT& cell, DWORD deadline) {
                    cell.top + m_grid.pictureHeight + 17};
   DrawTextW(m_backDC, name.c_str(), int(name.size()), &nameRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(m_backDC, oldFont);
-}
-
-void CTnList::OnPress(POINT client, WPARAM keys) {
-  RECT rect;
-  GetClientRect(hwnd(), &rect);
-  const int index = GridHit(client, Count(), Columns(), m_nScroll, m_grid, rect.right);
-  if (index < 0) return;
-  const bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
-  POINT start = client;
-  ClientToScreen(hwnd(), &start);
-  bool drag = false;
-  RunMouseLoop(hwnd(), {}, [&](const MSG& msg) {
-    if (msg.message != WM_MOUSEMOVE || shift || ctrl || !CanDrag(m_nMode)) return true;
-    if (std::hypot(double(msg.pt.x - start.x), double(msg.pt.y - start.y)) <= kDragThreshold) return true;
-    drag = true;
-    return false;
-  });
-  if (drag) {
-    Drag(index, start);
-  } else if (m_nMode == kTnClickOrder) {
-    if (!m_clicks.Click(index, shift)) return;
-    m_selected[index] = 1;
-    m_numbers = m_clicks.Numbers();
-    m_dialog.SetOutput(m_clicks.Order());
-  } else {
-    ClickSelect(m_selected, index, shift, ctrl);
-  }
-  Redraw();
-}
-
-void CTnList::Drag(int pressed, POINT start) {
-  if (!m_selected[pressed]) {
-    std::fill(m_selected.begin(), m_selected.end(), 0);
-    m_selected[pressed] = 1;
-  }
-  Redraw();
-  UpdateWindow(hwnd());
-  // The drag picture: the selected thumbnails stacked 8 pixels apart on black.
-  const std::vector<int32_t> chosen = SelectedPositions();
-  const int k = std::min<int>(int(chosen.size()), kMaxStacked);
-  CImg picture;
-  std::unique_ptr<CMovWnd> dragWnd;
-  const int cx = m_grid.size + 8 * (k - 1), cy = m_grid.pictureHeight + 8 * (k - 1);
-  if (picture.Create(cx, cy, 24) && FillImage(&picture, cx, cy, RGB(0, 0, 0))) {
-    std::vector<const CImg*> thumbs;
-    std::vector<SIZE> sizes;
-    for (int i = 0; i < k; ++i) {
-      CFrame* frame = m_book.GetImageFrame(chosen[i]);
-      const CImg* thumb = frame ? CellPicture(*frame, false, nullptr) : nullptr;
-      thumbs.push_back(thumb);
-      sizes.push_back(thumb ? SIZE{thumb->GetWidth(), thumb->GetHeight()} : SIZE{0, 0});
-    }
-    const std::vector<RECT> pieces = DragPictureRects(sizes, m_grid);
-    HDC dc = picture.GetDC();
-    for (int i = 0; i < k; ++i) {
-      const RECT& r = pieces[size_t(i)];
-      const CImg* thumb = thumbs[size_t(i)];
-      if (thumb && thumb->GetWidth() == r.right - r.left && thumb->GetHeight() == r.bottom - r.top)
-        thumb->BitBlt(dc, r.left, r.top);
-      else if (thumb)
-        thumb->DrawHighQuality(dc, r);
-      else
-        FillSolid(dc, r, RGB(255, 255, 255));
-    }
-    picture.ReleaseDC();
-    dragWnd = std::make_unique<CMovWnd>(&picture);
-    const RECT rect = {start.x - cx / 2, start.y - cy / 2, start.x - cx / 2 + cx, start.y - cy / 2 + cy};
-    if (dragWnd->Create(hwnd(), L"", WS_POPUP, WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, rect)) {
-      // Only the pictures show: the black between them is cut away.
-      HRGN shape = CreateRectRgn(0, 0, 0, 0);
-      for (const RECT& r : pieces) {
-        HRGN piece = CreateRectRgnIndirect(&r);
-        CombineRgn(shape, shape, piece, RGN_OR);
-        DeleteObject(piece);
-      }
-      if (!SetWindowRgn(dragWnd->hwnd(), shape, FALSE)) DeleteObject(shape);  // the window owns it once set
-      SetWindowAlpha(dragWnd->hwnd(), kDragAlphaPercent);
-      ShowWindow(dragWnd->hwnd(), SW_SHOWNOACTIVATE);
-    }
-  }
-  int target = -1;
-  bool left = false;
-  DWORD lastScroll = 0;
-  MouseLoopOptions options;
-  options.idle = [&] {
-    POINT p;
-    GetCursorPos(&p);
-    ScreenToClient(hwnd(), &p);
-    RECT client;
-    GetClientRect(hwnd(), &client);
-    const int topBand = GetSystemMetrics(SM_CYCAPTION) + 30;
-    const int step = p.y < topBand ? -1 : p.y >= client.bottom - 30 ? 1 : 0;
-    const DWORD now = GetTickCount();
-    if (step == 0 || now - lastScroll < kAutoScrollMs) return;
-    lastScroll = now;
-    ScrollTo(m_nScroll + step * m_grid.cellHeight);
-  };
-  RunMouseLoop(hwnd(), options, [&](const MSG& msg) {
-    if (msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP) return true;
-    RECT bounds;
-    GetWindowRect(hwnd(), &bounds);
-    if (!PtInRect(&bounds, msg.pt)) {
-      left = msg.message == WM_MOUSEMOVE;
-      target = -1;
-      return false;
-    }
-    POINT p = msg.pt;
-    ScreenToClient(hwnd(), &p);
-    RECT client;
-    GetClientRect(hwnd(), &client);
-    const int hit = GridHit(p, Count(), Columns(), m_nScroll, m_grid, client.right);
-    target = hit >= 0 && !m_selected[hit] ? hit : -1;
-    SetCursor(DropCursor(target >= 0));
-    if (dragWnd && dragWnd->hwnd())
-      SetWindowPos(dragWnd->hwnd(), nullptr, msg.pt.x - cx / 2, msg.pt.y - cy / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return true;
-  });
-  dragWnd.reset();
-  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-  if (left) {
-    // Out of the browser: the photos as files for other programs.
-    std::vector<std::wstring> paths;
-    for (int32_t i : chosen) {
-      std::wstring path;
-      if (m_book.GetImageInfo(i, &path, nullptr, nullptr)) paths.push_back(path);
-    }
-    std::fill(m_selected.begin(), m_selected.end(), 0);
-    Redraw();
-    DoDragDropFiles(paths);
-    return;
-  }
-  if (target >= 0 && m_book.ReorderImages(DropOrder(m_selected, target, pressed)))
-    PostMessageW(m_dialog.View(), WM_VIEW_REFRESH, 0, 0);
-  std::fill(m_selected.begin(), m_selected.end(), 0);
-  Redraw();
 }
 
 void CTnList::DeleteSelected() {

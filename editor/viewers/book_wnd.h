@@ -174,7 +174,9 @@ class CBookWnd : public CWindow, public CBook {
 
   bookview::StackCounts CurrentStackCounts() const;
   void MakeFlipAnimation(int type);
-  // The pages a turn by key from the spread on show draws, both ways.
+  // Rendering ahead (book_wnd_render_ahead.cpp): the timer's id, and the
+  // pages a turn by key from the spread on show draws, both ways.
+  static constexpr UINT_PTR kRenderAheadTimer = 0x4252;
   std::vector<int> TurnPagesAhead() const;
   void ScheduleRenderAhead();
   void StopRenderAhead();
