@@ -40,7 +40,7 @@ using bookview::kObjectFrameText;
 using bookview::kObjectLink;
 using bookview::kObjectShape;
 
-// The book window's link opener (book_wnd.cpp).
+// The book window's link opener (book_wnd_input.cpp).
 void OpenBookAddress(HWND owner, const std::wstring& address);
 
 namespace {
