@@ -92,8 +92,13 @@ int CShelfStore::AddShelf(const std::wstring& title) {
 
 int CShelfStore::RenameShelf(int shelf, const std::wstring& title) {
   if (shelf < 0 || shelf >= int(m_arrShelves.size())) return 0;
-  m_arrShelves[size_t(shelf)]->SetTitle(title);
-  return m_arrShelves[size_t(shelf)]->Save(ShelfFolder(shelf)) ? 1 : 0;
+  CBks& record = *m_arrShelves[size_t(shelf)];
+  std::wstring before;
+  record.GetTitle(before);
+  // A profile that could not be read is written over only for a new title.
+  if (!record.Writable() && title == before) return 1;
+  record.SetTitle(title);
+  return record.SaveChanged(ShelfFolder(shelf)) ? 1 : 0;
 }
 
 int CShelfStore::DuplicateShelf() {

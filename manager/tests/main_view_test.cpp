@@ -16,6 +16,7 @@
 #include "manager/shell/shelfwright_app.h"
 #include "manager/storage/book_file_reader.h"
 #include "manager/storage/portable/bookshelf_file.h"
+#include "manager/tests/dialog_player.h"
 #include "manager/tests/portable/stream_builder.h"
 #include "manager/tests/storage_fixture.h"
 #include "manager/tests/view_fixture.h"
@@ -531,6 +532,82 @@ TEST_F(MainView, TheSampleDataIsOfferedOnce) {
   std::vector<std::wstring> folders;
   ListFolder(Root(), folders, true, true);
   EXPECT_EQ(folders, std::vector<std::wstring>{Shelf(0)});
+}
+
+// A shelf profile that cannot be read (damaged, another version's, or held
+// by another program while the manager starts) is never written over: not
+// at the start, a book's opening, the settings, the shelf's name dialog
+// left as it was, a copy of the shelf, its export or the end. A new name
+// keeps the old file aside first and tells where.
+TEST_F(MainView, AShelfProfileThatCannotBeReadIsNeverWrittenOver) {
+  const std::string sound = testbuild::ShelfProfileFile(u"Holidays", u"ShelfId");
+  std::string damaged = sound, otherVersion = sound;
+  damaged[7] = '\x01';
+  otherVersion.replace(28, 4, "V2.0");
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool held;
+  } cases[] = {
+      {"damaged", damaged, false},
+      {"another version's", otherVersion, false},
+      {"held while the manager starts", sound, true},
+  };
+  const std::wstring tomepile = Shelf(0) + L"\\tomepile", kept = Shelf(0) + L"\\tomepile.refused";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFolder(Root());
+    MakeBook(Numbered(Shelf(0), 0), "b0", 1, 1, 3);
+    ASSERT_TRUE(mtest::Put(tomepile, c.bytes));
+    mtest::Answers answers;
+    auto start = [&] {
+      HANDLE held = c.held ? CreateFileW(tomepile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                           : INVALID_HANDLE_VALUE;
+      EXPECT_EQ(held != INVALID_HANDLE_VALUE, c.held);
+      Open(3);
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    };
+    start();
+    view->SetSelectedBook(0);
+    Command(IDC_OPEN_BOOK);
+    mtest::DialogPlayer player({{L"設定", nullptr, [&](HWND dlg) { player.ClickItems(dlg, {IDOK}); }}});
+    Command(IDC_SETTINGS);
+    EXPECT_EQ(player.done(), 1u);
+    nextName = L"";  // the name the dialog showed, left as it was
+    Command(IDC_RENAME_SHELF);
+    Command(IDC_DUPLICATE_SHELF);
+    ASSERT_EQ(view->Store().shelves().size(), 2u);
+    view->SelectShelf(0);
+    nextFile = dir.path() + L"\\shelf.q7bks";
+    Command(IDC_SAVE_SHELF_FILE);
+    EXPECT_EQ(PathExists(nextFile), kPathFile);
+    app->DestroyMainFrame();
+    app.reset();
+    EXPECT_TRUE(bwtest::ReadBytes(tomepile) == c.bytes);
+    EXPECT_TRUE(bwtest::ReadBytes(Shelf(1) + L"\\tomepile") == c.bytes);
+    EXPECT_EQ(PathExists(kept), kPathMissing);
+    DeleteFileW(nextFile.c_str());
+
+    // A new name: the old file kept aside whole, and the user told where.
+    start();
+    view->SelectShelf(0);
+    nextName = L"Trip";
+    const size_t told = answers.texts.size();
+    Command(IDC_RENAME_SHELF);
+    EXPECT_TRUE(bwtest::ReadBytes(kept) == c.bytes);
+    EXPECT_EQ(TitleOfShelf(0), L"Trip");
+    ASSERT_EQ(answers.texts.size(), told + 1);
+    EXPECT_EQ(answers.texts.back(),
+              (IsJapaneseSystem() ? L"本棚の情報ファイルを読み込めなかったため、新しい本棚の名前を書き込む前に、"
+                                    L"元のファイルを次のファイルに残しました。\n"
+                                  : L"The Bookshelf's information file could not be read, so before the new name of "
+                                    L"the Bookshelf was written, the old file was kept in this file:\n") +
+                  kept);
+    app->DestroyMainFrame();
+    app.reset();
+    EXPECT_EQ(TitleOfShelf(0), L"Trip");
+    EXPECT_TRUE(bwtest::ReadBytes(kept) == c.bytes);
+  }
 }
 
 // The main window with a shelf of three books, for the eye.
