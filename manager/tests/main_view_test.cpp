@@ -596,8 +596,8 @@ TEST_F(MainView, AShelfProfileThatCannotBeReadIsNeverWrittenOver) {
     Command(IDC_RENAME_SHELF);
     EXPECT_TRUE(bwtest::ReadBytes(kept) == c.bytes);
     EXPECT_EQ(TitleOfShelf(0), L"Trip");
-    ASSERT_EQ(answers.texts.size(), told + 1);
-    EXPECT_EQ(answers.texts.back(),
+    EXPECT_EQ(answers.texts.size(), told + 1);
+    EXPECT_EQ(answers.texts.size() > told ? answers.texts.back() : L"",
               (IsJapaneseSystem() ? L"本棚の情報ファイルを読み込めなかったため、新しい本棚の名前を書き込む前に、"
                                     L"元のファイルを次のファイルに残しました。\n"
                                   : L"The Bookshelf's information file could not be read, so before the new name of "
