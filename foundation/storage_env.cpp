@@ -46,6 +46,12 @@ bool StorageEnv::KnownFolder(int csidl, std::wstring& out) {
 
 int StorageEnv::Random() { return rand(); }
 
+std::wstring StorageEnv::ShortPath(const std::wstring& path) {
+  wchar_t buffer[256] = {};
+  const DWORD n = GetShortPathNameW(path.c_str(), buffer, 256);
+  return n > 0 && n < 256 ? std::wstring(buffer, n) : path;
+}
+
 StorageEnv& Env() { return *g_env; }
 void SetStorageEnvForTesting(StorageEnv* env) { g_env = env ? env : &g_systemEnv; }
 

@@ -1,7 +1,7 @@
 // What the programs' storage asks of the system, behind seams so that it runs
 // windowless and tests can make any single rename or copy fail: folder
 // renames, file copies, the clock, the known folders, the random numbers of
-// temporary names, and the progress window.
+// temporary names, short paths, and the progress window.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +22,9 @@ class StorageEnv {
   // SHGetFolderPath of a CSIDL_* folder.
   virtual bool KnownFolder(int csidl, std::wstring& out);
   virtual int Random();
+  // GetShortPathName; the path itself where it has no short form (a drive
+  // without 8.3 names keeps the blanks) or that form is longer than 255.
+  virtual std::wstring ShortPath(const std::wstring& path);
 };
 
 StorageEnv& Env();

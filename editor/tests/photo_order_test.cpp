@@ -479,10 +479,13 @@ TEST_F(PhotoOrderRun, TheClickOrderModeGivesTheClickedOrder) {
   EXPECT_EQ(NamesInDataFile(book), want);
 }
 
+// The data root as the manager passes it: in quotation marks, whole with its
+// blank (a drive without short names); the trash is that root's.
 TEST_F(PhotoOrderRun, TheBrowsersDeleteModeMovesExactlyTheChosenPhotosToTheTrash) {
-  const std::wstring root = dir.path();
+  const std::wstring root = dir / L"photo library";
+  ASSERT_TRUE(CreateFolderPath(root));
   const bwtest::DriverRun run = bwtest::RunDriver(
-      StartEditor(QuotedArg(book) + L" bookroot=" + root + L" recycle") + kFrame + L" command 302" + kDialog +
+      StartEditor(QuotedArg(book) + L" bookroot=" + QuotedArg(root) + L" recycle") + kFrame + L" command 302" + kDialog +
           Choose(652) + L" command 1" + WaitFor(L"削除", L"Images") + L" sleep 500 item 2481" + ClickThumb(1) +
           ClickThumb(3, MK_CONTROL) + ClickThumb(4, MK_CONTROL) + kDialog + L" sleep 300 screenshot " +
           Shot(L"browser_delete") + L" command 30216 command 1" + kCloseAndEnd,

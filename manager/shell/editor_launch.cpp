@@ -1,6 +1,5 @@
 #include "manager/shell/editor_launch.h"
 
-#include <cstring>
 #include <string>
 
 #include "bookmodel/recycle_folder.h"
@@ -11,6 +10,20 @@
 #include "manager/storage/app_link.h"
 #include "manager/storage/shelf_store.h"
 #include "resources/manager_notices_ids.h"
+
+namespace {
+
+// In quotation marks, as the editor's command line is split: a drive without
+// short names leaves the blanks of the long path, and an unquoted root is cut
+// at the first (its trash would then be another folder's). Backslashes before
+// the closing mark are doubled so that they stay backslashes.
+std::wstring QuotedBookRoot(const std::wstring& root) {
+  size_t trailing = 0;
+  while (trailing < root.size() && root[root.size() - 1 - trailing] == L'\\') ++trailing;
+  return L"\"" + root + std::wstring(trailing, L'\\') + L"\"";
+}
+
+}  // namespace
 
 int RunEditorForBook(CShelfStore& store, EditorFrame* frame, bool edit) {
   const ShelfStoreSettings& settings = store.settings();
@@ -49,9 +62,7 @@ int RunEditorForBook(CShelfStore& store, EditorFrame* frame, bool edit) {
   } else {
     command += L"\"" + store.BookFolder(s) + L"\\data\" nobanner";
   }
-  wchar_t shortRoot[256] = {};
-  if (!GetShortPathNameW(settings.dataRoot.c_str(), shortRoot, 256)) wcsncpy(shortRoot, settings.dataRoot.c_str(), 255);
-  command += L" bookroot=" + std::wstring(shortRoot);
+  command += L" bookroot=" + QuotedBookRoot(Env().ShortPath(settings.dataRoot));
   if (settings.recycle) command += L" recycle";
   command += FormatText(L" mngchwnd=%X", unsigned(uintptr_t(frame ? frame->ViewHandle() : nullptr)));
   // The local link's objects, when they exist: the editor keeps the numbers

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include "bookmodel/recycle_folder.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -64,7 +67,7 @@ class EditorLaunch : public ::testing::Test, public mtest::StorageTest {
     store->SelectBook(0);
     return store;
   }
-  std::wstring Root() { return dir.path() + L"\\root"; }
+  std::wstring Root() { return dir.path() + L"\\" + rootName; }
   // The recorded command line after the program, and the title the editor saw.
   std::pair<std::wstring, std::wstring> Recorded() {
     std::string raw = bwtest::ReadBytes(log);
@@ -77,21 +80,21 @@ class EditorLaunch : public ::testing::Test, public mtest::StorageTest {
     return {command.substr(std::min(program.size(), command.size())), title};
   }
 
-  std::wstring programs, log;
+  std::wstring programs, log, rootName = L"root";
   FakeFrame frame;
 };
 
 TEST_F(EditorLaunch, CommandLines) {
   const LaunchCase cases[] = {
-      {"edit", 3, false, true, false, L"\"%ls\\00000000\\00000000\" bookroot=%ls mngchwnd=BEEF"},
-      {"view", 3, false, false, false, L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=%ls mngchwnd=BEEF"},
+      {"edit", 3, false, true, false, L"\"%ls\\00000000\\00000000\" bookroot=\"%ls\" mngchwnd=BEEF"},
+      {"view", 3, false, false, false, L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=\"%ls\" mngchwnd=BEEF"},
       {"view with recycle", 3, false, false, true,
-       L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=%ls recycle mngchwnd=BEEF"},
+       L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=\"%ls\" recycle mngchwnd=BEEF"},
       {"edition 4 always views", 4, false, true, false,
-       L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=%ls mngchwnd=BEEF"},
-      {"empty book opens for editing", 3, true, false, false, L"\"%ls\\00000000\\00000000\" bookroot=%ls mngchwnd=BEEF"},
+       L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=\"%ls\" mngchwnd=BEEF"},
+      {"empty book opens for editing", 3, true, false, false, L"\"%ls\\00000000\\00000000\" bookroot=\"%ls\" mngchwnd=BEEF"},
       {"empty book in edition 4 views", 4, true, false, false,
-       L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=%ls mngchwnd=BEEF"},
+       L"\"%ls\\00000000\\00000000\\data\" nobanner bookroot=\"%ls\" mngchwnd=BEEF"},
   };
   for (const LaunchCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,6 +115,47 @@ TEST_F(EditorLaunch, CommandLines) {
     GetProfileBksTitle(after, false);
     EXPECT_EQ(after, L"");
     EXPECT_FALSE(frame.hidden);
+  }
+}
+
+// On a drive without short names the data root keeps its blanks; it
+// reaches the editor whole as the system splits its command line, and the
+// editor's trash is that root's "recycle". (With short names: CommandLines.)
+TEST_F(EditorLaunch, TheDataRootReachesTheEditorWhole) {
+  const struct {
+    const char* what;
+    const wchar_t* root;
+  } cases[] = {
+      {"a blank", L"my library"},
+      {"two blanks side by side", L"photo  books"},
+      {"a blank and a trailing backslash", L"my library\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rootName = c.root;
+    env.noShortNames = true;
+    CRecycleFolder recycle(Root());
+    auto store = Open(3, &recycle, false);
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(store->RunEditorForBook(true), 0);
+    const std::wstring command = Recorded().first;
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(command.c_str(), &count);
+    ASSERT_TRUE(argv);
+    std::vector<std::wstring> args(argv, argv + count);
+    LocalFree(argv);
+    std::wstring given;
+    for (const std::wstring& a : args)
+      if (a.rfind(L"bookroot=", 0) == 0) given = a.substr(9);
+    // The editor's trash: the long form of the root it was given.
+    wchar_t longRoot[MAX_PATH] = {};
+    EXPECT_GT(GetLongPathNameW(given.c_str(), longRoot, MAX_PATH), 0u) << command;
+    EXPECT_EQ(JoinPath(longRoot, L"recycle"), JoinPath(Root(), L"recycle")) << command;
+    EXPECT_EQ(given, Root());
+    EXPECT_EQ(args, (std::vector<std::wstring>{Numbered(Numbered(Root(), 0), 0), L"bookroot=" + given, L"recycle",
+                                               L"mngchwnd=BEEF"}))
+        << command;
+    env.noShortNames = false;
   }
 }
 

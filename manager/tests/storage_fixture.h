@@ -48,7 +48,12 @@ class FaultEnv : public StorageEnv {
     return true;
   }
   int Random() override { return 4242; }
+  // As on a drive without 8.3 names.
+  std::wstring ShortPath(const std::wstring& path) override {
+    return noShortNames ? path : StorageEnv::ShortPath(path);
+  }
 
+  bool noShortNames = false;
   int moves = 0, failAt = 0, failFrom = 0;
   int copies = 0, failCopyAt = 0;
   std::map<int, std::wstring> folders;

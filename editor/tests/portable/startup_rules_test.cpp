@@ -133,6 +133,11 @@ TEST(SwitchRules, SwitchTable) {
          s.bookRootGiven = true;
          s.bookRoot = u"C:\\root";
        })},
+      {"bookroot= with blanks, as its quoted argument is split", {u"bookroot=C:\\My Data\\Q7Folio"},
+       with([](StartSwitches& s) {
+         s.bookRootGiven = true;
+         s.bookRoot = u"C:\\My Data\\Q7Folio";
+       })},
       {"bookroot alone has an empty value", {u"bookroot"}, with([](StartSwitches& s) { s.bookRootGiven = true; })},
       {"recycle", {u"recycle"}, with([](StartSwitches& s) { s.recycle = true; })},
       {"mngchwnd= hexadecimal", {u"mngchwnd=1a2B"}, with([](StartSwitches& s) { s.managerWindow = 0x1A2B; })},
