@@ -17,7 +17,7 @@ enum class ShelfProfileState {
   kMissing,     // no file: the defaults, written as the shelf's profile
   kRead,
   kRefused,     // damaged, or another version's
-  kUnreadable,  // there, but its bytes could not be read (locked)
+  kUnreadable,  // there, but its bytes could not be read (held by another program)
 };
 
 class CBks {
@@ -36,8 +36,8 @@ class CBks {
   bool Save(const std::wstring& shelfFolder) const;
   // Writes the profile the user changed, also over a file that Load could
   // not read: that file is first copied aside beside it under a new unique
-  // "tomepile*.refused" name, and the user is told where. False, with
-  // nothing written, when it could not be kept or the write failed.
+  // "tomepile*.refused" name, and the user is told where. False when it
+  // could not be kept (then nothing is written) or the write failed.
   bool SaveChanged(const std::wstring& shelfFolder);
   // Whether Load took the profile from the file or found none.
   bool Writable() const { return m_state == ShelfProfileState::kMissing || m_state == ShelfProfileState::kRead; }
