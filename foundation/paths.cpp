@@ -309,6 +309,7 @@ bool CreateFolderPath(const std::wstring& path) {
   if (path.size() > 255) return false;
   const size_t root = FolderRootLength(path);
   if (root == 0) return true;  // relative and device paths are not made here
+  if (PathExists(path) == kPathFolder) return true;
   std::wstring whole = path;
   while (whole.size() > root && EndsWithBackslash(whole)) whole.pop_back();
   // Top down: a folder in place is passed and a missing one made. Whatever

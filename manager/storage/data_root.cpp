@@ -164,8 +164,8 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out, std::wstrin
       keepInOldRoot();
     } else if (!IsFolder(newRoot) && IsFolder(oldRoot)) {
       // A library that cannot move (another volume, a file in use) stays
-      // where it is and stays in use: the override selects it, unless the
-      // user chose the default root there.
+      // where it is and stays in use: the override selects it, unless
+      // "datadir" names the default root, a choice of the user's that stays.
       if (!Env().MoveFolder(oldRoot, newRoot) && chosen.empty()) keepInOldRoot();
     } else if (IsFolder(newRoot) && IsFolder(oldRoot)) {
       // A shelf that cannot move stays whole in the old root, which stays;
