@@ -70,6 +70,17 @@ bool IsSameOrInside(const std::wstring& inner, const std::wstring& outer) {
   return a.size() >= b.size() && CompareStringOrdinal(a.c_str(), int(b.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// The part of a path that stands before any folder of it is made: "X:\" of
+// a drive path, "\\server\share" of a network path; 0 for other forms.
+size_t FolderRootLength(const std::wstring& path) {
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
+  if (path.size() < 5 || path[0] != L'\\' || path[1] != L'\\' || path[2] == L'?' || path[2] == L'.') return 0;
+  const size_t server = path.find(L'\\', 2);
+  if (server == std::wstring::npos || server == 2 || server + 1 == path.size() || path[server + 1] == L'\\') return 0;
+  const size_t share = path.find(L'\\', server + 1);
+  return share == std::wstring::npos ? path.size() : share;
+}
+
 }  // namespace
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
@@ -121,6 +132,13 @@ void ReplacePathExt(const std::wstring& ext, std::wstring& path) {
 
 bool IsDriveRoot(const std::wstring& path) {
   return path.size() == 3 && path[1] == L':' && path[2] == L'\\';
+}
+
+bool IsSamePath(const std::wstring& a, const std::wstring& b) {
+  if (a.empty() || b.empty()) return false;
+  const std::wstring x = FullPathWithBackslash(a), y = FullPathWithBackslash(b);
+  return x.size() == y.size() &&
+         CompareStringOrdinal(x.c_str(), int(x.size()), y.c_str(), int(y.size()), TRUE) == CSTR_EQUAL;
 }
 
 int PathExists(const std::wstring& path) {
@@ -289,29 +307,32 @@ uint32_t FileChecksum(const std::wstring& path) {
 
 bool CreateFolderPath(const std::wstring& path) {
   if (path.size() > 255) return false;
-  if (path.size() <= 3 || path[1] != L':' || path[2] != L'\\') return true;
-  int kind = PathExists(path);
-  if (kind == kPathFolder) return true;
-  if (kind == kPathFile && !DeleteFileForce(path)) return false;
-  for (size_t i = 3; i < path.size(); ++i) {
-    if (path[i] != L'\\') continue;
-    std::wstring prefix = path.substr(0, i);
-    switch (PathExists(prefix)) {
-      case kPathFolder:
-        break;
-      case kPathFile:
-        if (!DeleteFileForce(prefix) || !CreateDirectoryW(prefix.c_str(), nullptr)) return false;
-        break;
-      default:
-        if (!CreateDirectoryW(prefix.c_str(), nullptr)) return false;
-    }
-  }
+  const size_t root = FolderRootLength(path);
+  if (root == 0) return true;  // relative and device paths are not made here
+  if (PathExists(path) == kPathFolder) return true;
   std::wstring whole = path;
-  if (EndsWithBackslash(whole)) whole.pop_back();
-  kind = PathExists(whole);
-  if (kind == kPathFolder) return true;
-  if (kind == kPathFile) DeleteFileForce(whole);
-  return CreateDirectoryW(whole.c_str(), nullptr) != 0;
+  while (whole.size() > root && EndsWithBackslash(whole)) whole.pop_back();
+  // Top down: a folder in place is passed and a missing one made. Whatever
+  // else stands on the way is the user's (a file where a disk that was
+  // swapped had a folder): it is kept, and the path is not made.
+  for (size_t i = root; i <= whole.size(); ++i) {
+    if (i < whole.size() && whole[i] != L'\\') continue;
+    const std::wstring prefix = whole.substr(0, i);
+    if (i == root && prefix[0] == L'\\') {
+      // A share that does not answer has nothing to make a folder in.
+      const DWORD attributes = GetFileAttributesW((prefix + L'\\').c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+      continue;
+    }
+    const int kind = PathExists(prefix);
+    if (kind == kPathFolder) continue;
+    if (kind == kPathFile) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
+    if (!CreateDirectoryW(prefix.c_str(), nullptr) && PathExists(prefix) != kPathFolder) return false;
+  }
+  return true;
 }
 
 bool CopyFolder(const std::wstring& src, const std::wstring& dst, bool keepAttributes, bool ignoreErrors) {

@@ -24,6 +24,9 @@ void GetPathWithoutExt(const std::wstring& path, std::wstring& out);
 void GetPathExt(const std::wstring& path, std::wstring& out);  // ".jpg", or empty
 void ReplacePathExt(const std::wstring& ext, std::wstring& path);
 bool IsDriveRoot(const std::wstring& path);
+// Whether two paths name one file or folder as Windows compares names: in
+// any case, with '/' or '\', with or without a trailing separator.
+bool IsSamePath(const std::wstring& a, const std::wstring& b);
 // `folder` + `name`, with one backslash between them.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 
@@ -55,6 +58,10 @@ constexpr uint32_t kChecksumFailed = 0xFFFFFFFFu;
 uint32_t FileChecksum(const std::wstring& path);
 
 // Folders. Walks never descend into reparse points (junctions, symbolic links).
+// Makes every missing folder of a drive path ("X:\...") or of a network
+// path below its share ("\\server\share\..."); true when the folder is
+// there. Fails on an unreachable share and on a file standing at the folder
+// or at one of its parents, which is kept. Other path forms: true, nothing made.
 bool CreateFolderPath(const std::wstring& path);
 bool CopyFolder(const std::wstring& src, const std::wstring& dst, bool keepAttributes, bool ignoreErrors);
 bool DeleteFolder(const std::wstring& path);  // false when the root still exists afterwards

@@ -512,6 +512,26 @@ TEST_F(BookObjects, CopyAndPasteInTheSameBookMakeAFileOfItsOwn) {
   EXPECT_EQ(saved->m_arrAddFiles[2]->rect, kNoteRect);
 }
 
+// A file standing where the book's "add" folder belongs stays as it is: the
+// pasted attached file is told as not written, and the book gets no record.
+TEST_F(BookObjects, APasteTellsAFileInThePlaceOfTheAddFolderAndKeepsIt) {
+  RightClick(b.At(3000, 7000), ID_OBJ_COPY);
+  const std::wstring add = b.book->GetAddFolder(), aside = add + L"-aside";
+  ASSERT_TRUE(MoveFileW(add.c_str(), aside.c_str()));
+  ASSERT_TRUE(bwtest::WriteBytes(add, "a file of the user's"));
+  const size_t before = b.book->m_arrAddFiles.size();
+  {
+    bwtest::MessageRecorder messages;
+    RightClick(b.At(5000, 9000), ID_OBJ_PASTE);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_NE(messages.messages()[0].text.find(JoinPath(add, L"note.rtf")), std::wstring::npos);
+  }
+  EXPECT_EQ(b.book->m_arrAddFiles.size(), before);
+  EXPECT_EQ(bwtest::ReadBytes(add), "a file of the user's");
+  DeleteFileW(add.c_str());
+  MoveFileW(aside.c_str(), add.c_str());
+}
+
 // The block crosses to another editor process with another book: the
 // attached file is recreated in that book's "add" folder.
 TEST_F(BookObjects, CopyInOneEditorAndPasteInAnotherWithAnotherBook) {

@@ -692,9 +692,13 @@ void CBookWnd::PasteObject() {
       case objclip::kAttachment: {
         std::wstring folder = GetAddFolder();
         std::wstring target = JoinPath(folder, ToWide(objclip::PlainFileName(object->attachment.path)));
-        if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
+        // A file of the user's where the folder belongs stays: the paste is told as not written.
+        if (PathExists(folder) != kPathFolder && !CreateFolderPath(folder)) {
+          ShowWriteError(hwnd(), target, GetLastError());
+          break;
+        }
         MakeUniquePath(target);
-        if (PathExists(folder) != kPathFolder || int(target.size()) > kMaxRecordPath) break;
+        if (int(target.size()) > kMaxRecordPath) break;
         if (!WriteFileData(target, object->fileBytes.data(), object->fileBytes.size())) {
           ShowWriteError(hwnd(), target, GetLastError());
           break;

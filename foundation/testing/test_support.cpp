@@ -93,6 +93,39 @@ SmallDisk::~SmallDisk() {
 
 std::wstring SmallDisk::operator/(const std::wstring& name) const { return JoinPath(path_, name); }
 
+NetworkShare::NetworkShare() {
+  // Drive C: is "<prefix>/dosdevices/c:/" to the host.
+  std::string dosdevices = HostPath(L"C:\\");
+  const size_t cut = dosdevices.rfind("/c:");
+  const std::string target = HostPath(folder_.path());
+  if (cut == std::string::npos || target.empty()) {
+    error_ = "no host path of the prefix (" + dosdevices + ") or of the share's folder";
+    return;
+  }
+  dosdevices.resize(cut);
+  const std::string server = "bwtest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+  const std::string unc = dosdevices + "/unc", serverFolder = unc + "/" + server;
+  // Only what this call makes goes again: the server's folder, and the
+  // "unc" folder when it was not there before.
+  cleanup_ = "rm -f '" + serverFolder + "/share'; rmdir '" + serverFolder + "'";
+  std::string output;
+  if (RunHostShell("test -d '" + unc + "'", output) != 0) cleanup_ += "; rmdir '" + unc + "'";
+  if (RunHostShell("mkdir -p '" + unc + "' && mkdir '" + serverFolder + "' && ln -s '" + target + "' '" + serverFolder +
+                       "/share'",
+                   output) != 0) {
+    error_ = "the share's link could not be made in " + unc + ": " + output;
+    return;
+  }
+  path_ = L"\\\\" + Utf8ToWide(server) + L"\\share";
+}
+
+NetworkShare::~NetworkShare() {
+  std::string output;
+  if (!cleanup_.empty()) RunHostShell(cleanup_, output);
+}
+
+std::wstring NetworkShare::operator/(const std::wstring& name) const { return JoinPath(path_, name); }
+
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

@@ -44,6 +44,29 @@ class SmallDisk {
   std::string hostPath_, error_;
 };
 
+// A network share "\\<server>\share" of this process alone, over a fresh
+// folder: Wine reaches "\\server\share" through the link
+// "dosdevices/unc/server/share" of its prefix, made here and removed when the
+// object goes (with the folders made for it, never one that was there). When
+// it cannot be had, path() is empty and error() says why.
+class NetworkShare {
+ public:
+  NetworkShare();
+  ~NetworkShare();
+  NetworkShare(const NetworkShare&) = delete;
+  NetworkShare& operator=(const NetworkShare&) = delete;
+  const std::wstring& path() const { return path_; }  // "\\<server>\share"
+  const std::string& error() const { return error_; }
+  std::wstring operator/(const std::wstring& name) const;
+  // The same files by their local path.
+  const TempDir& folder() const { return folder_; }
+
+ private:
+  TempDir folder_;
+  std::wstring path_;
+  std::string cleanup_, error_;
+};
+
 // The host's path of a Windows path (Wine's own export); empty when unknown.
 std::string HostPath(const std::wstring& path);
 

@@ -237,23 +237,52 @@ TEST(SingleFiles, FileChecksum) {
 
 TEST(Folders, CreateFolderPath) {
   TempDir dir;
-  std::wstring deep = dir / L"a\\b\\c";
-  EXPECT_TRUE(CreateFolderPath(deep));
-  EXPECT_EQ(PathExists(deep), kPathFolder);
-  EXPECT_TRUE(CreateFolderPath(deep + L"\\"));
+  bwtest::NetworkShare share;
+  ASSERT_FALSE(share.path().empty()) << share.error();
+  // A file of the user's where a folder of the path belongs (a disk swapped
+  // for another): each stays as it was.
+  ASSERT_TRUE(WriteBytes(dir / L"Photos", "a file"));
+  ASSERT_TRUE(WriteBytes(share.folder() / L"Photos", "a file on the share"));
+  const std::wstring away = L"\\\\bwtest-no-such-server\\share";
+  const struct {
+    std::wstring path;
+    bool made;
+    std::wstring madeAs;  // the local path of the folder made, when it differs
+  } cases[] = {
+      {dir / L"a\\b\\c", true, L""},
+      {dir / L"a\\b\\c\\", true, L""},  // there already
+      {dir / L"Photos", false, L""},
+      {dir / L"Photos\\Lib", false, L""},
+      {dir / L"Photos\\Lib\\deeper\\", false, L""},
+      {share / L"Library\\Shelves", true, share.folder() / L"Library\\Shelves"},
+      {share.path(), true, share.folder().path()},
+      {share / L"Photos\\Lib", false, L""},
+      {away + L"\\Library", false, L""},
+      {away, false, L""},
+      {dir.path() + L"\\" + std::wstring(260, L'n'), false, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+    EXPECT_EQ(CreateFolderPath(c.path), c.made);
+    if (c.made) EXPECT_EQ(PathExists(c.madeAs.empty() ? c.path : c.madeAs), kPathFolder);
+    EXPECT_EQ(ReadBytes(dir / L"Photos"), "a file");
+    EXPECT_EQ(ReadBytes(share.folder() / L"Photos"), "a file on the share");
+  }
+  EXPECT_EQ(bwtest::FilesIn(dir.path()), (std::vector<std::wstring>{L"Photos", L"a"}));
 
-  // A file standing where a folder belongs is replaced.
-  ASSERT_TRUE(WriteBytes(dir / L"blocker", "x"));
-  EXPECT_TRUE(CreateFolderPath(dir / L"blocker\\inner"));
-  EXPECT_EQ(PathExists(dir / L"blocker\\inner"), kPathFolder);
-
-  // Other path forms are left alone.
-  EXPECT_TRUE(CreateFolderPath(L"\\\\server\\share\\x"));
+  // Relative paths are left alone.
   EXPECT_TRUE(CreateFolderPath(L"relative\\x"));
   EXPECT_EQ(PathExists(L"relative"), kPathMissing);
+}
 
-  std::wstring tooLong = dir.path() + L"\\" + std::wstring(260, L'n');
-  EXPECT_FALSE(CreateFolderPath(tooLong));
+TEST(PathParts, SamePathAsWindowsComparesIt) {
+  EXPECT_TRUE(IsSamePath(L"C:\\Users\\Me\\Documents\\Q7Folio", L"c:\\users\\ME\\documents\\q7folio"));
+  EXPECT_TRUE(IsSamePath(L"C:\\Users\\Me\\Documents\\Q7Folio", L"C:\\Users\\Me\\Documents\\Q7Folio\\"));
+  EXPECT_TRUE(IsSamePath(L"C:\\Users\\Me\\Documents\\Q7Folio", L"C:/Users/Me/Documents/Q7Folio/"));
+  EXPECT_TRUE(IsSamePath(L"C:\\", L"c:\\"));
+  EXPECT_FALSE(IsSamePath(L"C:\\Users\\Me\\Documents\\Q7Folio", L"C:\\Users\\Me\\Documents\\Q7Folio2"));
+  EXPECT_FALSE(IsSamePath(L"C:\\Users\\Me\\Documents", L"C:\\Users\\Me\\Documents\\Q7Folio"));
+  EXPECT_FALSE(IsSamePath(L"", L""));
 }
 
 namespace {

@@ -139,7 +139,7 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out, std::wstrin
   std::wstring chosen = GetProfileStringEx(L"app", L"datadir", app.portable);
   // A "datadir" naming the old root that cannot be taken away keeps choosing
   // it: the old root then stays as it is and in use.
-  const bool keepOld = !chosen.empty() && chosen == oldRoot && !record(nullptr);
+  const bool keepOld = IsSamePath(chosen, oldRoot) && !record(nullptr);
 
   std::wstring newRoot;
   if (!GetLocalAppDataFolder(newRoot) || !EnsureFolder(newRoot += L"\\Brambleworx")) {
@@ -156,13 +156,17 @@ int ResolveDataFolder(const DataRootOptions& app, std::wstring& out, std::wstrin
     newRoot = portableRoot;
   } else if (!oldRoot.empty() && !keepOld) {
     chosen = GetProfileStringEx(L"app", L"datadir", false);
-    if (chosen.empty() && newRoot.compare(0, 2, oldRoot, 0, 2) != 0) {
+    if (!chosen.empty() && !IsSamePath(chosen, newRoot)) {
+      // "datadir" selects a third folder: nothing would show the old root's
+      // shelves in the default root, so they stay where the user keeps them.
+    } else if (chosen.empty() && _wcsnicmp(newRoot.c_str(), oldRoot.c_str(), 2) != 0) {
       // The data stays on its drive; the override selects it.
       keepInOldRoot();
     } else if (!IsFolder(newRoot) && IsFolder(oldRoot)) {
       // A library that cannot move (another volume, a file in use) stays
-      // where it is and stays in use: the override selects it.
-      if (!Env().MoveFolder(oldRoot, newRoot)) keepInOldRoot();
+      // where it is and stays in use: the override selects it, unless
+      // "datadir" names the default root, a choice of the user's that stays.
+      if (!Env().MoveFolder(oldRoot, newRoot) && chosen.empty()) keepInOldRoot();
     } else if (IsFolder(newRoot) && IsFolder(oldRoot)) {
       // A shelf that cannot move stays whole in the old root, which stays;
       // the next start numbers what is left from 0 again and tries it again.
@@ -194,9 +198,9 @@ bool ApplyDataFolderOverride(std::wstring& root, bool portable, std::wstring* un
   std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
   if (chosen.empty()) return false;
   int kind = PathExists(chosen);
-  if (kind == kPathFile) return false;
-  if (kind == kPathMissing && !CreateFolderPath(chosen)) {
-    // A drive that is away: the setting stays, and the library with it.
+  // A drive or share that is away, or a file in the folder's place (a disk
+  // swapped for another): the setting stays, and the library with it.
+  if (kind == kPathFile || (kind == kPathMissing && !CreateFolderPath(chosen))) {
     if (unreachable) *unreachable = chosen;
     return false;
   }

@@ -21,8 +21,9 @@ struct DataRootOptions {
 std::wstring EditionFolderName(int edition);
 bool GetLocalAppDataFolder(std::wstring& out);
 bool GetDocumentsFolder(std::wstring& out);
-// The data root, carrying an older one over. 1, or 0 after the folder-error
-// message. `unrecorded` receives the old root when the library stays there
+// The data root, carrying an older one over while "datadir" selects none
+// other than the default root (paths compared as Windows does, in any
+// spelling). 1, or 0 after the folder-error message. `unrecorded` receives the old root when the library stays there
 // and "datadir" could not be written to select it (the default root is then
 // the one in use).
 int ResolveDataFolder(const DataRootOptions& app, std::wstring& out, std::wstring* unrecorded = nullptr);
@@ -32,7 +33,8 @@ std::wstring DefaultDataFolder(const DataRootOptions& app);
 // The user's "datadir" choice over the resolved root (never in portable
 // mode): an existing folder, or one that can be created. True when applied.
 // `unreachable` receives the chosen folder when it neither exists nor can be
-// made (its drive is away); the setting stays as it is.
+// made (its drive or share is away, a file stands in its way); the setting
+// stays as it is.
 bool ApplyDataFolderOverride(std::wstring& root, bool portable, std::wstring* unreachable = nullptr);
 
 // "<parent>\%08d".

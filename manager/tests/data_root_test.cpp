@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/user_files.h"
 #include "manager/tests/storage_fixture.h"
 
@@ -162,11 +164,15 @@ TEST_F(DataRoot, CopyWithProgress) {
 struct ResolveCase {
   const char* what;
   bool oldShelves, newShelves;  // shelves 0 and 1 in each root
-  const wchar_t* datadir;       // null: none; "=old": the old root; "=OLD": it in capitals
-  bool otherDrive;              // local application data on another drive letter
+  // null: none; "=old": the old root, "=OLD" in capitals, "=old\\" with a
+  // trailing separator, "=old/" with slashes; "=NEW": the default root in
+  // capitals; "=third": a folder of the user's holding a library.
+  const wchar_t* datadir;
+  bool otherDrive;  // local application data on another drive letter
   std::vector<std::string> expectedNew;
-  const wchar_t* expectedDatadir;  // "=old", or "" for none
+  const wchar_t* expectedDatadir;  // a marker as above, or "" for none
   bool settingsFail = false;       // every "datadir" write fails
+  bool moveFails = false;          // the carry-over's first move fails
 };
 
 // Fails every settings write that passes the seam.
@@ -193,11 +199,24 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
       {"datadir equal to the old root is deleted", true, false, L"=old", false, {"old0", "old1"}, L""},
       {"other drive: datadir becomes the old root", true, false, nullptr, true, {}, L"=old"},
       {"fresh: an empty new root", false, false, nullptr, false, {}, L""},
-      {"datadir differing only in case is kept", true, false, L"=OLD", false, {"old0", "old1"}, L"=OLD"},
+      // The old root in another spelling is the old root: the library moves
+      // into the default root, which is then the one shown.
+      {"datadir naming the old root in capitals is deleted", true, false, L"=OLD", false, {"old0", "old1"}, L""},
+      {"datadir naming the old root with a trailing separator", true, true, L"=old\\", false,
+       {"new0", "new1", "old0", "old1"}, L""},
+      {"datadir naming the old root with slashes", true, false, L"=old/", false, {"old0", "old1"}, L""},
       // The library stays whole where "datadir" still selects it.
       {"datadir equal to the old root that cannot be deleted", true, false, L"=old", false, {}, L"=old", true},
       // The library stays whole in the old root, and the start tells where.
       {"other drive: datadir cannot be written", true, false, nullptr, true, {}, L"", true},
+      // A library the user keeps in the documents folder while another one
+      // is in use stays there, where it can be chosen again.
+      {"datadir naming a third folder: the old root stays", true, false, L"=third", false, {}, L"=third"},
+      {"a third folder and both roots", true, true, L"=third", false, {"new0", "new1"}, L"=third"},
+      {"a third folder, the default root on another drive", true, false, L"=third", true, {}, L"=third"},
+      // The carry-over into a default root the user chose fails: the choice
+      // stays, and so does the library in the old root, tried again next time.
+      {"the default root chosen, its carry-over fails", true, false, L"=NEW", false, {}, L"=NEW", false, true},
   };
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,12 +236,18 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     };
     if (c.oldShelves) shelves(oldRoot, "old");
     if (c.newShelves) shelves(newRoot, "new");
+    const std::wstring third = docs.path() + L"\\My library";
+    CreateFolderPath(Numbered(third, 0));
+    mtest::Put(Numbered(third, 0) + L"\\" + mtest::kTagFile, "mine0");
     auto datadirFor = [&](const std::wstring& marker) -> std::wstring {
-      if (marker == L"=old") return oldRoot;
-      if (marker != L"=OLD") return marker;
-      std::wstring upper = oldRoot;
-      CharUpperW(upper.data());
-      return upper;
+      std::wstring spelt = marker == L"=OLD" || marker.rfind(L"=old", 0) == 0 ? oldRoot
+                           : marker == L"=NEW"                               ? newRoot
+                           : marker == L"=third"                             ? third
+                                                                             : marker;
+      if (marker == L"=OLD" || marker == L"=NEW") CharUpperW(spelt.data());
+      if (marker == L"=old\\") spelt += L"\\";
+      if (marker == L"=old/") std::replace(spelt.begin(), spelt.end(), L'\\', L'/');
+      return spelt;
     };
     if (c.datadir) WriteAppProfileString(L"app", L"datadir", datadirFor(c.datadir).c_str());
 
@@ -232,7 +257,10 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     EXPECT_EQ(TagsIn(oldRoot).size(), c.oldShelves ? 2u : 0u);
     std::wstring out, unrecorded;
     if (c.settingsFail) SetFileStepHookForTesting(FailSettingsWrites);
+    env.moves = 0;
+    env.failAt = c.moveFails ? 1 : 0;
     const int resolved = ResolveDataFolder(app, out, &unrecorded);
+    env.failAt = 0;
     SetFileStepHookForTesting(nullptr);
     ASSERT_EQ(resolved, 1);
     EXPECT_EQ(out, newRoot);
@@ -241,12 +269,14 @@ TEST_F(DataRoot, ResolveDataFolderCases) {
     EXPECT_EQ(datadir, datadirFor(c.expectedDatadir));
     EXPECT_EQ(PathExists(newRoot), kPathFolder);
     EXPECT_EQ(unrecorded, c.settingsFail && c.otherDrive ? oldRoot : L"");
-    if (c.otherDrive || c.settingsFail) {
-      EXPECT_EQ(TagsIn(oldRoot), (std::vector<std::string>{"old0", "old1"}));
-      std::wstring root = out;
-      EXPECT_EQ(ApplyDataFolderOverride(root, false), !c.settingsFail || !c.otherDrive);
-      EXPECT_EQ(root, !c.settingsFail || !c.otherDrive ? oldRoot : newRoot);
-    }
+    // Every book is whole in the library shown or in a folder the user knows.
+    const bool movedIn = std::find(c.expectedNew.begin(), c.expectedNew.end(), "old0") != c.expectedNew.end();
+    if (c.oldShelves && !movedIn) EXPECT_EQ(TagsIn(oldRoot), (std::vector<std::string>{"old0", "old1"}));
+    EXPECT_EQ(TagsIn(third), std::vector<std::string>{"mine0"});
+    std::wstring root = out;
+    EXPECT_EQ(ApplyDataFolderOverride(root, false), !datadir.empty());
+    EXPECT_EQ(root, datadir.empty() ? newRoot : datadir);
+    if (movedIn) EXPECT_TRUE(IsSamePath(root, newRoot));
     DeleteFolder(zTemp);
   }
 }
@@ -256,16 +286,23 @@ TEST_F(DataRoot, DataFolderOverride) {
   CreateFolderPath(Sub(L"chosen"));
   const std::wstring unplugged = mtest::MissingDrive();
   ASSERT_FALSE(unplugged.empty());
+  bwtest::NetworkShare share;
+  ASSERT_FALSE(share.path().empty()) << share.error();
   const struct {
     std::wstring datadir;
     bool portable, applied, unreachable;
   } cases[] = {
       {Sub(L"chosen"), false, true, false},
       {Sub(L"made\\here"), false, true, false},  // created
-      {Sub(L"file"), false, false, false},
       {L"", false, false, false},
       {Sub(L"chosen"), true, false, false},
-      {unplugged + L"Library", false, false, true},  // kept for when the drive is back
+      // Kept for when the drive, the share or the disk is back; the file in
+      // the way stays.
+      {unplugged + L"Library", false, false, true},
+      {L"\\\\bwtest-no-such-server\\share\\Library", false, false, true},
+      {Sub(L"file"), false, false, true},
+      {Sub(L"file\\Library"), false, false, true},
+      {share / L"Library", false, true, false},  // created on the share
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.datadir.begin(), c.datadir.end()));
@@ -278,7 +315,28 @@ TEST_F(DataRoot, DataFolderOverride) {
     if (c.applied) {
       EXPECT_EQ(PathExists(c.datadir), kPathFolder);
     }
+    EXPECT_EQ(bwtest::ReadBytes(Sub(L"file")), "x");
   }
+  EXPECT_EQ(PathExists(share.folder() / L"Library"), kPathFolder);
+}
+
+// A library moved onto a network share is copied there whole, folder by
+// folder, and the share is recorded.
+TEST_F(DataRoot, ADataRootMovesOntoANetworkShare) {
+  bwtest::NetworkShare share;
+  ASSERT_FALSE(share.path().empty()) << share.error();
+  const std::wstring root = Sub(L"root"), moved = share / L"Library";
+  for (int s = 0; s < 2; ++s) mtest::MakeBook(Numbered(Numbered(root, s), 0), "book" + std::to_string(s), 2);
+  const auto before = mtest::FolderSnapshot(root);
+  ASSERT_TRUE(CreateFolderPath(moved));  // the settings move only into a folder that exists
+  EXPECT_EQ(MoveDataRoot(root, moved, 4), DataRootMove::kMoved);
+  EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), moved);
+  EXPECT_EQ(PathExists(root), kPathMissing);
+  const std::wstring local = share.folder() / L"Library";
+  std::vector<std::string> copy, original;
+  for (const std::string& entry : mtest::FolderSnapshot(local)) copy.push_back(entry.substr(local.size()));
+  for (const std::string& entry : before) original.push_back(entry.substr(root.size()));
+  EXPECT_EQ(copy, original);
 }
 
 TEST_F(DataRoot, PortableRootIsBesideTheProgram) {

@@ -153,29 +153,42 @@ TEST_F(ShelfwrightRun, ATooLongPathIsNotHandedOverAndNothingBreaks) {
   EXPECT_EQ(PathExists(Numbered(Shelf(0), 0)), kPathMissing);
 }
 
-// A data folder on a drive that is not plugged in: the start says which
-// folder cannot be reached and that the default library is shown (one
-// message, then the main window), and the setting stays, so that the
-// library comes back with the drive.
+// A data folder that cannot be reached (a drive not plugged in, a network
+// share that does not answer, a file of another disk where a folder of its
+// path belongs): the start says which folder cannot be reached and that the
+// default library is shown (one message, then the main window), and the
+// setting stays, so that the library comes back with the drive, the share or
+// the disk; a file in the way stays as it was.
 TEST_F(ShelfwrightRun, AnUnreachableDataFolderIsToldAtStartAndKept) {
   const std::wstring drive = mtest::MissingDrive();
   ASSERT_FALSE(drive.empty());
-  const std::wstring away = drive + L"Brambleworx library";
-  WriteAppProfileString(L"app", L"datadir", away.c_str());
+  ASSERT_TRUE(bwtest::WriteBytes(dir.path() + L"\\Photos", "a file of another disk"));
+  const struct {
+    std::wstring away;
+    const wchar_t* shot;
+  } cases[] = {
+      {drive + L"Brambleworx library", L"start_unreachable_data_folder"},
+      {L"\\\\bwtest-no-such-server\\share\\Brambleworx library", L"start_unreachable_network_folder"},
+      {dir.path() + L"\\Photos\\Lib", L"start_data_folder_below_a_file"},
+  };
   wchar_t full[MAX_PATH] = {};
   GetFullPathNameW(bwtest::ScreenshotDir().c_str(), MAX_PATH, full, nullptr);
   CreateFolderPath(full);
-  const std::wstring shot = JoinPath(full, IsJapaneseSystem() ? L"start_unreachable_data_folder_ja.png"
-                                                              : L"start_unreachable_data_folder_en.png");
-  DriverRun run = RunDriver(Start(L"") + L" msgbox 15000 screenshot \"" + shot + L"\" screen press-id 1" + Frame() +
-                            L" sleep 300" + kClose + L" expect-exit 0 10000");
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  const std::wstring told = IsJapaneseSystem()
-                                ? L"msgbox text: データフォルダに接続できないため、既定のデータフォルダを表示しています。"
-                                : L"msgbox text: The data folder cannot be reached, so the default data folder is shown.";
-  EXPECT_NE(run.output.find(told), std::wstring::npos) << run.output;
-  EXPECT_NE(run.output.find(away), std::wstring::npos) << run.output;
-  EXPECT_EQ(GetAppProfileString(L"app", L"datadir", L""), away);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.away.begin(), c.away.end()));
+    WriteAppProfileString(L"app", L"datadir", c.away.c_str());
+    const std::wstring shot = JoinPath(full, c.shot + std::wstring(IsJapaneseSystem() ? L"_ja.png" : L"_en.png"));
+    DriverRun run = RunDriver(Start(L"") + L" msgbox 15000 screenshot \"" + shot + L"\" screen press-id 1" + Frame() +
+                              L" sleep 300" + kClose + L" expect-exit 0 10000");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::wstring told = IsJapaneseSystem()
+                                  ? L"msgbox text: データフォルダに接続できないため、既定のデータフォルダを表示しています。"
+                                  : L"msgbox text: The data folder cannot be reached, so the default data folder is shown.";
+    EXPECT_NE(run.output.find(told), std::wstring::npos) << run.output;
+    EXPECT_NE(run.output.find(c.away), std::wstring::npos) << run.output;
+    EXPECT_EQ(GetAppProfileString(L"app", L"datadir", L""), c.away);
+    EXPECT_EQ(bwtest::ReadBytes(dir.path() + L"\\Photos"), "a file of another disk");
+  }
 }
 
 // A book file given on the first start, before there is any shelf, comes in
