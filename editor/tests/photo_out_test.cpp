@@ -126,9 +126,17 @@ TEST_F(PhotoOutTest, SaveAllWritesEveryPhotoByteForByteAndSkipsOnlyBlanks) {
   });
   Command(ID_VIEW_SAVE_IMAGES);
   ASSERT_TRUE(chooser.done());
-  // The folder held a file: the question came once and was answered Yes.
+  // The folder held a file: the question, saying that a file of the same
+  // name is overwritten, came once and was answered Yes.
   ASSERT_EQ(answers.texts().size(), 1u);
-  EXPECT_EQ(answers.texts()[0], LoadStringPair(IDS_ASK_SAVE_INTO_FULL_JA, IDS_ASK_SAVE_INTO_FULL_EN));
+  EXPECT_EQ(answers.texts()[0],
+            IsJapaneseSystem()
+                ? L"指定したフォルダにファイルまたはフォルダが存在します。\n"
+                  L"このフォルダ内に保存するファイルと同名のファイルがある場合、保存するファイルで上書きされます。\n"
+                  L"保存を実行してよろしいですか?"
+                : L"There are some files or folders in the selected folder.\n"
+                  L"A file in this folder with the same name as a file being saved is overwritten by the saved file.\n"
+                  L"Are you sure to save?");
   EXPECT_EQ(bwtest::FilesIn(target), (std::vector<std::wstring>{L"a.jpg", L"a_0.jpg", L"b.jpg", L"nullarbor.jpg"}));
   EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"a.jpg")), bwtest::ReadBytes(Photo(0)));
   EXPECT_EQ(bwtest::ReadBytes(JoinPath(target, L"nullarbor.jpg")), bwtest::ReadBytes(Photo(2)));

@@ -420,6 +420,70 @@ TEST_F(DataRoot, AMovedDataRootIsRecordedOnlyWhenWholeAndTheOldOneGoesLast) {
   }
 }
 
+// The move itself refuses a folder that the copy would run into or the old
+// root's delete would take, however it is written: nothing is recorded,
+// copied or deleted.
+TEST_F(DataRoot, AMoveRefusesAFolderInsideTheRootHoldingItOrADriveRoot) {
+  const std::wstring root = Sub(L"lib\\root");
+  mtest::MakeBook(Numbered(Numbered(root, 0), 0), "a", 1);
+  CreateFolderPath(root + L"\\inner");
+  const auto before = mtest::FolderSnapshot(dir.path());
+  std::wstring upper = root + L"\\INNER\\";
+  CharUpperW(upper.data());
+  for (const std::wstring& target : {root + L"\\inner", upper, Sub(L"lib"), Sub(L"LIB\\"), root + L"\\",
+                                     std::wstring(L"Z:\\\\")}) {
+    SCOPED_TRACE(std::string(target.begin(), target.end()));
+    EXPECT_EQ(MoveDataRoot(root, target, 4), DataRootMove::kRefused);
+    EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), L"");
+    EXPECT_EQ(mtest::FolderSnapshot(dir.path()), before);
+  }
+}
+
+// A data-folder choice while a move's record is left: moving settles it by
+// the start's rules (the half copy in the chosen folder goes, so that the
+// folder is empty again); a choice without moving, or a record that cannot
+// be settled (a drive away), ends it without deleting anything and names
+// the folders of the move that may hold a copy.
+TEST_F(DataRoot, AChoiceInTheSettingsSettlesARecordLeftFirst) {
+  const std::wstring unplugged = mtest::MissingDrive();
+  ASSERT_FALSE(unplugged.empty());
+  const struct {
+    const char* what;
+    const wchar_t* step;
+    bool newAway, moving;
+    bool copyGoes;
+    int named;  // 0: none; 1: the old root; 2: both
+  } cases[] = {
+      {"moving, copy begun", L"copying|", false, true, true, 0},
+      {"not moving, copy begun, the new folder chosen", L"copying|", false, false, false, 1},
+      {"moving, released, the new drive away", L"released|", true, true, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
+    bwtest::TempDir d;
+    const std::wstring oldRoot = d.path() + L"\\root", moved = c.newAway ? unplugged + L"Moved" : d.path() + L"\\moved";
+    mtest::MakeBook(Numbered(Numbered(oldRoot, 0), 0), "a", 2);
+    uint64_t total = 0, done = 0;
+    if (!c.newAway) ASSERT_EQ(CopyFolderWithProgress(oldRoot, moved, false, nullptr, total, done, false), 1);
+    WriteAppProfileString(L"app", L"datadir", (c.step == std::wstring(L"released|") ? moved : oldRoot).c_str());
+    WriteAppProfileString(L"app", kDataRootMoveKey, (c.step + oldRoot + L"|" + moved).c_str());
+    const auto oldBefore = Contents(oldRoot), movedBefore = Contents(moved);
+    bwtest::MessageRecorder messages;
+    SettleEndedDataRootMove(Sub(L"default"), c.moving ? d.path() + L"\\third" : moved, c.moving, nullptr);
+    EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
+    EXPECT_EQ(Contents(oldRoot), oldBefore);
+    EXPECT_EQ(Contents(moved).empty(), c.copyGoes || c.newAway);
+    if (!c.copyGoes) EXPECT_EQ(Contents(moved), movedBefore);
+    const std::wstring named = c.named == 1 ? oldRoot : oldRoot + L"\n" + moved;
+    EXPECT_EQ(messages.texts(), c.named ? std::vector<std::wstring>{L"A move of the data folder ended half-way: this "
+                                                                    L"folder also holds a copy of the books. Nothing "
+                                                                    L"was deleted.\n" + named}
+                                        : std::vector<std::wstring>{});
+  }
+}
+
 // A move ended half-way, as the next starts find it: the program's start-up
 // (the finish, ResolveDataFolder, the "datadir" choice) runs as the manager
 // runs it. The old root is the default root, or a folder on a drive of its

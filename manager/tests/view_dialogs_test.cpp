@@ -483,7 +483,7 @@ class SettingsDialogView : public BookOperationsView {
   // Runs the settings command: the data-folder tab, `folder` typed into its
   // edit, OK. A refused folder keeps the dialog open on its page, the folder
   // in the edit for the user to mend: then Cancel. True when it stayed open.
-  bool MoveDataFolderTo(const std::wstring& folder, const std::wstring& shot) {
+  bool MoveDataFolderTo(const std::wstring& folder, const std::wstring& shot, bool moveData = true) {
     bool stayed = false;
     player = std::make_unique<DialogPlayer>(std::vector<DialogStep>{
         {L"設定", nullptr,
@@ -494,10 +494,11 @@ class SettingsDialogView : public BookOperationsView {
            player->Click({TabCentre(dlg, 3)});
          }},
         {L"設定", [](HWND dlg) { return VisibleControl(dlg, IDC_DATADIR_PATH) != nullptr; },
-         [this, folder, shot](HWND dlg) {
+         [this, folder, shot, moveData](HWND dlg) {
            HWND edit = VisibleControl(dlg, IDC_DATADIR_PATH);
            path = TextOf(edit);
            SetWindowTextW(edit, folder.c_str());
+           if (!moveData) SendMessageW(VisibleControl(dlg, IDC_DATADIR_MOVE), BM_SETCHECK, BST_UNCHECKED, 0);
            UpdateWindow(dlg);
            if (!shot.empty()) {
              EXPECT_TRUE(bwtest::SaveWindowScreenshot(dlg, shot + L"_datadir" + Suffix()));
@@ -579,6 +580,34 @@ TEST_F(SettingsDialogView, AMoveIntoAnEmptySiblingCopiesTheDataAndReloads) {
   EXPECT_EQ(SendMessageW(GetDlgItem(view->hwnd(), IDC_SHELF_LIST), LB_GETCOUNT, 0, 0), 2);
   ASSERT_EQ(view->Store().books().size(), 1u);
   EXPECT_EQ(view->Store().books()[0]->m_pBook->m_strBookDir, Numbered(Numbered(moved, 0), 0));
+}
+
+// A folder that holds files, taken as the data folder without moving the
+// data into it: the question says what may become of them, and No leaves
+// everything as it was.
+TEST_F(SettingsDialogView, UsingAFolderThatHoldsFilesSaysTheyMayBeLost) {
+  Open();
+  const std::wstring used = dir.path() + L"\\used";
+  ASSERT_TRUE(mtest::Put(used + L"\\letters\\note.txt", "the user's note"));
+  std::vector<std::wstring> texts;
+  SetMessageBoxHook([&texts](HWND, const std::wstring& text, const std::wstring&, UINT) {
+    texts.push_back(text);
+    return texts.size() == 1 ? IDYES : IDNO;  // the change itself, then this question
+  });
+  const bool stayed = MoveDataFolderTo(used, L"", false);
+  SetMessageBoxHook(nullptr);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], IsJapaneseSystem()
+                          ? L"指定したフォルダにファイルまたはフォルダが存在します。\n"
+                            L"本ソフトに関係の無いフォルダやファイルが存在する場合、それらのフォルダやファイルは失われる危険性があります。\n\n"
+                            L"このフォルダをデータフォルダにしてよろしいですか?"
+                          : L"There are some files or folders in the selected folder.\n"
+                            L"Folders and files in it that do not belong to this software may be lost.\n\n"
+                            L"Are you sure to make this folder the data folder?");
+  EXPECT_EQ(app->m_strDataRoot, Root());
+  EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), L"");
+  EXPECT_EQ(bwtest::ReadBytes(used + L"\\letters\\note.txt"), "the user's note");
 }
 
 // A copy that fails half-way leaves the old library whole and in use, the
