@@ -31,10 +31,12 @@ std::set<std::wstring> TreeEntries(const std::wstring& folder) {
 
 // Compares a copy of a file with its source, byte for byte; `flushCopy`
 // brings the copy to the disk first, so that what is compared is what a
-// power cut leaves.
-bool SameBytes(const std::wstring& source, const std::wstring& copy, bool flushCopy) {
+// power cut leaves. `cutShort`: the copy may also be the start of its
+// source, as a copy ended half-way leaves it (the source's bytes are written
+// from the first on).
+bool SameBytes(const std::wstring& source, const std::wstring& copy, bool flushCopy, bool cutShort = false) {
   uint64_t a64 = 0, b64 = 0;
-  if (!GetFileLength(a64, source) || !GetFileLength(b64, copy) || a64 != b64) return false;
+  if (!GetFileLength(a64, source) || !GetFileLength(b64, copy) || (cutShort ? b64 > a64 : a64 != b64)) return false;
   HANDLE a = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (a == INVALID_HANDLE_VALUE) return false;
   HANDLE b = CreateFileW(copy.c_str(), GENERIC_READ | (flushCopy ? GENERIC_WRITE : 0), FILE_SHARE_READ, nullptr,
@@ -44,9 +46,9 @@ bool SameBytes(const std::wstring& source, const std::wstring& copy, bool flushC
   while (same) {
     DWORD gotA = 0, gotB = 0;
     same = ReadFile(a, x.data(), DWORD(x.size()), &gotA, nullptr) &&
-           ReadFile(b, y.data(), DWORD(y.size()), &gotB, nullptr) && gotA == gotB &&
-           std::equal(x.begin(), x.begin() + gotA, y.begin());
-    if (gotA == 0) break;
+           ReadFile(b, y.data(), DWORD(y.size()), &gotB, nullptr) && (cutShort ? gotB <= gotA : gotA == gotB) &&
+           std::equal(y.begin(), y.begin() + gotB, x.begin());
+    if (gotB < gotA || gotB == 0) break;
   }
   CloseHandle(a);
   if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
@@ -190,7 +192,8 @@ bool DeleteTreeWithProgress(const std::wstring& root, PartProgress& progress) {
 }
 
 // Takes from `to` only what a copy of `from` made there: a file with the
-// bytes of its source, and a folder that `from` has too once it is empty.
+// bytes of its source (or their start, where a file's copy was cut short),
+// and a folder that `from` has too once it is empty.
 // What the user had in `to`, or put there since, stays. True when no file
 // that was to go is left.
 bool RemoveCopyOf(const std::wstring& from, const std::wstring& to, PartProgress& progress) {
@@ -200,7 +203,7 @@ bool RemoveCopyOf(const std::wstring& from, const std::wstring& to, PartProgress
   bool gone = true;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::wstring source = from + files[i].substr(to.size());
-    if (PathExists(source) == kPathFile && SameBytes(source, files[i], false) && !DeleteFileForce(files[i]))
+    if (PathExists(source) == kPathFile && SameBytes(source, files[i], false, true) && !DeleteFileForce(files[i]))
       gone = false;
     progress.Step(i + 1, files.size());
   }

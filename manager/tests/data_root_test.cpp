@@ -508,7 +508,8 @@ TEST_F(DataRoot, AStartFinishesOnlyWhatTheEndedMoveLeft) {
     int stays;
     Side named;             // the side (or with kToThird both) a message names
     bool notInLibrary;      // the message says the old root holds files not in the library
-    int oddCopy;            // 1: a file of the new folder holds other bytes of the same length; 2: a book is added
+    int oddCopy;            // 1: a file of the new folder holds other bytes of the same length; 2: a book is
+                            // added; 3: a file's copy was cut short
     bool docsTarget;        // the new folder is the documents folder's old root, spelled otherwise
   };
   const Row rows[] = {
@@ -530,6 +531,7 @@ TEST_F(DataRoot, AStartFinishesOnlyWhatTheEndedMoveLeft) {
       // renumbers; then the drive back.
       {"deleting, new drive away, old chosen", kDeleting, kToOld, true, kNew, false, kOldStays | kNewStays, kNew},
       {"copied, a copy of other bytes", kCopied, kAsLeft, false, kNone, false, kOldStays | kCopyGoes, kNone, false, 1},
+      {"copied, a photo's copy cut short", kCopied, kAsLeft, false, kNone, false, kOldStays | kCopyGoes, kNone, false, 3},
       {"deleting, a copy of other bytes", kDeleting, kAsLeft, false, kNone, false, kOldStays | kNewStays, kOld, true, 1},
       {"deleting, a book added to the old root while the new drive was away", kDeleting, kAsLeft, true, kNew, false,
        kOldStays | kNewStays, kOld, true, 2},
@@ -564,11 +566,11 @@ TEST_F(DataRoot, AStartFinishesOnlyWhatTheEndedMoveLeft) {
     uint64_t total = 0, done = 0;
     ASSERT_EQ(CopyFolderWithProgress(oldRoot, newFolder, false, nullptr, total, done, false), 1);
     if (row.ended == kCopying) DeleteFolder(Numbered(newFolder, 1));  // the copy had come this far
-    if (row.oddCopy == 1) {
+    if (row.oddCopy == 1 || row.oddCopy == 3) {
       const std::wstring photo = Numbered(Numbered(newFolder, 1), 0) + L"\\c_0.jpg";
       std::string bytes = bwtest::ReadBytes(photo);
-      bytes[0] = bytes[0] == 'x' ? 'y' : 'x';
-      bwtest::WriteBytes(photo, bytes);
+      if (row.oddCopy == 1) bytes[0] = bytes[0] == 'x' ? 'y' : 'x';
+      bwtest::WriteBytes(photo, row.oddCopy == 1 ? bytes : bytes.substr(0, bytes.size() / 2));
     }
     std::wstring recordedNew = newFolder;
     if (row.docsTarget) CharLowerW(recordedNew.data());
