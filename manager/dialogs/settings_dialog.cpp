@@ -165,6 +165,9 @@ void CSettingDlg::OnOK() {
 int CSettingDlg::ApplyDataFolder() {
   std::wstring chosen = m_pageDataDir.ItemText(IDC_DATADIR_PATH);
   if (chosen == DefaultDataFolderText()) chosen = m_values.defaultDataRoot;
+  // Every test below is of the folder without its trailing separators: "E:"
+  // with two of them is the drive root.
+  while (chosen.size() > 3 && (chosen.back() == L'\\' || chosen.back() == L'/')) chosen.pop_back();
   const std::wstring chosenKey = FolderKey(chosen), rootKey = FolderKey(m_values.dataRoot);
   // The same folder however it is written (case, trailing separator).
   if (chosenKey == rootKey) return 1;
@@ -178,9 +181,9 @@ int CSettingDlg::ApplyDataFolder() {
     Notice(hwnd(), LoadResourceString(IDS_NO_SUCH_FOLDER));
     return 0;
   }
-  // A drive root (tested without its trailing separators, "E:\\" too), or
-  // a folder inside the data root or holding it: the copy would run into its
-  // own output, and deleting the old root would take the new one with it.
+  // A drive root, or a folder inside the data root or holding it: the copy
+  // would run into its own output, and deleting the old root would take the
+  // new one with it.
   if (IsVolumeRootKey(chosenKey) || IsFolderInside(chosenKey, rootKey) || IsFolderInside(rootKey, chosenKey)) {
     Notice(hwnd(), LoadStringPair(IDS_ROOT_FOLDER_JA, IDS_ROOT_FOLDER_EN));
     return 0;
@@ -201,7 +204,6 @@ int CSettingDlg::ApplyDataFolder() {
     }
     if (!Ask(hwnd(), LoadStringPair(IDS_ASK_USE_NONEMPTY_JA, IDS_ASK_USE_NONEMPTY_EN))) return 0;
   }
-  while (chosen.size() > 3 && (chosen.back() == L'\\' || chosen.back() == L'/')) chosen.pop_back();
   const std::wstring notRecorded = LoadStringPair(IDS_DATADIR_NOT_RECORDED_JA, IDS_DATADIR_NOT_RECORDED_EN);
 
   if (!move) {

@@ -484,6 +484,19 @@ TEST_F(DataRoot, AChoiceInTheSettingsSettlesARecordLeftFirst) {
   }
 }
 
+// A progress window's furthest position.
+class RecordedProgress : public StorageProgress {
+ public:
+  explicit RecordedProgress(int& furthest) : furthest_(furthest) {}
+  bool SetPos(int done) override {
+    furthest_ = std::max(furthest_, done);
+    return true;
+  }
+
+ private:
+  int& furthest_;
+};
+
 // A move ended half-way, as the next starts find it: the program's start-up
 // (the finish, ResolveDataFolder, the "datadir" choice) runs as the manager
 // runs it. The old root is the default root, or a folder on a drive of its
@@ -611,7 +624,19 @@ TEST_F(DataRoot, AStartFinishesOnlyWhatTheEndedMoveLeft) {
       (row.away == kNew ? newDrive : oldDrive).Plug();
     }
     const std::vector<std::string> oldBefore = Contents(oldRoot), newBefore = Contents(newFolder);
+    // The old root's delete shows its progress, as the copy does.
+    int windows = 0, furthest = 0;
+    SetProgressFactory([&](int total, bool) -> std::unique_ptr<StorageProgress> {
+      ++windows;
+      EXPECT_EQ(total, 100);
+      return std::make_unique<RecordedProgress>(furthest);
+    });
     const std::wstring root = start();
+    SetProgressFactory(nullptr);
+    if (row.stays & kOldGoes) {
+      EXPECT_EQ(windows, 1);
+      EXPECT_EQ(furthest, 100);
+    }
 
     EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
     if (row.stays & kOldStays) EXPECT_EQ(Contents(oldRoot), oldBefore);
