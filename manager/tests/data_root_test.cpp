@@ -420,6 +420,22 @@ TEST_F(DataRoot, AMovedDataRootIsRecordedOnlyWhenWholeAndTheOldOneGoesLast) {
   }
 }
 
+// What the user is told of a folder of an ended move that holds a copy, and
+// of an old root kept for files that are not in the library, in the
+// system's language.
+std::wstring SecondCopyText() {
+  return IsJapaneseSystem() ? L"データフォルダの移動が途中で終わったため、次のフォルダにもブックのコピーが残っています。"
+                              L"何も削除していません。\n"
+                            : L"A move of the data folder ended half-way: this folder also holds a copy of the books. "
+                              L"Nothing was deleted.\n";
+}
+std::wstring NotInLibraryText() {
+  return IsJapaneseSystem() ? L"データフォルダを移動しましたが、元のフォルダには今のデータフォルダにないファイルがあるため、"
+                              L"元のフォルダを削除していません。\n"
+                            : L"The data folder was moved, but the old folder holds files that are not in the library, "
+                              L"so it was kept.\n";
+}
+
 // The move itself refuses a folder that the copy would run into or the old
 // root's delete would take, however it is written: nothing is recorded,
 // copied or deleted.
@@ -477,10 +493,8 @@ TEST_F(DataRoot, AChoiceInTheSettingsSettlesARecordLeftFirst) {
     EXPECT_EQ(Contents(moved).empty(), c.copyGoes || c.newAway);
     if (!c.copyGoes) EXPECT_EQ(Contents(moved), movedBefore);
     const std::wstring named = c.named == 1 ? oldRoot : oldRoot + L"\n" + moved;
-    EXPECT_EQ(messages.texts(), c.named ? std::vector<std::wstring>{L"A move of the data folder ended half-way: this "
-                                                                    L"folder also holds a copy of the books. Nothing "
-                                                                    L"was deleted.\n" + named}
-                                        : std::vector<std::wstring>{});
+    EXPECT_EQ(messages.texts(),
+              c.named ? std::vector<std::wstring>{SecondCopyText() + named} : std::vector<std::wstring>{});
   }
 }
 
@@ -654,17 +668,14 @@ TEST_F(DataRoot, AStartFinishesOnlyWhatTheEndedMoveLeft) {
       std::wstring folders;
       if (row.datadir == kToThird) folders = oldRoot + L"\n" + recordedNew;
       else folders = row.named == kOld ? oldRoot : recordedNew;
-      expected = (row.notInLibrary ? L"The data folder was moved, but the old folder holds files that are not in the "
-                                     L"library, so it was kept.\n"
-                                   : L"A move of the data folder ended half-way: this folder also holds a copy of the "
-                                     L"books. Nothing was deleted.\n") +
-                 folders;
+      expected = (row.notInLibrary ? NotInLibraryText() : SecondCopyText()) + folders;
       told.push_back(oldRoot);
       told.push_back(newFolder);
     }
     std::vector<std::wstring> texts;
     for (const auto& m : messages.messages())
-      if (m.text.rfind(L"The data folder cannot be reached", 0) != 0) texts.push_back(m.text);
+      if (m.text.rfind(L"The data folder cannot be reached", 0) != 0 && m.text.rfind(L"データフォルダに接続できない", 0) != 0)
+        texts.push_back(m.text);
     EXPECT_EQ(texts, expected.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{expected});
     // Every book whole where the user finds it.
     for (const std::string& entry : library) {
