@@ -53,11 +53,12 @@ bool WriteRegistryStringFlushed(const wchar_t* section, const wchar_t* key, cons
   const bool flushed = rc == ERROR_SUCCESS && RegFlushKey(hkey) == ERROR_SUCCESS;
   if (rc == ERROR_SUCCESS && !flushed) {
     // Not on the disk: the value before stays the one this run reads too, so
-    // that the caller's undo matches what the next start finds.
-    if (had)
-      RegSetValueExW(hkey, key, 0, type, before.data(), size);
-    else
-      RegDeleteValueW(hkey, key);
+    // that the caller's undo matches what the next start finds. When even
+    // that fails this run reads the new value, which may still reach the
+    // disk: the write has failed all the same, and the caller that reads the
+    // value back learns which one stands.
+    const LONG back = had ? RegSetValueExW(hkey, key, 0, type, before.data(), size) : RegDeleteValueW(hkey, key);
+    if (back != ERROR_SUCCESS) SetLastError(DWORD(back));
   }
   RegCloseKey(hkey);
   return flushed;

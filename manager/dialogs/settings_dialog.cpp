@@ -19,13 +19,6 @@ constexpr int kDataFolderTab = 3;
 const wchar_t* const kTabNames[kTabs] = {L"バックアップ", L"取り込み", L"ゴミ箱フォルダ", L"データフォルダ"};
 const wchar_t* const kTrashSizes[] = {L"10 MB", L"100 MB", L"500 MB", L"1 GB", L"10 GB"};
 
-// True when `inner` lies inside `outer` (not the same folder).
-bool IsInside(const std::wstring& innerKey, const std::wstring& outerKey) {
-  std::wstring prefix = outerKey;
-  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
-  return innerKey.size() > prefix.size() && innerKey.compare(0, prefix.size(), prefix) == 0;
-}
-
 int Notice(HWND owner, const std::wstring& text) { return ShowMessageBox(owner, text, MB_OK | MB_ICONINFORMATION); }
 bool Ask(HWND owner, const std::wstring& text) {
   return ShowMessageBox(owner, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -172,6 +165,9 @@ void CSettingDlg::OnOK() {
 int CSettingDlg::ApplyDataFolder() {
   std::wstring chosen = m_pageDataDir.ItemText(IDC_DATADIR_PATH);
   if (chosen == DefaultDataFolderText()) chosen = m_values.defaultDataRoot;
+  // Every test below is of the folder without its trailing separators: "E:"
+  // with two of them is the drive root.
+  while (chosen.size() > 3 && (chosen.back() == L'\\' || chosen.back() == L'/')) chosen.pop_back();
   const std::wstring chosenKey = FolderKey(chosen), rootKey = FolderKey(m_values.dataRoot);
   // The same folder however it is written (case, trailing separator).
   if (chosenKey == rootKey) return 1;
@@ -188,13 +184,17 @@ int CSettingDlg::ApplyDataFolder() {
   // A drive root, or a folder inside the data root or holding it: the copy
   // would run into its own output, and deleting the old root would take the
   // new one with it.
-  if (IsDriveRoot(chosen) || IsInside(chosenKey, rootKey) || IsInside(rootKey, chosenKey)) {
+  if (IsVolumeRootKey(chosenKey) || IsFolderInside(chosenKey, rootKey) || IsFolderInside(rootKey, chosenKey)) {
     Notice(hwnd(), LoadStringPair(IDS_ROOT_FOLDER_JA, IDS_ROOT_FOLDER_EN));
     return 0;
   }
   if (!Ask(hwnd(), LoadResourceString(IDS_ASK_MOVE_DATADIR))) return 1;
 
   const bool move = m_pageDataDir.IsChecked(IDC_DATADIR_MOVE);
+  // A move that ended half-way is settled before "datadir" changes, so that
+  // no later start reads its record against a choice the move did not make
+  // (and a half copy in the chosen folder is gone before it is looked into).
+  SettleEndedDataRootMove(m_values.defaultDataRoot, chosen, move, hwnd());
   uint64_t bytes = 0;
   CountFolderFiles(chosen, bytes, nullptr, true);
   if (bytes != 0) {
@@ -204,7 +204,6 @@ int CSettingDlg::ApplyDataFolder() {
     }
     if (!Ask(hwnd(), LoadStringPair(IDS_ASK_USE_NONEMPTY_JA, IDS_ASK_USE_NONEMPTY_EN))) return 0;
   }
-  while (chosen.size() > 3 && (chosen.back() == L'\\' || chosen.back() == L'/')) chosen.pop_back();
   const std::wstring notRecorded = LoadStringPair(IDS_DATADIR_NOT_RECORDED_JA, IDS_DATADIR_NOT_RECORDED_EN);
 
   if (!move) {
@@ -221,9 +220,10 @@ int CSettingDlg::ApplyDataFolder() {
   switch (result) {
     case DataRootMove::kCopyFailed: Notice(hwnd(), LoadResourceString(IDS_COPY_ERROR)); return 0;
     case DataRootMove::kRecordFailed: Notice(hwnd(), notRecorded); return 0;
-    // The shelves, loaded again from the new root, try the old root's delete
-    // once more and tell where it stays (FinishEndedDataRootMove).
-    case DataRootMove::kOldRootLeft:
+    case DataRootMove::kRefused: Notice(hwnd(), LoadStringPair(IDS_ROOT_FOLDER_JA, IDS_ROOT_FOLDER_EN)); return 0;
+    // The old root's delete is tried once more, and where it stays is told
+    // with the reason.
+    case DataRootMove::kOldRootLeft: FinishEndedDataRootMove(m_values.defaultDataRoot, hwnd()); break;
     case DataRootMove::kMoved: break;
   }
   m_values.dataRoot = chosen;

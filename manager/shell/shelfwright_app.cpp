@@ -23,6 +23,7 @@
 #include "manager/shell/shell_art.h"
 #include "manager/storage/app_link.h"
 #include "manager/storage/data_root.h"
+#include "manager/storage/data_root_move.h"
 #include "manager/storage/recycle_ops.h"
 #include "foundation/ui/progress_window.h"
 #include "resources/manager_notices_ids.h"
@@ -134,7 +135,11 @@ bool CShelfwrightApp::InitInstance() {
     options.edition = m_nEdition;
     options.portable = m_bUseRegIni != 0;
     options.programFolder = m_strProgramFolder;
-    if (!ResolveDataFolder(options, m_strDataRoot, &m_strUnrecordedRoot)) return false;
+    // A move ended half-way is finished here, under a progress window of
+    // its own (the frame comes later).
+    UseProgressWindows(nullptr);
+    if (!StartDataRoot(options, m_strDataRoot, &m_strUnrecordedRoot, &m_strUnreachableRoot)) return false;
+    SetProgressFactory(nullptr);
     LoadSettings(*this);
     if (ja && m_nEdition != 4) m_pRecycle = new CRecycleFolder(m_strDataRoot);
     m_nMode = 0;
@@ -376,7 +381,6 @@ void LoadSettings(CShelfwrightApp& app) {
   app.m_rcWindow.top = GetProfileIntEx(L"rect", L"top", 0, ini);
   app.m_rcWindow.right = GetProfileIntEx(L"rect", L"right", 0, ini);
   app.m_rcWindow.bottom = GetProfileIntEx(L"rect", L"bottom", 0, ini);
-  if (!ini) ApplyDataFolderOverride(app.m_strDataRoot, false, &app.m_strUnreachableRoot);
   app.m_bSettingsLoaded = true;
 }
 

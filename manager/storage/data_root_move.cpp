@@ -21,18 +21,6 @@
 
 namespace {
 
-// One progress window over two passes: the copy fills the first half, the
-// reading back the second.
-class HalfProgress : public StorageProgress {
- public:
-  HalfProgress(StorageProgress* whole, int offset) : whole_(whole), offset_(offset) {}
-  bool SetPos(int done) override { return !whole_ || whole_->SetPos(offset_ + done / 2); }
-
- private:
-  StorageProgress* whole_;
-  int offset_;
-};
-
 // Every file and folder in a tree.
 std::set<std::wstring> TreeEntries(const std::wstring& folder) {
   std::vector<std::wstring> entries;
@@ -41,20 +29,26 @@ std::set<std::wstring> TreeEntries(const std::wstring& folder) {
   return {entries.begin(), entries.end()};
 }
 
-// Brings the copy of one file to the disk and compares it with its source.
-bool SameBytesOnDisk(const std::wstring& source, const std::wstring& copy) {
+// Compares a copy of a file with its source, byte for byte; `flushCopy`
+// brings the copy to the disk first, so that what is compared is what a
+// power cut leaves. `cutShort`: the copy may also be the start of its
+// source, as a copy ended half-way leaves it (the source's bytes are written
+// from the first on).
+bool SameBytes(const std::wstring& source, const std::wstring& copy, bool flushCopy, bool cutShort = false) {
+  uint64_t a64 = 0, b64 = 0;
+  if (!GetFileLength(a64, source) || !GetFileLength(b64, copy) || (cutShort ? b64 > a64 : a64 != b64)) return false;
   HANDLE a = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (a == INVALID_HANDLE_VALUE) return false;
-  HANDLE b = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  bool same = b != INVALID_HANDLE_VALUE && FlushFileBuffers(b);
+  HANDLE b = CreateFileW(copy.c_str(), GENERIC_READ | (flushCopy ? GENERIC_WRITE : 0), FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  bool same = b != INVALID_HANDLE_VALUE && (!flushCopy || FlushFileBuffers(b));
   std::vector<char> x(1 << 16), y(1 << 16);
   while (same) {
     DWORD gotA = 0, gotB = 0;
     same = ReadFile(a, x.data(), DWORD(x.size()), &gotA, nullptr) &&
-           ReadFile(b, y.data(), DWORD(y.size()), &gotB, nullptr) && gotA == gotB &&
-           std::equal(x.begin(), x.begin() + gotA, y.begin());
-    if (gotA == 0) break;
+           ReadFile(b, y.data(), DWORD(y.size()), &gotB, nullptr) && (cutShort ? gotB <= gotA : gotA == gotB) &&
+           std::equal(y.begin(), y.begin() + gotB, x.begin());
+    if (gotB < gotA || gotB == 0) break;
   }
   CloseHandle(a);
   if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
@@ -78,7 +72,7 @@ bool BookOpensTheSame(const std::wstring& original, const std::wstring& copy, in
     const CFrame* a = before.GetImageFrame(i);
     const CFrame* b = after.GetImageFrame(i);
     if (!a || !b) return a == b;
-    if (PathExists(a->m_strPhotoPath) == kPathFile && !SameBytesOnDisk(a->m_strPhotoPath, b->m_strPhotoPath))
+    if (PathExists(a->m_strPhotoPath) == kPathFile && !SameBytes(a->m_strPhotoPath, b->m_strPhotoPath, true))
       return false;
   }
   return true;
@@ -90,7 +84,7 @@ bool CopyReadsBackTheSame(const std::wstring& from, const std::wstring& to, int 
   std::vector<std::wstring> files;
   if (!ListFolder(from, files, true, false)) return false;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!SameBytesOnDisk(files[i], to + files[i].substr(from.size()))) return false;
+    if (!SameBytes(files[i], to + files[i].substr(from.size()), true)) return false;
     progress.SetPos(int((i + 1) * 100 / (files.size() + 1)));
   }
   std::vector<std::wstring> shelves;
@@ -111,46 +105,159 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
   return path;
 }
 
-bool RecordMove(const std::wstring& from, const std::wstring& to) {
-  return WriteProfileStringDurable(L"app", kDataRootMoveKey, (from + L"|" + to).c_str(), false);
+// How far a move came, as its record says: "<step>|<old root>|<new folder>"
+// (no path holds "|"). A record of the older form "<old root>|<new folder>"
+// says nothing of the step.
+constexpr wchar_t kCopyBegun[] = L"copying";
+constexpr wchar_t kReleased[] = L"released";
+
+struct MoveRecord {
+  enum Step { kUnknown, kCopying, kReleasedToNew } step = kUnknown;
+  std::wstring from, to;
+};
+
+bool ReadMoveRecord(MoveRecord& record) {
+  const std::wstring text = GetProfileStringEx(L"app", kDataRootMoveKey, false);
+  if (text.empty()) return false;
+  std::vector<std::wstring> parts;
+  for (size_t start = 0;;) {
+    const size_t bar = text.find(L'|', start);
+    parts.push_back(text.substr(start, bar == std::wstring::npos ? std::wstring::npos : bar - start));
+    if (bar == std::wstring::npos) break;
+    start = bar + 1;
+  }
+  if (parts.size() == 3 && (parts[0] == kCopyBegun || parts[0] == kReleased)) {
+    record.step = parts[0] == kCopyBegun ? MoveRecord::kCopying : MoveRecord::kReleasedToNew;
+    record.from = parts[1], record.to = parts[2];
+  } else if (parts.size() == 2) {
+    record.from = parts[0], record.to = parts[1];
+  }
+  return true;
+}
+
+bool RecordMoveStep(const wchar_t* step, const std::wstring& from, const std::wstring& to) {
+  return WriteProfileStringDurable(L"app", kDataRootMoveKey, (std::wstring(step) + L"|" + from + L"|" + to).c_str(),
+                                   false);
 }
 
 // A record left behind names a move that is over: the next start finds both
 // sides as they should be and only takes the record away.
 void ForgetMove() { WriteProfileStringEx(L"app", kDataRootMoveKey, nullptr, false); }
 
-// Every file of `from` lies in `to` under the same name with the same length.
-bool HoldsEveryFileOf(const std::wstring& to, const std::wstring& from) {
-  std::vector<std::wstring> files;
-  if (!ListFolder(from, files, true, false)) return false;
-  for (const std::wstring& file : files) {
-    uint64_t a = 0, b = 0;
-    if (!GetFileLength(a, file) || !GetFileLength(b, to + file.substr(from.size())) || a != b) return false;
+// The drive or share a path lies on is not there (unplugged, not connected):
+// what lies on it can be neither compared nor deleted, and is not gone.
+bool OnDriveAway(const std::wstring& path) {
+  std::wstring root;
+  if (path.size() >= 2 && path[1] == L':') {
+    root = path.substr(0, 2) + L"\\";
+  } else if (path.rfind(L"\\\\", 0) == 0) {
+    const size_t server = path.find(L'\\', 2);
+    const size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+    root = (share == std::wstring::npos ? path : path.substr(0, share)) + L"\\";
+  } else {
+    return false;
   }
-  return true;
+  return GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-// What a copy of `from` made in `to`: every file and folder of `to` that
-// `from` has too. The folder held no file bytes before the move began, so a
-// file of the same name was overwritten by the copy anyway, and a folder of
-// the same name goes only once nothing is left in it. True when no copied
-// file is left.
-bool RemoveCopyOf(const std::wstring& from, const std::wstring& to) {
+bool HoldsAFile(const std::wstring& folder) { return PathExists(folder) != kPathMissing && !IsFolderTreeEmpty(folder); }
+
+// One progress window over parts of a long operation: each part advances it
+// from `offset` over `span` of its 100 steps, and the window paints.
+class PartProgress : public StorageProgress {
+ public:
+  PartProgress(StorageProgress* whole, int offset, int span) : whole_(whole), offset_(offset), span_(span) {}
+  bool SetPos(int done) override {
+    const bool going = !whole_ || whole_->SetPos(offset_ + done * span_ / 100);
+    FlushPaintMessages();
+    return going;
+  }
+  void Step(size_t done, size_t total) { SetPos(int(total ? done * 100 / total : 100)); }
+
+ private:
+  StorageProgress* whole_;
+  int offset_, span_;
+};
+
+// Deletes a folder tree file by file, advancing the progress window, and
+// then its folders, which are empty by then. False when anything is left.
+bool DeleteTreeWithProgress(const std::wstring& root, PartProgress& progress) {
+  std::vector<std::wstring> files;
+  ListFolder(root, files, true, false);
+  for (size_t i = 0; i < files.size(); ++i) {
+    DeleteFileForce(files[i]);
+    progress.Step(i + 1, files.size());
+  }
+  return DeleteFolder(root);
+}
+
+// Takes from `to` only what a copy of `from` made there: a file with the
+// bytes of its source (or their start, where a file's copy was cut short),
+// and a folder that `from` has too once it is empty.
+// What the user had in `to`, or put there since, stays. True when no file
+// that was to go is left.
+bool RemoveCopyOf(const std::wstring& from, const std::wstring& to, PartProgress& progress) {
   std::vector<std::wstring> files, folders;
-  ListFolder(from, files, true, false);
-  ListFolder(from, folders, true, true);
+  ListFolder(to, files, true, false);
+  ListFolder(to, folders, true, true);
   bool gone = true;
-  for (const std::wstring& file : files) {
-    const std::wstring copy = to + file.substr(from.size());
-    if (PathExists(copy) == kPathFile && !DeleteFileForce(copy)) gone = false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::wstring source = from + files[i].substr(to.size());
+    if (PathExists(source) == kPathFile && SameBytes(source, files[i], false, true) && !DeleteFileForce(files[i]))
+      gone = false;
+    progress.Step(i + 1, files.size());
   }
   // Deepest first, so that a folder is empty when its turn comes.
   std::sort(folders.begin(), folders.end(), [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-  for (const std::wstring& folder : folders) {
-    const std::wstring copy = to + folder.substr(from.size());
-    if (PathExists(copy) == kPathFolder && IsFolderTreeEmpty(copy)) DeleteFolder(copy);
-  }
+  for (const std::wstring& folder : folders)
+    if (PathExists(from + folder.substr(to.size())) == kPathFolder && IsFolderTreeEmpty(folder)) DeleteFolder(folder);
   return gone;
+}
+
+void Tell(HWND owner, UINT japaneseId, UINT englishId, const std::wstring& folders) {
+  const std::wstring format = LoadStringPair(japaneseId, englishId);
+  ShowMessageBox(owner, FormatText(format.c_str(), folders.c_str()), MB_OK | MB_ICONINFORMATION);
+}
+
+// Nothing of the move is deleted and its record goes; a folder of it that
+// the settings do not select (`keptKey`) and that may hold a copy of the
+// library is named once.
+void EndWithoutDeleting(const MoveRecord& record, const std::wstring& keptKey, HWND owner) {
+  std::wstring named;
+  for (const std::wstring& side : {record.from, record.to}) {
+    if (side.empty() || FolderKey(side) == keptKey || !(OnDriveAway(side) || HoldsAFile(side))) continue;
+    named += (named.empty() ? L"" : L"\n") + side;
+  }
+  ForgetMove();
+  if (!named.empty()) Tell(owner, IDS_DATADIR_SECOND_COPY_JA, IDS_DATADIR_SECOND_COPY_EN, named);
+}
+
+// The library was released to `to` and the settings still select it: the
+// old root goes once each of its files is in `to` with the same bytes.
+void FinishOldRootDelete(const std::wstring& from, const std::wstring& to, HWND owner) {
+  bool whole = true, deleted = false;
+  {
+    std::unique_ptr<StorageProgress> window = OpenProgress(100, false);
+    PartProgress comparing(window.get(), 0, 50), deleting(window.get(), 50, 50);
+    std::vector<std::wstring> files;
+    ListFolder(from, files, true, false);
+    for (size_t i = 0; whole && i < files.size(); ++i) {
+      whole = SameBytes(files[i], to + files[i].substr(from.size()), false);
+      comparing.Step(i + 1, files.size());
+    }
+    if (whole) deleted = DeleteTreeWithProgress(from, deleting);
+  }
+  ForgetMove();
+  if (!whole)
+    Tell(owner, IDS_OLD_DATADIR_NOT_IN_LIBRARY_JA, IDS_OLD_DATADIR_NOT_IN_LIBRARY_EN, from);
+  else if (!deleted)
+    Tell(owner, IDS_OLD_DATADIR_LEFT_JA, IDS_OLD_DATADIR_LEFT_EN, from);
+}
+
+// The folder the settings select: "datadir", or the default root.
+std::wstring SelectedKey(const std::wstring& defaultRoot) {
+  const std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
+  return FolderKey(chosen.empty() ? defaultRoot : chosen);
 }
 
 }  // namespace
@@ -163,31 +270,56 @@ std::wstring FolderKey(const std::wstring& path) {
   return key;
 }
 
+bool IsFolderInside(const std::wstring& innerKey, const std::wstring& outerKey) {
+  std::wstring prefix = outerKey;
+  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
+  return innerKey.size() > prefix.size() && innerKey.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsVolumeRootKey(const std::wstring& key) {
+  if (key.size() <= 3 && key.size() >= 2 && key[1] == L':') return true;
+  if (key.rfind(L"\\\\", 0) != 0) return false;
+  const size_t server = key.find(L'\\', 2);
+  return server == std::wstring::npos || key.find(L'\\', server + 1) == std::wstring::npos;
+}
+
 bool RecordDataFolder(const std::wstring& folder) {
   return WriteProfileStringDurable(L"app", L"datadir", folder.c_str(), false);
 }
 
 DataRootMove MoveDataRoot(const std::wstring& fromPath, const std::wstring& toPath, int edition) {
   const std::wstring from = WithoutTrailingSeparators(fromPath), to = WithoutTrailingSeparators(toPath);
+  const std::wstring fromKey = FolderKey(from), toKey = FolderKey(to);
+  // The copy would run into its own output, and the old root's delete would
+  // take the new one with it (or a whole drive).
+  if (fromKey == toKey || IsFolderInside(toKey, fromKey) || IsFolderInside(fromKey, toKey) || IsVolumeRootKey(toKey) ||
+      IsVolumeRootKey(fromKey))
+    return DataRootMove::kRefused;
   const std::set<std::wstring> existing = TreeEntries(to);
+  const std::wstring datadirBefore = GetProfileStringEx(L"app", L"datadir", false);
   // Named before the first copy, so that a move ended at any step is
   // finished by the next start.
-  if (!RecordMove(from, to)) return DataRootMove::kRecordFailed;
-  bool copied;
-  {
-    std::unique_ptr<StorageProgress> progress = OpenProgress(100, false);
-    HalfProgress copying(progress.get(), 0), checking(progress.get(), 50);
-    uint64_t total = 0, done = 0;
-    copied = CopyFolderWithProgress(from, to, false, &copying, total, done, false) == 1 &&
-             CopyReadsBackTheSame(from, to, edition, checking);
-  }
+  if (!RecordMoveStep(kCopyBegun, from, to)) return DataRootMove::kRecordFailed;
+  std::unique_ptr<StorageProgress> window = OpenProgress(100, false);
+  PartProgress copying(window.get(), 0, 40), checking(window.get(), 40, 40), deleting(window.get(), 80, 20);
+  uint64_t total = 0, done = 0;
+  const bool copied = CopyFolderWithProgress(from, to, false, &copying, total, done, false) == 1 &&
+                      CopyReadsBackTheSame(from, to, edition, checking);
   // The record is on the disk before anything of the old root goes: a power
   // cut can never bring back a setting that names a half-deleted root.
   if (copied && RecordDataFolder(to)) {
-    if (!DeleteFolder(from)) return DataRootMove::kOldRootLeft;  // the next start tries it again
+    // Until this step is on the disk the next start deletes nothing of the
+    // old root: it finds "datadir" changed since the copy began.
+    if (!RecordMoveStep(kReleased, from, to)) return DataRootMove::kOldRootLeft;
+    if (!DeleteTreeWithProgress(from, deleting)) return DataRootMove::kOldRootLeft;  // the finish tells why
     ForgetMove();
     return DataRootMove::kMoved;
   }
+  window.reset();
+  // "datadir" may name the new folder after all when its old value could not
+  // be put back: the copy is then the library this run left, and stays for
+  // the next start's rules.
+  if (GetProfileStringEx(L"app", L"datadir", false) != datadirBefore) return DataRootMove::kRecordFailed;
 
   // Only what the copy made goes: the folder held no file bytes before, and
   // what it held stays as it was.
@@ -198,27 +330,43 @@ DataRootMove MoveDataRoot(const std::wstring& fromPath, const std::wstring& toPa
   return copied ? DataRootMove::kRecordFailed : DataRootMove::kCopyFailed;
 }
 
-void FinishEndedDataRootMove(const std::wstring& root) {
-  const std::wstring move = GetProfileStringEx(L"app", kDataRootMoveKey, false);
-  if (move.empty()) return;
-  const size_t bar = move.find(L'|');
-  const std::wstring from = move.substr(0, bar), to = bar == std::wstring::npos ? L"" : move.substr(bar + 1);
-  if (from.empty() || to.empty() || FolderKey(from) == FolderKey(to)) return ForgetMove();
-  if (PathExists(to) != kPathFolder || PathExists(from) == kPathMissing) {
-    if (PathExists(from) == kPathMissing) ForgetMove();  // nothing of the move is left to finish
-    return;                                              // else a side is on a drive that is away
+bool FinishEndedDataRootMove(const std::wstring& defaultRoot, HWND owner) {
+  MoveRecord record;
+  if (!ReadMoveRecord(record)) return true;
+  if (record.from.empty() || record.to.empty() || FolderKey(record.from) == FolderKey(record.to)) {
+    ForgetMove();  // names no move that could have copied anything
+    return true;
   }
-  if (FolderKey(GetProfileStringEx(L"app", L"datadir", false)) == FolderKey(to)) {
-    // Recorded: the copy read back whole before the record, and it still
-    // holds every file the old root has left.
-    if (FolderKey(from) == FolderKey(root)) return;  // never the library in use
-    if (!HoldsEveryFileOf(to, from) || !DeleteFolder(from)) {
-      const std::wstring format = LoadStringPair(IDS_OLD_DATADIR_LEFT_JA, IDS_OLD_DATADIR_LEFT_EN);
-      ShowMessageBox(nullptr, FormatText(format.c_str(), from.c_str()), MB_ICONINFORMATION);
-    }
-    return ForgetMove();
+  // Whichever side is away: what is there is unknown, so nothing goes.
+  if (OnDriveAway(record.from) || OnDriveAway(record.to)) return false;
+  const std::wstring selected = SelectedKey(defaultRoot);
+  if (record.step == MoveRecord::kCopying && selected == FolderKey(record.from)) {
+    std::unique_ptr<StorageProgress> window = OpenProgress(100, false);
+    PartProgress removing(window.get(), 0, 100);
+    if (!RemoveCopyOf(record.from, record.to, removing)) return false;  // tried again at the next start
+    ForgetMove();
+    return true;
   }
-  // Not recorded: the old root is the library; the part copy goes.
-  if (FolderKey(to) == FolderKey(root)) return;
-  if (RemoveCopyOf(from, to)) ForgetMove();
+  if (record.step == MoveRecord::kReleasedToNew && selected == FolderKey(record.to)) {
+    FinishOldRootDelete(record.from, record.to, owner);
+    return true;
+  }
+  // "datadir" changed since the step was recorded (the settings' choice
+  // without moving, the carry-over, a person's hand), or a record that does
+  // not say how far the move came: its bytes prove nothing.
+  EndWithoutDeleting(record, selected, owner);
+  return true;
+}
+
+void SettleEndedDataRootMove(const std::wstring& defaultRoot, const std::wstring& chosen, bool moving, HWND owner) {
+  if (moving && FinishEndedDataRootMove(defaultRoot, owner)) return;
+  MoveRecord record;
+  if (ReadMoveRecord(record)) EndWithoutDeleting(record, FolderKey(chosen), owner);
+}
+
+int StartDataRoot(const DataRootOptions& app, std::wstring& root, std::wstring* unrecorded, std::wstring* unreachable) {
+  if (!app.portable) FinishEndedDataRootMove(DefaultDataFolder(app));  // a move runs outside portable mode only
+  if (!ResolveDataFolder(app, root, unrecorded)) return 0;
+  ApplyDataFolderOverride(root, app.portable, unreachable);
+  return 1;
 }

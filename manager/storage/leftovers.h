@@ -16,9 +16,10 @@
 // "bw" and up to four hexadecimal digits, ".tmp": the atomic write's name.
 bool IsAtomicWriteLeftover(const std::wstring& name);
 
-// The settings key that names a data-folder move while it runs: "<old
-// root>|<new folder>" (no path holds "|"); the next start finishes the move
-// it names (FinishEndedDataRootMove).
+// The settings key that names a data-folder move while it runs and how far
+// it came: "<step>|<old root>|<new folder>" (no path holds "|"; the step
+// "copying" or "released"; a record of an older version lacks it); the next
+// start finishes the move it names (FinishEndedDataRootMove).
 constexpr wchar_t kDataRootMoveKey[] = L"datadirmove";
 
 // The settings key that names a bookshelf file's partial copy while it is

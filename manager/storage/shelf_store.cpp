@@ -11,7 +11,6 @@
 #include "foundation/step_times.h"
 #include "foundation/storage_env.h"
 #include "manager/storage/data_root.h"
-#include "manager/storage/data_root_move.h"
 #include "manager/storage/folder_create_error.h"
 #include "manager/storage/leftovers.h"
 #include "manager/storage/new_folder.h"
@@ -52,7 +51,6 @@ void CShelfStore::LoadShelves(int rememberedShelf) {
   ClearBooks();
   ClearShelves();
   RemoveRecordedTemporaryFile(kPartialShelfFileKey, m_settings.useRegIni);
-  if (!m_settings.useRegIni) FinishEndedDataRootMove(m_settings.dataRoot);  // a move runs outside portable mode only
   RemoveRecordedTemporaryFolder(kShelfExportFolderKey, m_settings.useRegIni);
   std::vector<std::wstring> folders;
   const int n = CompactRootFolders(m_settings.dataRoot, folders);

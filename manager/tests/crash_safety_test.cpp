@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "bookmodel/book_data.h"
@@ -26,6 +28,7 @@
 #include "manager/storage/data_root.h"
 #include "manager/storage/data_root_move.h"
 #include "manager/storage/file_streams.h"
+#include "manager/storage/leftovers.h"
 #include "manager/storage/portable/bookshelf_file.h"
 #include "manager/storage/recycle_ops.h"
 #include "manager/storage/shelf.h"
@@ -39,12 +42,24 @@ using mtest::Numbered;
 constexpr int kEdition = 3;
 constexpr wchar_t kChildFilter[] = L"ManagerCrashChild.DISABLED_Run";
 
+// The folder a data-folder move copies into: "<dir>\\moved", or "moved" on
+// the drive whose folder "<dir>\\drive" names `dir` in its file "owner" (a
+// drive that comes and goes).
+std::wstring MovedRoot(const std::wstring& dir) {
+  if (PathExists(dir + L"\\drive\\owner") != kPathFile) return dir + L"\\moved";
+  const std::string owner(dir.begin(), dir.end());
+  for (wchar_t letter = L'Q'; letter <= L'Z'; ++letter) {
+    const std::wstring drive = std::wstring(1, letter) + L":\\";
+    if (GetDriveTypeW(drive.c_str()) != DRIVE_NO_ROOT_DIR && bwtest::ReadBytes(drive + L"owner") == owner)
+      return drive + L"moved";
+  }
+  return dir + L"\\drive\\moved";  // the drive is away: named as its folder, never reached
+}
 // The data root the settings name: the data-folder move changes it.
 std::wstring Root(const std::wstring& dir) {
   const std::wstring chosen = GetProfileStringEx(L"app", L"datadir", false);
-  return chosen.rfind(dir + L"\\", 0) == 0 ? chosen : dir + L"\\root";
+  return chosen.rfind(dir + L"\\", 0) == 0 || (!chosen.empty() && chosen == MovedRoot(dir)) ? chosen : dir + L"\\root";
 }
-std::wstring MovedRoot(const std::wstring& dir) { return dir + L"\\moved"; }
 std::wstring BookFileIn(const std::wstring& dir) { return dir + L"\\in" + ToWide(BookFileExtension(kEdition)); }
 std::wstring ShelfFileIn(const std::wstring& dir) { return dir + L"\\in" + ToWide(BookshelfFileExtension(kEdition)); }
 std::wstring ShelfFileOut(const std::wstring& dir) { return dir + L"\\out" + ToWide(BookshelfFileExtension(kEdition)); }
@@ -141,7 +156,32 @@ struct Operation {
   // file's book that could not be written is left out, and the user learns
   // how many); an ended program still leaves the library whole.
   bool partWhenTold = false;
+  // The new folder of a data-folder move is on a drive that is away at the
+  // next start after an end.
+  bool newDriveAway = false;
 };
+
+// The drives of the rows whose new folder is on a drive that comes and goes,
+// by the folder of their moment.
+std::map<std::wstring, std::unique_ptr<mtest::PluggableDrive>>& Drives() {
+  static std::map<std::wstring, std::unique_ptr<mtest::PluggableDrive>> drives;
+  return drives;
+}
+
+// The program's next start as it finds the data root: a move that ended is
+// finished before the documents folder is carried over, then "datadir"
+// applies. The known folders lie in `dir`. Returns the data root it shows
+// and the texts it told.
+std::wstring NextStart(const std::wstring& dir, mtest::FaultEnv& env, std::vector<std::wstring>* told = nullptr) {
+  env.folders = {{CSIDL_PERSONAL, dir + L"\\docs"}, {CSIDL_LOCAL_APPDATA, dir + L"\\local"}};
+  bwtest::MessageRecorder messages;
+  DataRootOptions app;
+  app.edition = kEdition;
+  std::wstring root, unrecorded, unreachable;
+  EXPECT_EQ(StartDataRoot(app, root, &unrecorded, &unreachable), 1);
+  if (told) *told = messages.texts();
+  return root;
+}
 
 void EveryShelfOpened(const std::wstring& dir) {
   auto store = OpenStore(dir);  // gives every book its identifier now, not during the operation
@@ -199,6 +239,37 @@ Made Unchanged(std::function<std::string(const std::wstring& dir)> also) {
       return "the books changed:" + Describe(after) + "\n  before:" + Describe(before);
     return also(dir);
   };
+}
+
+// The data-folder move: a small library that still has each kind of thing
+// the move copies and deletes (a shelf, a book on it, one in the trash),
+// selected by "datadir" (the default root lies elsewhere in the folder).
+std::function<void(const std::wstring&)> MoveSetUp(bool onDrive) {
+  return [onDrive](const std::wstring& dir) {
+    Drives().clear();  // an earlier moment's
+    WriteProfileStringEx(L"app", L"datadir", (dir + L"\\root").c_str(), false);
+    MakeShelves(dir, 1, 1, 1);
+    MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 1);
+    if (onDrive) {
+      ASSERT_TRUE(mtest::Put(dir + L"\\drive\\owner", std::string(dir.begin(), dir.end())));
+      auto drive = std::make_unique<mtest::PluggableDrive>(dir + L"\\drive");
+      ASSERT_FALSE(drive->root().empty());
+      Drives()[dir] = std::move(drive);
+    }
+    CreateFolderPath(MovedRoot(dir));
+    EveryShelfOpened(dir);
+  };
+}
+int RunMove(const std::wstring& dir) {
+  const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition);
+  return moved == DataRootMove::kMoved || moved == DataRootMove::kOldRootLeft ? 1 : 0;
+}
+std::string MovedToTheNewFolder(const std::wstring& dir, const Library& before, const Library& after);
+
+std::string MovedToTheNewFolder(const std::wstring& dir, const Library& before, const Library& after) {
+  return Unchanged([](const std::wstring& d) -> std::string {
+    return Root(d) == MovedRoot(d) ? "" : "the settings do not name the new folder";
+  })(dir, before, after);
 }
 
 const std::vector<Operation>& Operations() {
@@ -290,22 +361,11 @@ const std::vector<Operation>& Operations() {
       // Dies at every copy, delete and settings write, so on a small
       // library that still has each kind of thing the move copies and
       // deletes: a shelf, a book on it and one in the trash.
-      {L"move data folder",
-       [](const std::wstring& dir) {
-         WriteProfileStringEx(L"app", L"datadir", nullptr, false);
-         MakeShelves(dir, 1, 1, 1);
-         MakeBigBook(Root(dir) + L"\\recycle\\20240501 101010", "trashed", 1);
-         CreateFolderPath(MovedRoot(dir));
-         EveryShelfOpened(dir);
-       },
-       [](const std::wstring& dir) {
-         const DataRootMove moved = MoveDataRoot(Root(dir), MovedRoot(dir), kEdition);
-         return moved == DataRootMove::kMoved || moved == DataRootMove::kOldRootLeft ? 1 : 0;
-       },
-       Unchanged([](const std::wstring& dir) -> std::string {
-         return Root(dir) == MovedRoot(dir) ? "" : "the settings do not name the new folder";
-       }),
-       32, true, 5, bwtest::kEveryPoint, 6},
+      {L"move data folder", MoveSetUp(false), RunMove, MovedToTheNewFolder, 32, true, 5, bwtest::kEveryPoint, 6},
+      // The next start finds the new folder's drive away, then a start with
+      // it back.
+      {L"move data folder, new drive away", MoveSetUp(true), RunMove, MovedToTheNewFolder, 32, true, 3, 6, 0, false,
+       true},
       {L"empty trash",
        [](const std::wstring& dir) {
          MakeBigBook(Numbered(Numbered(Root(dir), 0), 0), "kept", 4);
@@ -417,8 +477,9 @@ Books Less(Books all, const Books& some) {
 // What the next start must find after the operation ended at any moment.
 // Returns the library it found.
 // `toldPart`: an in-process failure that the user was told of.
+// `toldAtStart`: what the next start told.
 Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Library& before, const Library& after,
-                      const std::string& where, bool toldPart = false) {
+                      const std::string& where, bool toldPart, const std::vector<std::wstring>& toldAtStart) {
   SCOPED_TRACE(where);
   // Before anything tidies: a numbered folder is a whole book or nothing.
   for (const std::wstring& f : BookFolders(dir)) {
@@ -427,8 +488,8 @@ Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Librar
     EXPECT_EQ(LoadBookData(&book, f, nullptr, FALSE), 1) << "a half-made book is taken for a book: "
                                                           << std::string(f.begin(), f.end());
   }
-  // The next start, with the settings the run left: compaction, staging
-  // folders and temporary files of ours cleaned up.
+  // The shelves load after the next start, with the settings the run left:
+  // compaction, staging folders and temporary files of ours cleaned up.
   EveryShelfOpened(dir);
   std::vector<std::wstring> folders;
   ListFolder(Root(dir), folders, true, true);
@@ -443,10 +504,15 @@ Library CheckAfterEnd(const std::wstring& dir, const Operation& op, const Librar
   }
   // A data-folder move leaves one library: a copy that was not recorded goes
   // from the folder it was filling, and the old root goes once the new folder
-  // is recorded (unless the user was told where it stays).
+  // is recorded (unless the user was told where it stays: a failure told, or
+  // a second copy the start named because it could not prove the move left
+  // it, ended between the new folder's record and the step's).
   const bool recorded = Root(dir) == MovedRoot(dir);
-  if (PathExists(MovedRoot(dir)) == kPathFolder && !(recorded && toldPart)) {
-    const std::wstring other = recorded ? dir + L"\\root" : MovedRoot(dir);
+  const std::wstring other = recorded ? dir + L"\\root" : MovedRoot(dir);
+  const bool named = std::any_of(toldAtStart.begin(), toldAtStart.end(), [&](const std::wstring& text) {
+    return text.size() >= other.size() && text.compare(text.size() - other.size(), other.size(), other) == 0;
+  });
+  if (PathExists(MovedRoot(dir)) == kPathFolder && !(recorded && toldPart) && !named) {
     std::vector<std::wstring> left;
     ListFolder(other, left, true, true);
     ListFolder(other, left, true, false);
@@ -523,10 +589,26 @@ TEST_P(ManagerCrash, NothingIsLostWhereverTheOperationEnds) {
     return op.made(dir, before, after);
   };
   row.check = [&](const std::wstring& dir, const std::string& where, bool told) -> std::string {
-    const Library found = CheckAfterEnd(dir, op, before, after, where, told);
+    if (op.newDriveAway) {
+      // Nothing of the old root goes, and the record stays, while the new
+      // folder cannot be looked into.
+      const std::vector<std::string> oldRoot = mtest::FolderSnapshot(dir + L"\\root");
+      const bool pending = !GetProfileStringEx(L"app", kDataRootMoveKey, false).empty();
+      Drives()[dir]->Unplug();
+      NextStart(dir, env);
+      EXPECT_EQ(mtest::FolderSnapshot(dir + L"\\root"), oldRoot) << where << ": deleted with the new drive away";
+      if (pending) {
+        EXPECT_NE(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"") << where << ": the record went";
+      }
+      Drives()[dir]->Plug();
+    }
+    std::vector<std::wstring> toldAtStart;
+    NextStart(dir, env, &toldAtStart);
+    const Library found = CheckAfterEnd(dir, op, before, after, where, told, toldAtStart);
     return found.shelves == after.shelves ? "" : "the library is not the one the operation makes:" + Describe(found);
   };
   bwtest::RunCrashTableRow(row);
+  Drives().clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ManagerCrash, ::testing::Range(0, int(Operations().size())),

@@ -402,6 +402,20 @@ bool WatchMoveStep(FileStep step, bool done) {
   return true;
 }
 
+// "name=hash of the bytes" of every file under `folder`, sorted: what it
+// holds, whatever numbers a start gave its shelves.
+std::vector<std::string> Contents(const std::wstring& folder) {
+  std::vector<std::string> out;
+  for (const std::string& entry : mtest::FolderSnapshot(folder)) {
+    const size_t equals = entry.find('=');  // no path holds one
+    const size_t slash = entry.rfind('\\', equals);
+    out.push_back(entry.substr(slash + 1, equals - slash - 1) + "=" +
+                  std::to_string(std::hash<std::string>{}(entry.substr(equals + 1))));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // The data-folder move: the settings name the new folder only once it holds
 // the whole library as read back from the disk, and that record is on the
 // disk before the first delete of the old root; any failure before that
@@ -464,71 +478,271 @@ TEST_F(DataRoot, AMovedDataRootIsRecordedOnlyWhenWholeAndTheOldOneGoesLast) {
   }
 }
 
-// A move ended half-way, as the next start finds it: a copy the move had not
-// recorded goes from the folder it was filling (the user's own entries
-// stay), and an old root that a recorded move had not deleted yet goes, or
-// when it cannot (a file of it in use, a copy no longer whole) the user is
-// told where it is. Either way the record of the move goes.
-TEST_F(DataRoot, AMoveEndedHalfWayIsFinishedByTheNextStart) {
-  struct Case {
-    const char* name;
-    bool recorded;     // the move had recorded the new folder
-    bool oldFileOpen;  // a file of the old root is held open
-    bool copyLacksAFile;
+// What the user is told of a folder of an ended move that holds a copy, and
+// of an old root kept for files that are not in the library, in the
+// system's language.
+std::wstring SecondCopyText() {
+  return IsJapaneseSystem() ? L"データフォルダの移動が途中で終わったため、次のフォルダにもブックのコピーが残っています。"
+                              L"何も削除していません。\n"
+                            : L"A move of the data folder ended half-way: this folder also holds a copy of the books. "
+                              L"Nothing was deleted.\n";
+}
+std::wstring NotInLibraryText() {
+  return IsJapaneseSystem() ? L"データフォルダを移動しましたが、元のフォルダには今のデータフォルダにないファイルがあるため、"
+                              L"元のフォルダを削除していません。\n"
+                            : L"The data folder was moved, but the old folder holds files that are not in the library, "
+                              L"so it was kept.\n";
+}
+
+// The move itself refuses a folder that the copy would run into or the old
+// root's delete would take, however it is written: nothing is recorded,
+// copied or deleted.
+TEST_F(DataRoot, AMoveRefusesAFolderInsideTheRootHoldingItOrADriveRoot) {
+  const std::wstring root = Sub(L"lib\\root");
+  mtest::MakeBook(Numbered(Numbered(root, 0), 0), "a", 1);
+  CreateFolderPath(root + L"\\inner");
+  const auto before = mtest::FolderSnapshot(dir.path());
+  std::wstring upper = root + L"\\INNER\\";
+  CharUpperW(upper.data());
+  for (const std::wstring& target : {root + L"\\inner", upper, Sub(L"lib"), Sub(L"LIB\\"), root + L"\\",
+                                     std::wstring(L"Z:\\\\")}) {
+    SCOPED_TRACE(std::string(target.begin(), target.end()));
+    EXPECT_EQ(MoveDataRoot(root, target, 4), DataRootMove::kRefused);
+    EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
+    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), L"");
+    EXPECT_EQ(mtest::FolderSnapshot(dir.path()), before);
+  }
+}
+
+// A data-folder choice while a move's record is left: moving settles it by
+// the start's rules (the half copy in the chosen folder goes, so that the
+// folder is empty again); a choice without moving, or a record that cannot
+// be settled (a drive away), ends it without deleting anything and names
+// the folders of the move that may hold a copy.
+TEST_F(DataRoot, AChoiceInTheSettingsSettlesARecordLeftFirst) {
+  const std::wstring unplugged = mtest::MissingDrive();
+  ASSERT_FALSE(unplugged.empty());
+  const struct {
+    const char* what;
+    const wchar_t* step;
+    bool newAway, moving;
+    bool copyGoes;
+    int named;  // 0: none; 1: the old root; 2: both
+  } cases[] = {
+      {"moving, copy begun", L"copying|", false, true, true, 0},
+      {"not moving, copy begun, the new folder chosen", L"copying|", false, false, false, 1},
+      {"moving, released, the new drive away", L"released|", true, true, false, 2},
   };
-  const Case cases[] = {
-      {"ended during the copy", false, false, false},
-      {"ended while the old root was deleted", true, false, false},
-      {"the old root cannot be deleted", true, true, false},
-      {"the copy is no longer whole", true, false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
     bwtest::TempDir d;
-    const std::wstring root = d.path() + L"\\root", moved = d.path() + L"\\moved";
-    for (int s = 0; s < 2; ++s) mtest::MakeBook(Numbered(Numbered(root, s), 0), "book" + std::to_string(s), 2);
-    mtest::Put(moved + L"\\empty.txt", "");
-    CreateFolderPath(moved + L"\\mine");
+    const std::wstring oldRoot = d.path() + L"\\root", moved = c.newAway ? unplugged + L"Moved" : d.path() + L"\\moved";
+    mtest::MakeBook(Numbered(Numbered(oldRoot, 0), 0), "a", 2);
     uint64_t total = 0, done = 0;
-    ASSERT_EQ(CopyFolderWithProgress(root, moved, false, nullptr, total, done, false), 1);
-    if (c.recorded) {
-      DeleteFolder(Numbered(root, 0));  // the delete had gone this far
-    } else {
-      DeleteFolder(Numbered(moved, 1));  // the copy had gone this far
-    }
-    if (c.copyLacksAFile) DeleteFolder(Numbered(moved, 1));
-    const auto rootBefore = mtest::FolderSnapshot(root);
-    WriteAppProfileString(L"app", kDataRootMoveKey, (root + L"|" + moved).c_str());
-    WriteAppProfileString(L"app", L"datadir", c.recorded ? moved.c_str() : nullptr);
-    HANDLE held = INVALID_HANDLE_VALUE;
-    if (c.oldFileOpen) {
-      std::vector<std::wstring> files;
-      ListFolder(root, files, true, false);
-      ASSERT_FALSE(files.empty());
-      held = CreateFileW(files[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    }
+    if (!c.newAway) ASSERT_EQ(CopyFolderWithProgress(oldRoot, moved, false, nullptr, total, done, false), 1);
+    WriteAppProfileString(L"app", L"datadir", (c.step == std::wstring(L"released|") ? moved : oldRoot).c_str());
+    WriteAppProfileString(L"app", kDataRootMoveKey, (c.step + oldRoot + L"|" + moved).c_str());
+    const auto oldBefore = Contents(oldRoot), movedBefore = Contents(moved);
     bwtest::MessageRecorder messages;
-    FinishEndedDataRootMove(c.recorded ? moved : root);
-    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    SettleEndedDataRootMove(Sub(L"default"), c.moving ? d.path() + L"\\third" : moved, c.moving, nullptr);
+    EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
+    EXPECT_EQ(Contents(oldRoot), oldBefore);
+    EXPECT_EQ(Contents(moved).empty(), c.copyGoes || c.newAway);
+    if (!c.copyGoes) EXPECT_EQ(Contents(moved), movedBefore);
+    const std::wstring named = c.named == 1 ? oldRoot : oldRoot + L"\n" + moved;
+    EXPECT_EQ(messages.texts(),
+              c.named ? std::vector<std::wstring>{SecondCopyText() + named} : std::vector<std::wstring>{});
+  }
+}
+
+// A progress window's furthest position.
+class RecordedProgress : public StorageProgress {
+ public:
+  explicit RecordedProgress(int& furthest) : furthest_(furthest) {}
+  bool SetPos(int done) override {
+    furthest_ = std::max(furthest_, done);
+    return true;
+  }
+
+ private:
+  int& furthest_;
+};
+
+// A move ended half-way, as the next starts find it: the program's start-up
+// (the finish, ResolveDataFolder, the "datadir" choice) runs as the manager
+// runs it. The old root is the default root, or a folder on a drive of its
+// own; the new folder is on a drive of its own. Each row ends the move at a
+// step, may change "datadir" as the settings' choice without moving or a
+// person's hand does, and may start with a drive away, then with it back.
+// After the last start no record is left and every book is whole in the
+// library shown or in a folder the user was told of; what the row names
+// stays byte for byte.
+TEST_F(DataRoot, AStartFinishesOnlyWhatTheEndedMoveLeft) {
+  enum Ended { kCopying, kCopied, kDeleting, kOldForm };
+  enum Datadir { kAsLeft, kToNew, kToOld, kToThird };
+  enum Side { kNone, kNew, kOld };
+  enum Stays { kOldStays = 1, kNewStays = 2, kCopyGoes = 4, kOldGoes = 8 };
+  struct Row {
+    const char* what;
+    Ended ended;
+    Datadir datadir;
+    bool changedWhileAway;  // "datadir" changes after a start with the drive away (else before the first start)
+    Side away;              // at the first start
+    bool oldOnDrive;        // the old root on a drive of its own, selected by "datadir" (else the default root)
+    int stays;
+    Side named;             // the side (or with kToThird both) a message names
+    bool notInLibrary;      // the message says the old root holds files not in the library
+    int oddCopy;            // 1: a file of the new folder holds other bytes of the same length; 2: a book is
+                            // added; 3: a file's copy was cut short
+    bool docsTarget;        // the new folder is the documents folder's old root, spelled otherwise
+  };
+  const Row rows[] = {
+      {"copying, the new drive away, then back", kCopying, kAsLeft, false, kNew, false, kOldStays | kCopyGoes},
+      {"copying, the old drive away, then back", kCopying, kAsLeft, false, kOld, true, kOldStays | kCopyGoes},
+      {"deleting, the new drive away, then back", kDeleting, kAsLeft, false, kNew, true, kNewStays | kOldGoes},
+      {"deleting, the old drive away, then back", kDeleting, kAsLeft, false, kOld, true, kNewStays | kOldGoes},
+      {"copying, datadir made the new folder", kCopying, kToNew, false, kNone, false, kOldStays | kNewStays, kOld},
+      {"copying, datadir made the old root", kCopying, kToOld, false, kNone, false, kOldStays | kCopyGoes},
+      {"copying, datadir made a third folder", kCopying, kToThird, false, kNone, false, kOldStays | kNewStays, kNone},
+      {"deleting, datadir made the new folder", kDeleting, kToNew, false, kNone, false, kNewStays | kOldGoes},
+      {"deleting, datadir made the old root", kDeleting, kToOld, false, kNone, false, kOldStays | kNewStays, kNew},
+      {"deleting, datadir made a third folder", kDeleting, kToThird, false, kNone, false, kOldStays | kNewStays, kNone},
+      // The kept library: killed while the copy was read back; the new drive
+      // away at the next start; plugged in and chosen without moving.
+      {"all copied, new drive away, then chosen", kCopied, kToNew, true, kNew, false, kOldStays | kNewStays, kOld},
+      // The only copy: killed while the old root was deleted; the new drive
+      // away; "datadir" pointed back at the old root, whose shelves a start
+      // renumbers; then the drive back.
+      {"deleting, new drive away, old chosen", kDeleting, kToOld, true, kNew, false, kOldStays | kNewStays, kNew},
+      {"copied, a copy of other bytes", kCopied, kAsLeft, false, kNone, false, kOldStays | kCopyGoes, kNone, false, 1},
+      {"copied, a photo's copy cut short", kCopied, kAsLeft, false, kNone, false, kOldStays | kCopyGoes, kNone, false, 3},
+      {"deleting, a copy of other bytes", kDeleting, kAsLeft, false, kNone, false, kOldStays | kNewStays, kOld, true, 1},
+      {"deleting, a book added to the old root while the new drive was away", kDeleting, kAsLeft, true, kNew, false,
+       kOldStays | kNewStays, kOld, true, 2},
+      {"a record that does not say how far it came", kOldForm, kAsLeft, false, kNone, false, kOldStays | kNewStays, kNew},
+      {"copying into the documents folder spelled otherwise", kCopying, kAsLeft, false, kNone, false,
+       kOldStays | kCopyGoes, kNone, false, 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\BrambleworxManagerTest");
+    bwtest::TempDir d;
+    CreateFolderPath(d.path() + L"\\newdrive");
+    CreateFolderPath(d.path() + L"\\olddrive");
+    mtest::PluggableDrive newDrive(d.path() + L"\\newdrive"), oldDrive(d.path() + L"\\olddrive");
+    ASSERT_FALSE(newDrive.root().empty());
+    ASSERT_FALSE(oldDrive.root().empty());
+    env.folders = {{CSIDL_PERSONAL, d.path() + L"\\docs"}, {CSIDL_LOCAL_APPDATA, d.path() + L"\\local"}};
+    DataRootOptions app;
+    const std::wstring defaultRoot = DefaultDataFolder(app), docsRoot = d.path() + L"\\docs\\Q7Folio";
+    const std::wstring oldRoot = row.oldOnDrive ? oldDrive.root() + L"Library" : defaultRoot;
+    const std::wstring newFolder = row.docsTarget ? docsRoot : newDrive.root() + L"Moved";
+    const std::wstring third = d.path() + L"\\third";
+    CreateFolderPath(third);
+    mtest::MakeBook(Numbered(Numbered(oldRoot, 0), 0), "a", 2);
+    mtest::MakeBook(Numbered(Numbered(oldRoot, 0), 1), "b", 2);
+    mtest::MakeBook(Numbered(Numbered(oldRoot, 1), 0), "c", 2);
+    mtest::Put(newFolder + L"\\mine.txt", "");  // the user's, before the move
+    if (row.oldOnDrive) WriteAppProfileString(L"app", L"datadir", oldRoot.c_str());
+    const std::vector<std::string> library = Contents(oldRoot);
+
+    // The move as it ended.
+    uint64_t total = 0, done = 0;
+    ASSERT_EQ(CopyFolderWithProgress(oldRoot, newFolder, false, nullptr, total, done, false), 1);
+    if (row.ended == kCopying) DeleteFolder(Numbered(newFolder, 1));  // the copy had come this far
+    if (row.oddCopy == 1 || row.oddCopy == 3) {
+      const std::wstring photo = Numbered(Numbered(newFolder, 1), 0) + L"\\c_0.jpg";
+      std::string bytes = bwtest::ReadBytes(photo);
+      if (row.oddCopy == 1) bytes[0] = bytes[0] == 'x' ? 'y' : 'x';
+      bwtest::WriteBytes(photo, row.oddCopy == 1 ? bytes : bytes.substr(0, bytes.size() / 2));
+    }
+    std::wstring recordedNew = newFolder;
+    if (row.docsTarget) CharLowerW(recordedNew.data());
+    const wchar_t* step = row.ended == kDeleting ? L"released|" : row.ended == kOldForm ? L"" : L"copying|";
+    WriteAppProfileString(L"app", kDataRootMoveKey, (step + oldRoot + L"|" + recordedNew).c_str());
+    if (row.ended == kDeleting) {
+      WriteAppProfileString(L"app", L"datadir", newFolder.c_str());
+      DeleteFolder(Numbered(oldRoot, 0));  // the delete had come this far
+    }
+    if (row.ended == kOldForm) DeleteFolder(Numbered(oldRoot, 0));
+    auto changeDatadir = [&] {
+      std::wstring other = row.datadir == kToNew ? newFolder : row.datadir == kToOld ? oldRoot : third;
+      CharUpperW(other.data());  // as Windows reads it: in any case, with a separator more
+      if (row.datadir != kAsLeft) WriteAppProfileString(L"app", L"datadir", (other + L"\\").c_str());
+    };
+    if (!row.changedWhileAway) changeDatadir();
+
+    bwtest::MessageRecorder messages;
+    auto start = [&] {
+      std::wstring root, unrecorded, unreachable;
+      EXPECT_EQ(StartDataRoot(app, root, &unrecorded, &unreachable), 1);
+      std::vector<std::wstring> shelves;
+      if (PathExists(root) == kPathFolder) CompactRootFolders(root, shelves);  // as the shelves load
+      return root;
+    };
+    const std::vector<std::string> oldAtEnd = Contents(oldRoot), newAtEnd = Contents(newFolder);
+    if (row.away != kNone) {
+      (row.away == kNew ? newDrive : oldDrive).Unplug();
+      start();
+      EXPECT_NE(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"") << "the record goes while a side is away";
+      const std::vector<std::string>& here = row.away == kNew ? oldAtEnd : newAtEnd;
+      EXPECT_EQ(Contents(row.away == kNew ? oldRoot : newFolder), here) << "deleted while the other side is away";
+      if (row.changedWhileAway) {
+        changeDatadir();
+        if (row.oddCopy == 2) mtest::MakeBook(Numbered(oldRoot, 2), "added", 1);
+        start();  // a start that renumbers the shelves of the library it shows
+      }
+      (row.away == kNew ? newDrive : oldDrive).Plug();
+    }
+    const std::vector<std::string> oldBefore = Contents(oldRoot), newBefore = Contents(newFolder);
+    // The old root's delete shows its progress, as the copy does.
+    int windows = 0, furthest = 0;
+    SetProgressFactory([&](int total, bool) -> std::unique_ptr<StorageProgress> {
+      ++windows;
+      EXPECT_EQ(total, 100);
+      return std::make_unique<RecordedProgress>(furthest);
+    });
+    const std::wstring root = start();
+    SetProgressFactory(nullptr);
+    if (row.stays & kOldGoes) {
+      EXPECT_EQ(windows, 1);
+      EXPECT_EQ(furthest, 100);
+    }
 
     EXPECT_EQ(GetProfileStringEx(L"app", kDataRootMoveKey, false), L"");
-    EXPECT_EQ(GetProfileStringEx(L"app", L"datadir", false), c.recorded ? moved : L"");
-    const bool told = c.oldFileOpen || c.copyLacksAFile;
-    if (!c.recorded) {
-      EXPECT_EQ(mtest::FolderSnapshot(root), rootBefore);
-      std::vector<std::wstring> left;
-      ListFolder(moved, left, true, true);
-      ListFolder(moved, left, true, false);
-      EXPECT_EQ(left, (std::vector<std::wstring>{moved + L"\\mine", moved + L"\\empty.txt"}));
-    } else if (!told) {
-      EXPECT_EQ(PathExists(root), kPathMissing);
-    } else {
-      EXPECT_EQ(PathExists(root), kPathFolder);
+    if (row.stays & kOldStays) EXPECT_EQ(Contents(oldRoot), oldBefore);
+    if (row.stays & kNewStays) EXPECT_EQ(Contents(newFolder), newBefore);
+    if (row.stays & kCopyGoes) {
+      const std::vector<std::string> left = Contents(newFolder);
+      EXPECT_EQ(left.size(), row.oddCopy == 1 ? 2u : 1u) << "more than the user's file and a file the copy did not make";
+      EXPECT_EQ(PathExists(Numbered(newFolder, 0) + L"\\00000001"), kPathMissing);
     }
-    ASSERT_EQ(messages.messages().size(), told ? 1u : 0u);
-    if (told) {
-      EXPECT_EQ(messages.messages()[0].text, L"The data folder was moved, but the old folder could not be deleted.\n" + root);
+    if (row.stays & kOldGoes) EXPECT_TRUE(Contents(oldRoot).empty());  // the default root is made again, empty
+
+    std::vector<std::wstring> told = {root};
+    std::wstring expected;
+    if (row.named != kNone || row.datadir == kToThird) {
+      std::wstring folders;
+      if (row.datadir == kToThird) folders = oldRoot + L"\n" + recordedNew;
+      else folders = row.named == kOld ? oldRoot : recordedNew;
+      expected = (row.notInLibrary ? NotInLibraryText() : SecondCopyText()) + folders;
+      told.push_back(oldRoot);
+      told.push_back(newFolder);
+    }
+    std::vector<std::wstring> texts;
+    for (const auto& m : messages.messages())
+      if (m.text.rfind(L"The data folder cannot be reached", 0) != 0 && m.text.rfind(L"データフォルダに接続できない", 0) != 0)
+        texts.push_back(m.text);
+    EXPECT_EQ(texts, expected.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{expected});
+    // Every book whole where the user finds it.
+    for (const std::string& entry : library) {
+      bool found = false;
+      for (const std::wstring& folder : told) {
+        const std::vector<std::string> there = Contents(folder);
+        found = found || std::find(there.begin(), there.end(), entry) != there.end();
+      }
+      EXPECT_TRUE(found) << "lost: " << entry;
     }
   }
 }

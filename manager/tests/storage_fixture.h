@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <winioctl.h>
 
 #include <map>
 #include <memory>
@@ -216,5 +217,65 @@ inline std::wstring MissingDrive() {
   }
   return L"";
 }
+
+// A drive letter over a folder that can be unplugged and plugged back, as a
+// removable drive comes and goes: Wine's mount manager defines the letter
+// (its own request, which its configuration tool makes too) and takes it
+// away. The letter goes with the object.
+class PluggableDrive {
+ public:
+  explicit PluggableDrive(const std::wstring& folder) : letter_(MissingDrive()) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (char* name = unixName && !letter_.empty() ? unixName(folder.c_str()) : nullptr) {
+      unix_ = name;
+      HeapFree(GetProcessHeap(), 0, name);
+    }
+    Plug();
+  }
+  ~PluggableDrive() { Unplug(); }
+  PluggableDrive(const PluggableDrive&) = delete;
+  PluggableDrive& operator=(const PluggableDrive&) = delete;
+  // "R:\\", empty when no letter or no mount manager could be had.
+  std::wstring root() const { return ok_ ? letter_ : L""; }
+  void Plug() { ok_ = !unix_.empty() && Define(unix_.c_str()) && GetDriveTypeW(letter_.c_str()) != DRIVE_NO_ROOT_DIR; }
+  void Unplug() {
+    if (!letter_.empty()) Define(nullptr);
+  }
+
+ private:
+  // Wine's include/ddk/mountmgr.h.
+  struct UnixDrive {
+    ULONG size, type, fsType;
+    DWORD serial;
+    ULONGLONG unixDev;
+    WCHAR letter;
+    USHORT mountPointOffset, deviceOffset, labelOffset;
+  };
+  bool Define(const char* unixPath) {
+    HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (manager == INVALID_HANDLE_VALUE) return false;
+    std::vector<char> request(sizeof(UnixDrive) + (unixPath ? strlen(unixPath) + 1 : 0));
+    auto* drive = reinterpret_cast<UnixDrive*>(request.data());
+    drive->size = ULONG(request.size());
+    drive->letter = letter_[0];
+    if (unixPath) {
+      drive->type = DRIVE_FIXED;
+      drive->mountPointOffset = USHORT(sizeof(UnixDrive));
+      memcpy(request.data() + sizeof(UnixDrive), unixPath, strlen(unixPath) + 1);
+    }
+    constexpr DWORD kDefineUnixDrive = CTL_CODE(0x6D, 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
+    DWORD got = 0;
+    const bool ok = DeviceIoControl(manager, kDefineUnixDrive, request.data(), DWORD(request.size()), nullptr, 0, &got,
+                                    nullptr) != 0;
+    CloseHandle(manager);
+    return ok;
+  }
+  std::wstring letter_;
+  std::string unix_;
+  bool ok_ = false;
+};
 
 }  // namespace mtest

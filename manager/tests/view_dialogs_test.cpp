@@ -532,7 +532,9 @@ class SettingsDialogView : public BookOperationsView {
 TEST_F(SettingsDialogView, AFolderInsideTheDataRootIsRefused) {
   Open();
   const auto before = Snapshot(Root());
-  for (const std::wstring& inside : {Root() + L"\\sub", Root() + L"\\00000001"}) {
+  // A drive root typed with a separator more ("Z:" and two backslashes) is
+  // refused like a folder inside the data root.
+  for (const std::wstring& inside : {Root() + L"\\sub", Root() + L"\\00000001", std::wstring(L"Z:\\\\")}) {
     CreateFolderPath(inside);
     Answers answers;
     EXPECT_TRUE(MoveDataFolderTo(inside, inside == Root() + L"\\sub" ? L"manager_settings" : L""));
