@@ -372,6 +372,7 @@ void CBook::LoadLayoutPositions() {
   }
   // A user layout that yields no positions counts as missing: the spreads
   // always have at least one frame.
+  m_bOwnLayoutUnread = m_profile.UsesUserLayout() && m_arrFramePos.empty();
   if (m_arrFramePos.empty()) GetPredefinedPositions(m_profile, m_nEdition, m_arrFramePos);
 }
 
