@@ -370,6 +370,9 @@ void CBook::LoadLayoutPositions() {
       if (WriteLayoutFile(userPath, m_arrFramePos)) DeleteFileForce(oldPath);
     }
   }
+  // A user layout that was not read leaves the spreads to a built-in one,
+  // which no save may take for the book's own.
+  m_bOwnLayoutUnread = m_profile.UsesUserLayout() && m_arrFramePos.empty();
   // A user layout that yields no positions counts as missing: the spreads
   // always have at least one frame.
   if (m_arrFramePos.empty()) GetPredefinedPositions(m_profile, m_nEdition, m_arrFramePos);

@@ -145,6 +145,11 @@ class CBook {
   bool ReorderImages(const std::vector<int32_t>& order);
   // Loads the layout positions (user or predefined) and re-flows the frames.
   void ApplyLayoutToBook();
+  // The last layout load could not read the book's own layout file (a later
+  // version's, a locked or a damaged one) and took a built-in layout: the
+  // spreads may be fewer than the book's own, so a save keeps every object
+  // record as it is and deletes no attached file.
+  bool OwnLayoutUnread() const { return m_bOwnLayoutUnread; }
 
   // Spreads and state.
   int GetSpreadCount() const { return int(m_arrSpreadPages.size()); }
@@ -257,6 +262,7 @@ class CBook {
   std::vector<CFrame*> FramesInBookOrder() const;
   void WriteBackFrames(std::vector<std::unique_ptr<CFrame>> frames);
   void LoadLayoutPositions();
+  bool m_bOwnLayoutUnread = false;
   // A book with its own folder owns every photo; the default book only the
   // copies the import made in its folder.
   bool OwnsPhotoFile(const std::wstring& path) const;

@@ -27,6 +27,18 @@ std::wstring Lower(std::wstring s) {
   return s;
 }
 
+// A path as the file system compares it: without regard to case, and with a
+// doubled separator after the folder (a photo's path is the folder as given,
+// a backslash and its name) taken as one; a network path keeps its leading two.
+std::wstring PathKey(const std::wstring& path) {
+  std::wstring key;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (i > 1 && path[i] == L'\\' && key.back() == L'\\') continue;
+    key += wchar_t(towlower(path[i]));
+  }
+  return key;
+}
+
 // The book's own files, which the folder synchronisation leaves alone and
 // which no photo entry may name (deleting that photo would delete them). The
 // publisher image "pubimg" is one of them, though it has no extension.
@@ -264,22 +276,28 @@ int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults) {
     }
   }
 
-  const int spreads = book->GetSpreadCount();
+  // Spreads of a built-in layout standing in for the book's unread one may be
+  // fewer than the book's own: then every record is written as it is.
+  const int spreads = book->OwnLayoutUnread() ? INT32_MAX : book->GetSpreadCount();
   VectorSink sink;
   WriteBookDataBytes(book->m_profile, names, spreads, Values(book->m_arrClipArts), Values(book->m_arrAddFiles),
                      Values(book->m_arrLinks), Values(book->m_arrShapes), sink);
   if (!KeepRefusedFileAside(file)) return WriteFailed();
   if (PathExists(file) == kPathFile) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!WriteFileData(file, sink.bytes().data(), sink.bytes().size())) return WriteFailed();
-  // Files of attached objects whose spread is gone are not written, and go,
-  // but only once the new file no longer names them (one that cannot go only
-  // stays unused in the folder).
-  for (const auto& add : book->m_arrAddFiles) {
-    if (add->spread < spreads) continue;
-    std::wstring path = ToWide(add->path);
+  // Only once the new file no longer names them.
+  DeleteAddFilesBeyondSpreads(*book);
+  return 1;
+}
+
+void DeleteAddFilesBeyondSpreads(const CBook& book) {
+  if (book.OwnLayoutUnread()) return;
+  for (const auto& add : book.m_arrAddFiles) {
+    if (add->spread < book.GetSpreadCount()) continue;
+    const std::wstring path = ToWide(add->path);
+    // One that cannot go only stays unused in the folder.
     if (!path.empty() && PathExists(path) == kPathFile) DeleteFileForce(path);
   }
-  return 1;
 }
 
 bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
@@ -291,14 +309,37 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
   std::wstring infoExt;
   GetTextFileExt(book.m_nEdition, infoExt);
 
+  // Whatever the loaded book lists stays, whatever its name: the import takes
+  // a photo by its bytes, so "IMG_0001" or "pic.jpg_large" is a photo.
+  std::unordered_set<std::wstring> bookFiles, photoStems;
+  for (int i = 0; i < book.GetImageCount(); ++i) {
+    std::wstring path, info, stem;
+    book.GetImageInfo(i, &path, &info, nullptr);
+    if (path.empty()) continue;
+    bookFiles.insert(PathKey(path));
+    if (!info.empty()) bookFiles.insert(PathKey(info));
+    GetPathFileName(path, stem);
+    GetPathWithoutExt(stem, stem);
+    photoStems.insert(Lower(stem));
+  }
+  std::wstring music;
+  book.GetBgmPath(music);
+  for (const std::wstring& file :
+       {book.GetFrontCoverPath(), book.GetBackCoverPath(), book.GetSpinePath(), music, book.GetPublisherImagePath()})
+    if (!file.empty()) bookFiles.insert(PathKey(file));
+  for (const auto& add : book.m_arrAddFiles) bookFiles.insert(PathKey(ToWide(add->path)));
+  // Without the picture extensions no file can be told unusable.
+  const bool mayRemove = !imageExtensions.empty();
+
   std::vector<std::wstring> candidates;
   bool trashed = false;
   for (const std::wstring& path : listed) {
     std::wstring name, ext;
     GetPathFileName(path, name);
     GetPathExt(path, ext);
-    if (IsBookOwnFileName(name) || Lower(ext) == Lower(infoExt)) continue;
+    if (IsBookOwnFileName(name) || Lower(ext) == Lower(infoExt) || bookFiles.count(PathKey(path))) continue;
     if (!IsExtensionIn(path, allowed)) {
+      if (!mayRemove) continue;
       if (book.m_pRecycleFolder ? book.m_pRecycleFolder->MoveIn(path) == 0 : !DeleteFileForce(path)) continue;
       trashed = true;
       continue;
@@ -307,17 +348,6 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
   }
   if (trashed && book.m_pRecycleFolder) book.m_pRecycleFolder->Refresh();
 
-  // Names compared as the file system compares them: without regard to case.
-  std::unordered_set<std::wstring> photoPaths, photoStems;
-  for (int i = 0; i < book.GetImageCount(); ++i) {
-    std::wstring path, stem;
-    book.GetImageInfo(i, &path, nullptr, nullptr);
-    if (path.empty()) continue;
-    photoPaths.insert(Lower(path));
-    GetPathFileName(path, stem);
-    GetPathWithoutExt(stem, stem);
-    photoStems.insert(Lower(stem));
-  }
   std::vector<std::wstring> cache, cached;
   ListFolder(JoinPath(bookFolder, L"cache"), cache, false, false);
   for (const std::wstring& path : cache)
@@ -334,19 +364,19 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
     GetPathWithoutExt(stem, stem);
     if (!photoStems.count(Lower(stem))) stale.push_back(path);
   }
-  auto toAdd = std::make_unique<BookFileList>();
-  for (const std::wstring& path : candidates)
-    if (!photoPaths.count(Lower(path))) toAdd->push_back(path);
+  // The book's own photos were left out above: the rest are new to it.
+  auto toAdd = std::make_unique<BookFileList>(candidates);
   constexpr size_t kQuickEntries = 200;
-  if (!stale.empty() || cached.size() + candidates.size() > kQuickEntries) {
+  const size_t entries = cached.size() + listed.size();
+  if (!stale.empty() || entries > kQuickEntries) {
     int done = book.GetImageCount();
-    const auto progress = OpenBookProgress(view, done + int(cached.size() + candidates.size()), false);
+    const auto progress = OpenBookProgress(view, done + int(entries), false);
     progress->SetPos(done);
     for (const std::wstring& path : stale) {
       DeleteFileForce(path);  // a cache file: one that stays is only made again
       progress->SetPos(++done);
     }
-    progress->SetPos(book.GetImageCount() + int(cached.size() + candidates.size()));
+    progress->SetPos(book.GetImageCount() + int(entries));
   }
   if (posted) *posted = *toAdd;
   if (!toAdd->empty()) PostFileList(view, std::move(toAdd));

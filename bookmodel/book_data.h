@@ -46,13 +46,22 @@ bool KeepBookDataAside(const std::wstring& target);
 // ("app"/"pisettings2") are copied into the profile first.
 int SaveBookData(const std::wstring& target, CBook* book, BOOL applyDefaults);
 
+// Files of attached objects whose spread is gone are not written by a save,
+// and go once the new file no longer names them (or the new books of a
+// separate or combine are in place); none while the book's spreads come
+// from a built-in layout standing in for its unread own, where they may be
+// on spreads of its own.
+void DeleteAddFilesBeyondSpreads(const CBook& book);
+
 // Files the folder synchronisation posts for import (PostFileList).
 constexpr UINT WM_BOOK_ADD_FILES = WM_ADD_FILES;
 using BookFileList = FileList;
 
-// After a book folder is loaded: files the book cannot use go to the trash,
-// cache images of no photo are deleted, and photos and media files that the
-// book does not hold are posted to `view` (when given) and returned.
+// After a book folder is loaded: files the book neither lists (photos and
+// their information files, covers, music, attached files) nor can use go to
+// the trash, cache images of no photo are deleted, and photos and media
+// files that the book does not hold are posted to `view` (when given) and
+// returned. With no image extensions given no file is removed.
 bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
                     const std::vector<std::wstring>& imageExtensions, BookFileList* posted = nullptr);
 

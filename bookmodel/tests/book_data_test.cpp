@@ -442,6 +442,18 @@ TEST(BookData, FolderSynchronisation) {
   DestroyWindow(view);
 }
 
+// Without the picture extensions no file can be told unusable: none goes.
+TEST(BookData, FolderSynchronisationWithoutImageExtensionsRemovesNothing) {
+  BookFolder b;
+  CreateFolderPath(b / L"cache");
+  const wchar_t* const names[] = {L"notes.txt", L"IMG_0003", L"cache\\orphan.jpg"};
+  for (const wchar_t* name : names) bwtest::WriteBytes(b / name, "x");
+  CBook book;
+  book.m_strBookDir = b.folder;
+  ASSERT_TRUE(SyncBookFolder(nullptr, b.folder, book, {}));
+  for (const wchar_t* name : names) EXPECT_EQ(PathExists(b / name), kPathFile) << name;
+}
+
 TEST(BookData, AttachingFiles) {
   BookFolder b;
   bwtest::WriteBytes(b.dir / L"photo.jpg", "jpeg");

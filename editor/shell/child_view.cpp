@@ -294,7 +294,8 @@ void CChildView::OnStartup() {
   // not be read, every photo would look unused.
   if (own && (m_loadStatus == BookLoadStatus::kLoaded || m_loadStatus == BookLoadStatus::kMissing)) {
     std::vector<std::wstring> extensions;
-    GetImageExtensions(extensions);
+    // Without the whole list no file can be told unusable: the sync then removes none.
+    if (!GetImageExtensions(extensions)) extensions.clear();
     const TraceStep step("view: book folder synchronised");
     SyncBookFolder(hwnd(), folder, *book, extensions);
     NoteStep("folder synchronised");

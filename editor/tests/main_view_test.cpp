@@ -15,6 +15,7 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
+#include "bookmodel/tests/own_layout_book.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/exif_dlg.h"
 #include "editor/shell/main_frame.h"
@@ -231,8 +232,10 @@ void ResetSettings() {
   WriteProfileIntEx(L"app", L"dntdspittxtmsg", 1, false);
 }
 
-// A book folder with `photos` JPEGs of w x h, two to a spread.
-std::wstring MakeBook(const bwtest::TempDir& dir, int photos, int w = 320, int h = 240) {
+// A book folder listing JPEGs of w x h named `listed`, two to a spread,
+// beside JPEGs named `unlisted` that it does not list.
+std::wstring MakeBookOf(const bwtest::TempDir& dir, const std::vector<std::wstring>& listed,
+                        const std::vector<std::wstring>& unlisted = {}, int w = 320, int h = 240) {
   std::wstring folder = dir / L"00000001";
   CreateFolderPath(folder);
   CBook book;
@@ -243,13 +246,22 @@ std::wstring MakeBook(const bwtest::TempDir& dir, int photos, int w = 320, int h
   book.m_profile.SetLayoutChoice(1, 0);
   book.m_profile.SetOldLayoutCode(255);
   book.ApplyLayoutToBook();
-  for (int i = 0; i < photos; ++i) {
-    std::wstring path = JoinPath(folder, L"p" + std::to_wstring(i) + L".jpg");
+  std::vector<std::wstring> names = listed;
+  names.insert(names.end(), unlisted.begin(), unlisted.end());
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::wstring path = JoinPath(folder, names[i]);
     EXPECT_TRUE(booktest::SaveJpeg(path, w, h, RGB(40 * i % 256, 120, 200)));
-    book.AddImage(path);
+    if (i < listed.size()) book.AddImage(path);
   }
   EXPECT_EQ(SaveBookData(folder, &book), 1);
   return folder;
+}
+
+// A book folder with `photos` JPEGs of w x h, two to a spread.
+std::wstring MakeBook(const bwtest::TempDir& dir, int photos, int w = 320, int h = 240) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < photos; ++i) names.push_back(L"p" + std::to_wstring(i) + L".jpg");
+  return MakeBookOf(dir, names, {}, w, h);
 }
 
 class MainViewTest : public ::testing::Test {
@@ -794,3 +806,88 @@ TEST_F(MainViewTest, ADoubleClickOnAPhotoOpensItsFramesText) {
   bwtest::PumpMessagesFor(200);
   EXPECT_EQ(spreadShown, 1);
 }
+
+namespace {
+
+// A book lists photos by their names whatever they are (the import takes a
+// photo by its bytes): opening and closing it keeps each of them, listed
+// still; a file it neither lists nor can use still goes.
+TEST_F(MainViewTest, OpeningAndClosingKeepsEveryPhotoTheBookListsWhateverItsName) {
+  ResetSettings();
+  const struct {
+    const wchar_t* name;
+    bool listed;
+  } rows[] = {{L"IMG_0001", true}, {L"pic.jpg_large", true}, {L"p0.jpg", true}, {L"IMG_0002", false}};
+  std::vector<std::wstring> listed, unlisted;
+  for (const auto& row : rows) (row.listed ? listed : unlisted).push_back(row.name);
+  folder = MakeBookOf(dir, listed, unlisted, 64, 48);
+  std::vector<std::string> bytes;
+  for (const auto& row : rows) bytes.push_back(bwtest::ReadBytes(JoinPath(folder, row.name)));
+
+  frame = booktest::StartEditorInProcess(app, folder);
+  ASSERT_TRUE(frame);
+  bwtest::PumpMessagesFor(200);
+  EXPECT_EQ(TheBookWnd()->GetImageCount(), int(listed.size()));  // none taken twice
+  app->End();
+  app.reset();
+
+  CBook saved;
+  ASSERT_EQ(LoadBookData(&saved, folder, nullptr, FALSE), 1);
+  std::vector<std::wstring> names;
+  for (int i = 0; i < saved.GetImageCount(); ++i) {
+    std::wstring name;
+    GetPathFileName(saved.GetImageFrame(i)->m_strPhotoPath, name);
+    names.push_back(name);
+  }
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::wstring path = JoinPath(folder, rows[i].name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), rows[i].name), rows[i].listed ? 1 : 0);
+    if (rows[i].listed)
+      EXPECT_TRUE(bwtest::ReadBytes(path) == bytes[i]);
+    else
+      EXPECT_EQ(PathExists(path), kPathMissing);
+  }
+}
+
+// A "layout.2" that cannot be read for one run (a later version's, told; a
+// locked one) gives the built-in layout's two spreads instead of the book's
+// twelve: closing the book then keeps every object and the attached file,
+// and with the layout readable again they are on its spreads once more.
+TEST_F(MainViewTest, AnUnreadableLayoutForOneRunKeepsEveryObjectAndAttachedFile) {
+  ResetSettings();
+  const std::wstring unsupported = LoadStringPair(IDS_LAYOUT_UNSUPPORTED_JA, IDS_LAYOUT_UNSUPPORTED_EN);
+  for (const bwtest::UnreadableLayoutCase& row : bwtest::kUnreadableLayouts) {
+    SCOPED_TRACE(row.what);
+    bwtest::TempDir bookDir;
+    folder = MakeBook(bookDir, 12, 64, 48);
+    {
+      CBook book;
+      ASSERT_EQ(LoadBookData(&book, folder, nullptr, FALSE), 1);
+      book.m_profile.SetLayoutChoice(5, 16);  // six to a spread: two spreads
+      ASSERT_TRUE(bwtest::UseOwnLayoutWithObjects(book));
+      ASSERT_EQ(SaveBookData(folder, &book), 1);
+    }
+    {
+      bwtest::UnreadableLayout unreadable(folder, row.locked);
+      ASSERT_TRUE(unreadable.made());
+      bwtest::MessageRecorder messages;
+      frame = booktest::StartEditorInProcess(app, folder);
+      ASSERT_TRUE(frame);
+      EXPECT_EQ(TheBookWnd()->GetSpreadCount(), 2);
+      app->End();
+      app.reset();
+      const std::vector<std::wstring> told = messages.texts();
+      EXPECT_EQ(std::count(told.begin(), told.end(), unsupported) > 0, !row.locked);
+    }
+    EXPECT_EQ(bwtest::ReadBytes(JoinPath(folder, L"add\\doc.pdf")), bwtest::kAttachedBytes);
+    frame = booktest::StartEditorInProcess(app, folder);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(TheBookWnd()->GetSpreadCount(), 12);
+    EXPECT_EQ(bwtest::ObjectsOf(*TheBookWnd()), bwtest::kOwnLayoutObjects);
+    app->End();
+    app.reset();
+  }
+}
+
+}  // namespace

@@ -11,7 +11,6 @@
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/storage_env.h"
-#include "foundation/user_files.h"
 #include "foundation/wide_text.h"
 
 namespace {
@@ -75,12 +74,6 @@ bool TakeAddFile(const CBook& book, _SPADD add, const std::wstring& targetFolder
   add.path = ToU16(name);
   out.push_back(add);
   return true;
-}
-
-void DeleteAddFile(const _SPADD& add) {
-  std::wstring path = ToWide(add.path);
-  // An attachment no spread shows; should it stay, it is only unused.
-  if (!path.empty() && PathExists(path) == kPathFile) DeleteFileForce(path);
 }
 
 // Moves an object of the second book behind the first book's spreads; an
@@ -156,10 +149,7 @@ int SeparateBookData(CBook& book, int split, const std::wstring& folder1, const 
   SplitRecords(book.m_arrLinks, spreads, split, first, second, &NewBook::links);
   SplitRecords(book.m_arrShapes, spreads, split, first, second, &NewBook::shapes);
   for (const auto& add : book.m_arrAddFiles) {
-    if (add->spread >= spreads) {
-      DeleteAddFile(*add);
-      continue;
-    }
+    if (add->spread >= spreads) continue;  // its file goes once the new books are in place
     _SPADD record = *add;
     NewBook& target = record.spread < split ? first : second;
     if (record.spread >= split) record.spread -= split;
@@ -226,10 +216,7 @@ int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder) {
   CombineRecords(book1, book2, book1.m_arrShapes, book2.m_arrShapes, combined.shapes);
   const std::wstring addFolder = JoinPath(folder, L"add");
   for (const auto& add : book1.m_arrAddFiles) {
-    if (add->spread >= book1.GetSpreadCount()) {
-      DeleteAddFile(*add);
-      continue;
-    }
+    if (add->spread >= book1.GetSpreadCount()) continue;  // its file goes once the new book is in place
     if (!TakeAddFile(book1, *add, folder, FileNameOf(ToWide(add->path)), combined.addFiles)) return 0;
   }
   for (const auto& add : book2.m_arrAddFiles) {

@@ -1,7 +1,8 @@
 // Separating one book into two new book folders at a spread, and combining
-// two books into one new folder. The source books stay as they are (except
-// that an attached file of an object beyond the book's spreads goes, as
-// every save does).
+// two books into one new folder. The source books stay as they are; the
+// objects beyond a source book's spreads are left out of the new books (the
+// caller deletes their files once the new books are in place:
+// DeleteAddFilesBeyondSpreads).
 #pragma once
 
 #include <string>

@@ -219,6 +219,7 @@ int CShelfStore::SeparateBook(int book, int split) {
     dropStaging();
     return WriteFailed();
   }
+  DeleteAddFilesBeyondSpreads(source);
   ReadEntry(n);
   ReadEntry(n + 1);
   MakeCurrent(m_nCurShelf);
@@ -248,6 +249,7 @@ int CShelfStore::CombineBooks(int first, int second) {
     else if (combined != -1) WriteFailed();  // a cancel needs no word
     return 0;
   }
+  DeleteAddFilesBeyondSpreads(*m_arrBooks[size_t(first)]->m_pBook);
   ReadEntry(n);
   MakeCurrent(m_nCurShelf);
   m_nSelBook = n;

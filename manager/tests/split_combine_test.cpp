@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "bookmodel/book_data.h"
+#include "bookmodel/portable/book_data_file.h"
+#include "bookmodel/tests/own_layout_book.h"
+#include "foundation/messages.h"
 #include "manager/storage/book_split.h"
 #include "manager/storage/shelf_store.h"
 #include "manager/tests/storage_fixture.h"
+#include "resources/bookmodel_ids.h"
 
 namespace {
 
@@ -172,6 +176,98 @@ TEST_F(SplitCombine, ACancelledOrFailedCombineLeavesNoFolder) {
   EXPECT_EQ(messages.messages()[0].text, L"Error in writing file.");
   EXPECT_EQ(store->books().size(), 2u);
   EXPECT_EQ(store->CombineBooks(0, 0), 0);
+}
+
+// A book whose "layout.2" cannot be read for one run (a later version's,
+// told; a locked one) has the built-in layout's two spreads instead of its
+// twelve: the store's save of its new identifier, a separate and a combine
+// keep every object record and the attached file, and once the layout reads
+// they are on its spreads again.
+TEST_F(SplitCombine, ABookWhoseLayoutCannotBeReadLosesNoObjectOrAttachedFile) {
+  const std::wstring unsupported = LoadStringPair(IDS_LAYOUT_UNSUPPORTED_JA, IDS_LAYOUT_UNSUPPORTED_EN);
+  for (const bwtest::UnreadableLayoutCase& row : bwtest::kUnreadableLayouts) {
+    SCOPED_TRACE(row.what);
+    DeleteFolder(Root());
+    MakeBook(Book(0), "own", 12, 8);  // no identifier; eight to a spread: two spreads
+    {
+      CBook book;
+      book.m_nEdition = 3;
+      ASSERT_EQ(LoadBookData(&book, Book(0), nullptr, FALSE), 1);
+      ASSERT_TRUE(bwtest::UseOwnLayoutWithObjects(book));
+      ASSERT_EQ(SaveBookData(Book(0), &book), 1);
+    }
+    MakeBook(Book(1), "b", 2, 1);
+    const std::wstring attached = Book(0) + L"\\add\\doc.pdf";
+    {
+      bwtest::UnreadableLayout unreadable(Book(0), row.locked);
+      ASSERT_TRUE(unreadable.made());
+      bwtest::MessageRecorder messages;
+      auto store = Open();  // saves the book with its new identifier
+      ASSERT_EQ(store->books().size(), 2u);
+      EXPECT_EQ(store->books()[0]->m_pBook->GetSpreadCount(), 2);
+      // A locked layout cannot be copied into the new books: none is made.
+      EXPECT_EQ(store->SeparateBook(0, 1), row.locked ? 0 : 1);
+      EXPECT_EQ(bwtest::ReadBytes(attached), bwtest::kAttachedBytes);
+      EXPECT_EQ(store->CombineBooks(0, 1), 1);
+      EXPECT_EQ(bwtest::ReadBytes(attached), bwtest::kAttachedBytes);
+      const std::vector<std::wstring> told = messages.texts();
+      EXPECT_EQ(std::count(told.begin(), told.end(), unsupported) > 0, !row.locked);
+    }
+    CBook book;
+    book.m_nEdition = 3;
+    ASSERT_EQ(LoadBookData(&book, Book(0), nullptr, FALSE), 1);
+    EXPECT_FALSE(book.m_profile.BookId().empty());
+    EXPECT_EQ(book.GetSpreadCount(), 12);
+    EXPECT_EQ(bwtest::ObjectsOf(book), bwtest::kOwnLayoutObjects);
+  }
+}
+
+// An attached file of an object beyond a book's spreads is left out of the
+// new books and goes, but only once they are in place: not when the last
+// step (the rename into place) fails.
+TEST_F(SplitCombine, AnAttachedFileBeyondTheSpreadsGoesOnlyOnceTheNewBooksAreInPlace) {
+  const struct {
+    const char* what;
+    bool combine;
+  } rows[] = {{"separate", false}, {"combine", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    DeleteFolder(Root());
+    MakeBook(Book(0), "a", 4, 1);
+    MakeBook(Book(1), "b", 2, 1);
+    const std::wstring attached = Book(0) + L"\\add\\clip.wmv";
+    {
+      // A data file that lists it (as one of another version may): a save
+      // here leaves out a record beyond the spreads.
+      const std::wstring data = Book(0) + L"\\data";
+      const std::string bytes = bwtest::ReadBytes(data);
+      auto profile = std::make_unique<_BOOKPROFILE>();
+      BookDataContents contents;
+      ASSERT_EQ(ParseBookData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *profile, contents),
+                BookDataStatus::kRead);
+      profile->SetBookId(u"OwnId0123456789abcde");
+      _SPADD add;
+      add.spread = 9;
+      add.path.assign(attached.begin(), attached.end());
+      VectorSink sink;
+      WriteBookDataBytes(*profile, contents.photoNames, INT32_MAX, contents.clipArts, {add}, contents.links,
+                         contents.shapes, sink);
+      ASSERT_TRUE(WriteFileData(data, sink.bytes().data(), sink.bytes().size()));
+    }
+    ASSERT_TRUE(mtest::Put(attached, "movie"));
+    auto store = Open();
+    auto run = [&] { return row.combine ? store->CombineBooks(0, 1) : store->SeparateBook(0, 2); };
+    {
+      bwtest::MessageRecorder messages;
+      env.moves = 0;
+      env.failAt = 1;
+      EXPECT_EQ(run(), 0);
+      env.failAt = 0;
+    }
+    EXPECT_EQ(bwtest::ReadBytes(attached), "movie");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(PathExists(attached), kPathMissing);
+  }
 }
 
 }  // namespace
