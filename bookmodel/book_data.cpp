@@ -152,6 +152,17 @@ int WriteFailed() {
 
 bool IsKeptBookDataName(const std::wstring& name) { return IsKeptDataCopyName(ToU16(name)); }
 
+bool ReadStoredBookId(const std::wstring& folder, std::u16string& id) {
+  id.clear();
+  FileBytes bytes;
+  if (!LoadFileData(JoinPath(folder, kBookDataFileName), bytes.data, bytes.size)) return false;
+  auto profile = std::make_unique<_BOOKPROFILE>();
+  BookDataContents contents;
+  if (ParseBookData(bytes.data, bytes.size, *profile, contents) != BookDataStatus::kRead) return false;
+  id = profile->BookId();
+  return true;
+}
+
 int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status,
                  bool firstThumbnail) {
   BookLoadStatus ignored;

@@ -707,6 +707,58 @@ TEST_F(MainViewTest, AnImportedPhotoTakesNoneOfTheBooksFilesAndNoOtherPhotosCapt
   WriteProfileIntEx(L"app", L"import", 1, false);
 }
 
+// An editor left open on its folder while the manager gave that folder to
+// the next book (one before it deleted or moved) writes nothing over that
+// book at its close: the edited book goes to a file beside the folder, and
+// the user is told where. A folder that still holds the book, or no book at
+// all, is saved into as always.
+TEST_F(MainViewTest, AtCloseAFolderThatHoldsAnotherBookIsNotWrittenOver) {
+  struct Row {
+    const char* what;
+    bool anotherBook, dataGone;
+  } rows[] = {{"another book moved into the folder", true, false},
+              {"the folder still holds the book", false, false},
+              {"the folder lost its data file", false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::wstring shelf = L"shelf" + std::to_wstring(&row - rows);
+    bookName = shelf + L"\\00000001";
+    bookId = u"EDITED-BOOK-00000001";
+    Open(2);
+    std::string other;
+    if (row.anotherBook) {
+      // The book after it takes its number, as the manager's renumbering does.
+      const std::wstring next = MakeBook(dir, 1, 320, 240, shelf + L"\\00000002", u"OTHER-BOOK-000000002");
+      other = bwtest::ReadBytes(JoinPath(next, L"data"));
+      ASSERT_TRUE(MoveFileW(folder.c_str(), (dir / (shelf + L"\\moved")).c_str()));
+      ASSERT_TRUE(MoveFileW(next.c_str(), folder.c_str()));
+    }
+    if (row.dataGone) {
+      ASSERT_TRUE(DeleteFileW(JoinPath(folder, L"data").c_str()));
+    }
+    TheBookWnd()->m_profile.SetTitle(u"Edited");
+    bwtest::MessageRecorder messages;
+    app->End();
+    app.reset();
+    const std::wstring aside = dir / (shelf + L"\\00000001.data");
+    CBook saved;
+    if (row.anotherBook) {
+      EXPECT_EQ(bwtest::ReadBytes(JoinPath(folder, L"data")), other);
+      EXPECT_EQ(messages.texts(), std::vector<std::wstring>{FormatText(
+                                      LoadStringPair(IDS_BOOK_SAVED_ASIDE_JA, IDS_BOOK_SAVED_ASIDE_EN).c_str(),
+                                      folder.c_str(), aside.c_str())});
+      ASSERT_EQ(LoadBookData(&saved, aside, nullptr, FALSE), 1);
+    } else {
+      EXPECT_TRUE(messages.texts().empty());
+      EXPECT_EQ(PathExists(aside), kPathMissing);
+      ASSERT_EQ(LoadBookData(&saved, folder, nullptr, FALSE), 1);
+    }
+    EXPECT_TRUE(saved.m_profile.Title() == u"Edited");
+    EXPECT_TRUE(saved.m_profile.BookId() == u"EDITED-BOOK-00000001");
+    EXPECT_EQ(booktest::PhotoFileNames(saved), (std::vector<std::wstring>{L"p0.jpg", L"p1.jpg"}));
+  }
+}
+
 TEST_F(MainViewTest, PhotosDroppedOnTheHintFillAnEmptyBook) {
   Open(0);
   std::wstring outside = dir / L"drop";
