@@ -9,6 +9,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_prompts.h"
 #include "bookmodel/portable/book_data_file.h"
+#include "bookmodel/portable/photo_file_names.h"
 #include "bookmodel/recycle_folder.h"
 #include "bookmodel/thumbnail_cache.h"
 #include "foundation/messages.h"
@@ -40,16 +41,8 @@ std::wstring PathKey(const std::wstring& path) {
 }
 
 // The book's own files, which the folder synchronisation leaves alone and
-// which no photo entry may name (deleting that photo would delete them). The
-// publisher image "pubimg" is one of them, though it has no extension.
-bool IsBookOwnFileName(const std::wstring& name) {
-  static const wchar_t* const kOwn[] = {L"@frcvr@", L"@spcvr@",  L"@bkcvr@", L"frontcover.jpg", L"spine.jpg",
-                                         L"backcover.jpg", L"bgm", L"layout", L"layout.2", L"data", L"pubimg"};
-  std::wstring lower = Lower(name);
-  for (const wchar_t* own : kOwn)
-    if (lower == own) return true;
-  return IsKeptBookDataName(name);
-}
+// which no photo entry may name (deleting that photo would delete them).
+bool IsBookOwnFileName(const std::wstring& name) { return IsBookOwnName(ToU16(name)); }
 
 struct FileBytes {
   unsigned char* data = nullptr;
@@ -169,10 +162,17 @@ int WriteFailed() {
 
 }  // namespace
 
-bool IsKeptBookDataName(const std::wstring& name) {
-  std::wstring lower = Lower(name);
-  return lower.size() >= 12 && lower.compare(0, 4, L"data") == 0 &&
-         lower.compare(lower.size() - 8, 8, L".refused") == 0;
+bool IsKeptBookDataName(const std::wstring& name) { return IsKeptDataCopyName(ToU16(name)); }
+
+bool ReadStoredBookId(const std::wstring& folder, std::u16string& id) {
+  id.clear();
+  FileBytes bytes;
+  if (!LoadFileData(JoinPath(folder, kBookDataFileName), bytes.data, bytes.size)) return false;
+  auto profile = std::make_unique<_BOOKPROFILE>();
+  BookDataContents contents;
+  if (ParseBookData(bytes.data, bytes.size, *profile, contents) != BookDataStatus::kRead) return false;
+  id = profile->BookId();
+  return true;
 }
 
 int LoadBookData(CBook* book, const std::wstring& source, HWND list, BOOL view, BookLoadStatus* status,

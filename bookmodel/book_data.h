@@ -67,6 +67,9 @@ bool SyncBookFolder(HWND view, const std::wstring& bookFolder, CBook& book,
 
 // Whether a file name is a book data file kept aside by SaveBookData.
 bool IsKeptBookDataName(const std::wstring& name);
+// The identifier stored in the folder's data file (empty when it has none).
+// False when there is no data file or it cannot be read.
+bool ReadStoredBookId(const std::wstring& folder, std::u16string& id);
 
 // Rich-text measure for attached ".rtf" files: the bounding box of the laid
 // out text at the profile's zoom. Set by the program that has the rich-text

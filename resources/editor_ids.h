@@ -19,6 +19,9 @@
 // Started on a folder without a book: which book the editor opened instead.
 #define IDS_OPENED_DEFAULT_BOOK_JA 21704
 #define IDS_OPENED_DEFAULT_BOOK_EN 21705
+// The book's folder holds another book at a save: where the book went instead.
+#define IDS_BOOK_SAVED_ASIDE_JA 21706
+#define IDS_BOOK_SAVED_ASIDE_EN 21707
 // Messages of the main view's commands.
 #define IDS_NO_SPREADS_JA 856
 #define IDS_NO_SPREADS_EN 858

@@ -339,28 +339,51 @@ class CBgmDlg : public CDialog {
     return !undo_.Unprotected() || ConfirmUnprotectedChange(hwnd(), IDS_NO_BACKUP_BGM_JA, IDS_NO_BACKUP_BGM_EN);
   }
 
+  // The chosen file is tried from a copy beside the music before it takes
+  // the music's place: a file that is no sound is refused without touching
+  // the music the book had, whichever button ends the dialog.
   void OnSelect() {
     book_.StopBgm();
     std::wstring chosen;
     const std::wstring filter = IsJapaneseSystem() ? L"すべてのファイル(*.*)|*.*||" : L"All Files(*.*)|*.*||";
     if (!PickFile(hwnd(), false, filter, nullptr, chosen)) return;
-    if (PathExists(own_) == kPathFile && !MayChange()) return;
     CreateFolderPath(book_.GetFilesFolder());
-    if (!ReplaceFileWith(chosen, own_)) {
+    const std::wstring trial = own_ + L".new";
+    if (!CopyUserFile(chosen, trial, false)) {
+      DeleteFileForce(trial);  // a copy that failed half-way leaves a part
+      ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_WRITE_FAILED_JA, IDS_BGM_WRITE_FAILED_EN), MB_ICONWARNING);
+      UpdateButtons();
+      return;
+    }
+    SetFileAttributesW(trial.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::wstring reference = book_.m_strBgmPath;
+    book_.m_strBgmPath = trial;
+    const bool plays = book_.PlayBgm() != 0;
+    const HRESULT result = book_.BgmResult();
+    book_.StopBgm();
+    book_.m_strBgmPath = reference;
+    // Nothing plays here, but a header that says sound keeps the file.
+    const bool silentHere = !plays && NoSoundOutput(result) && HasSoundFileHeader(FileHead(trial, kSoundHeaderBytes));
+    if (!plays && !silentHere) {
+      DeleteFileForce(trial);
+      ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_NOT_SOUND_JA, IDS_BGM_NOT_SOUND_EN), MB_ICONINFORMATION);
+      UpdateButtons();
+      return;
+    }
+    if (PathExists(own_) == kPathFile && !MayChange()) {
+      DeleteFileForce(trial);
+      UpdateButtons();
+      return;
+    }
+    if (!MoveUserFile(trial, own_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      DeleteFileForce(trial);
       ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_WRITE_FAILED_JA, IDS_BGM_WRITE_FAILED_EN), MB_ICONWARNING);
       UpdateButtons();
       return;
     }
     book_.m_strBgmPath.clear();  // the book's own copy is its music now
-    if (book_.PlayBgm()) {
-      book_.StopBgm();
-    } else if (NoSoundOutput(book_.BgmResult()) && HasSoundFileHeader(FileHead(own_, kSoundHeaderBytes))) {
-      // Nothing plays here, but its header says it is sound: it stays.
+    if (silentHere)
       ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_NO_OUTPUT_JA, IDS_BGM_NO_OUTPUT_EN), MB_ICONINFORMATION);
-    } else {
-      DeleteFileForce(own_);
-      ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_NOT_SOUND_JA, IDS_BGM_NOT_SOUND_EN), MB_ICONINFORMATION);
-    }
     UpdateButtons();
   }
 

@@ -331,10 +331,44 @@ void CChildView::OnStartup() {
   NoteStep("book shown");
 }
 
+namespace {
+
+// Whether the folder's data file is another book's: it carries an identifier
+// and not this book's. A folder without a data file, or with one that cannot
+// be read, names no other book (a refused file is kept aside by the save).
+bool HoldsAnotherBook(const std::wstring& folder, const CBook& book) {
+  std::u16string stored;
+  return ReadStoredBookId(folder, stored) && !stored.empty() && stored != book.m_profile.BookId();
+}
+
+}  // namespace
+
 void CChildView::SaveBook() {
   CBookWnd* book = TheBookWnd();
   if (!book || !m_bLoaded) return;
   std::wstring folder = BookFolder();
+  // The book read at start is the one the folder must still hold; the
+  // manager moves the next book into the number of one it deletes or moves.
+  const bool knownBook = m_loadStatus == BookLoadStatus::kLoaded || m_loadStatus == BookLoadStatus::kMissing;
+  if (m_strSavedAside.empty() && knownBook && HoldsAnotherBook(folder, *book)) {
+    std::wstring parent, name;
+    GetPathFolder(folder, parent);
+    GetPathFileName(folder, name);
+    std::wstring aside =
+        parent.empty() || name.empty() ? JoinPath(folder, L"data.aside") : JoinPath(parent, name + L".data");
+    MakeUniquePath(aside);
+    if (SaveBookData(aside, book) != 1) return;  // told by SaveBookData
+    m_strSavedAside = aside;
+    ShowMessageBox(nullptr,
+                   FormatText(LoadStringPair(IDS_BOOK_SAVED_ASIDE_JA, IDS_BOOK_SAVED_ASIDE_EN).c_str(), folder.c_str(),
+                              aside.c_str()),
+                   MB_ICONWARNING);
+    return;
+  }
+  if (!m_strSavedAside.empty()) {
+    SaveBookData(m_strSavedAside, book);
+    return;
+  }
   if (PathExists(folder) != kPathFolder) CreateFolderPath(folder);
   // The file could not be read at start: what the book shows is not what the
   // file holds, so the file is kept aside whole before the first save.

@@ -75,7 +75,10 @@ class CChildView : public CWindow {
   void UpdateHelpWnd();
   void OnManual();
   void OnHomePage();
-  // Writes the book data file (the book folder, or the default book).
+  // Writes the book data file (the book folder, or the default book). A
+  // folder whose data file carries another book's identifier (the manager
+  // renumbered its books meanwhile) is left alone: the book goes to a file
+  // beside it, and the user is told where.
   void SaveBook();
 
   // State the tests and the frame look at.
@@ -243,6 +246,7 @@ class CChildView : public CWindow {
   int m_nEdition = 0;
   bool m_bLoaded = false;  // the book on screen came from its file (or is new)
   BookLoadStatus m_loadStatus = BookLoadStatus::kMissing;
+  std::wstring m_strSavedAside;  // the file the book goes to once its folder holds another book
   DWORD m_dwLastWheel = 0;
   int m_nWheelSum = 0;
   bool m_bImporting = false;

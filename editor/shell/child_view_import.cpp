@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bookmodel/portable/photo_file_names.h"
 #include "bookmodel/recycle_folder.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/choice_dlg.h"
@@ -22,6 +23,7 @@
 #include "foundation/settings.h"
 #include "foundation/ui/progress_dlg.h"
 #include "foundation/user_files.h"
+#include "foundation/wide_text.h"
 #include "resources/editor_ids.h"
 
 namespace {
@@ -68,12 +70,6 @@ void ReportLeftOut(HWND owner, const std::vector<std::wstring>& names) {
   ShowMessageBox(owner, text, MB_ICONWARNING);
 }
 
-// Moves (out of the trash) or copies `source` to a free name at `target`.
-bool BringIn(const std::wstring& source, std::wstring& target, bool move) {
-  MakeUniquePath(target);
-  return move ? MoveUserFile(source, target, MOVEFILE_WRITE_THROUGH) : CopyUserFile(source, target, true);
-}
-
 }  // namespace
 
 void CChildView::ImportFiles(const FileList& given, int insertAt) {
@@ -100,6 +96,21 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
   std::wstring infoExt;
   GetTextFileExt(m_nEdition, infoExt);
   CRecycleFolder* trash = book->m_pRecycleFolder;
+  // Each photo takes a name of its own in the folder: none of the book's own
+  // files, no other photo's stem (which names its caption), nothing that
+  // lies there already, its caption's name included.
+  PhotoNamer namer([&](const std::u16string& name) {
+    const std::wstring file = JoinPath(folder, ToWide(name));
+    std::wstring caption = file;
+    ReplacePathExt(infoExt, caption);
+    return PathExists(file) != kPathMissing || PathExists(caption) != kPathMissing;
+  });
+  for (int i = 0; i < book->GetImageCount(); ++i) {
+    std::wstring photo, photoName;
+    book->GetImageInfo(i, &photo, nullptr, nullptr);
+    GetPathFileName(photo, photoName);
+    if (!photoName.empty()) namer.Add(ToU16(photoName));
+  }
   // The loop dispatches nothing but paints: a Close, a command or a move
   // taken between photos would act on the book under the loop. The frame is
   // disabled meanwhile; the progress window stays clickable for a cancel.
@@ -132,20 +143,30 @@ void CChildView::ImportFiles(const FileList& given, int insertAt) {
       std::wstring infoTarget;
       GetPathFolder(path, sourceFolder);
       const bool fromTrash = trash && JoinPath(sourceFolder, L"") == JoinPath(trash->GetPath(), L"");
-      std::wstring target = JoinPath(folder, name);
-      if (!SamePath(target, path)) {
-        if (!BringIn(path, target, fromTrash)) {
+      const std::u16string given = ToU16(name);
+      const bool inFolder = SamePath(JoinPath(folder, name), path);
+      if (inFolder && (namer.IsPhoto(given) || namer.Fits(given))) {
+        namer.Add(given);  // the book's own photo again, or one found in its folder
+      } else {
+        // A file found in the folder under another photo's stem is renamed
+        // there; one of the book's own files (a cover chosen as a photo) is
+        // copied and stays what it is.
+        const bool move = fromTrash || (inFolder && !IsBookOwnName(given));
+        const std::wstring target = JoinPath(folder, ToWide(namer.Choose(given)));
+        if (!(move ? MoveUserFile(path, target, MOVEFILE_WRITE_THROUGH) : CopyUserFile(path, target, true))) {
           leftOut.push_back(name);
           continue;
         }
         broughtIn = true;
         // The side information file follows the photo under the photo's new
         // name. One that cannot follow is not lost: it stays at the source
-        // (a copy) or in the trash (a move), and the photo comes in without it.
+        // (a copy) or in the trash (a move), and the photo comes in without
+        // it. A photo renamed in the folder leaves the caption of its stem
+        // to the photo that owns it.
         std::wstring info = path, wanted = target;
         ReplacePathExt(infoExt, info);
         ReplacePathExt(infoExt, wanted);
-        if (PathExists(info) == kPathFile && !PathExists(wanted)) {
+        if (!inFolder && PathExists(info) == kPathFile && !PathExists(wanted)) {
           if (fromTrash ? MoveUserFile(info, wanted, MOVEFILE_WRITE_THROUGH) : CopyUserFile(info, wanted, true))
             infoTarget = wanted;
         }

@@ -1037,6 +1037,45 @@ TEST_F(BookMusic, NoSoundFileIsRefusedAndRemoved) {
   EXPECT_NE(PathExists(Bgm()), kPathFile);
 }
 
+// A refused choice leaves the music the book had, its own "bgm" or a file it
+// refers to elsewhere, whichever button ends the dialog.
+TEST_F(BookMusic, ARefusedChoiceKeepsTheOldMusicOnOkAndOnCancel) {
+  const std::string old = SilentWav(0.3);
+  const std::wstring elsewhere = dir_ / L"elsewhere.wav";
+  ASSERT_TRUE(bwtest::WriteBytes(elsewhere, old));
+  struct Case {
+    const char* what;
+    UINT button;
+    bool ownBgm;
+  } cases[] = {{"own bgm, OK", IDOK, true},
+               {"own bgm, Cancel", IDCANCEL, true},
+               {"music elsewhere, OK", IDOK, false},
+               {"music elsewhere, Cancel", IDCANCEL, false}};
+  chosen_ = text_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(Bgm().c_str());
+    if (c.ownBgm) {
+      ASSERT_TRUE(bwtest::WriteBytes(Bgm(), old));
+    }
+    book_->m_strBgmPath = c.ownBgm ? L"" : elsewhere;
+    bwtest::MessageRecorder messages;
+    Script script({
+        {IDC_BGM_SELECT, [](HWND d) { Click(d, IDC_BGM_SELECT); }},
+        {IDC_BGM_SELECT, [&](HWND d) { Click(d, c.button); }, [&](HWND) { return !messages.messages().empty(); }},
+    });
+    EXPECT_EQ(RunMusicSettings(Parent(), *book_), c.button == IDOK);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(messages.texts(), std::vector<std::wstring>{LoadStringPair(IDS_BGM_NOT_SOUND_JA, IDS_BGM_NOT_SOUND_EN)});
+    std::wstring music;
+    book_->GetBgmPath(music);
+    EXPECT_EQ(music, c.ownBgm ? Bgm() : elsewhere);
+    EXPECT_EQ(bwtest::ReadBytes(music), old);
+    EXPECT_EQ(PathExists(Bgm()) == kPathFile, c.ownBgm);
+    EXPECT_EQ(bwtest::ReadBytes(elsewhere), old);
+  }
+}
+
 // Without a sound output a file is still judged by its header: a sound file
 // stays as the music with a word that it cannot be played here, anything
 // else is refused.

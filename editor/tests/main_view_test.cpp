@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <map>
 #include <cwchar>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "bookmodel/book.h"
 #include "bookmodel/book_data.h"
 #include "bookmodel/tests/own_layout_book.h"
+#include "bookmodel/tests/photo_names.h"
 #include "editor/shell/child_view.h"
 #include "editor/shell/exif_dlg.h"
 #include "editor/shell/main_frame.h"
@@ -233,14 +235,17 @@ void ResetSettings() {
 }
 
 // A book folder listing JPEGs of w x h named `listed`, two to a spread,
-// beside JPEGs named `unlisted` that it does not list.
+// beside JPEGs named `unlisted` that it does not list; `id` is the book's
+// identifier.
 std::wstring MakeBookOf(const bwtest::TempDir& dir, const std::vector<std::wstring>& listed,
-                        const std::vector<std::wstring>& unlisted = {}, int w = 320, int h = 240) {
-  std::wstring folder = dir / L"00000001";
+                        const std::vector<std::wstring>& unlisted = {}, int w = 320, int h = 240,
+                        const std::wstring& name = L"00000001", const std::u16string& id = u"") {
+  std::wstring folder = dir / name;
   CreateFolderPath(folder);
   CBook book;
   book.m_bOwnFolder = 1;
   book.m_strBookDir = folder;
+  book.m_profile.SetBookId(id);
   book.m_profile.SetTitle(u"View test");
   book.m_profile.SetAuthor(u"Someone");
   book.m_profile.SetLayoutChoice(1, 0);
@@ -258,17 +263,18 @@ std::wstring MakeBookOf(const bwtest::TempDir& dir, const std::vector<std::wstri
 }
 
 // A book folder with `photos` JPEGs of w x h, two to a spread.
-std::wstring MakeBook(const bwtest::TempDir& dir, int photos, int w = 320, int h = 240) {
+std::wstring MakeBook(const bwtest::TempDir& dir, int photos, int w = 320, int h = 240,
+                      const std::wstring& name = L"00000001", const std::u16string& id = u"") {
   std::vector<std::wstring> names;
   for (int i = 0; i < photos; ++i) names.push_back(L"p" + std::to_wstring(i) + L".jpg");
-  return MakeBookOf(dir, names, {}, w, h);
+  return MakeBookOf(dir, names, {}, w, h, name, id);
 }
 
 class MainViewTest : public ::testing::Test {
  protected:
   void Open(int photos, int w = 320, int h = 240) {
     ResetSettings();
-    folder = MakeBook(dir, photos, w, h);
+    folder = MakeBook(dir, photos, w, h, bookName, bookId);
     frame = booktest::StartEditorInProcess(app, folder);
     ASSERT_TRUE(frame);
     bwtest::PumpMessagesFor(200);
@@ -290,6 +296,8 @@ class MainViewTest : public ::testing::Test {
 
   bwtest::TempDir dir;
   std::wstring folder;
+  std::wstring bookName = L"00000001";
+  std::u16string bookId;
   std::unique_ptr<TestApp> app;
   CMainFrame* frame = nullptr;
 };
@@ -636,6 +644,133 @@ TEST_F(MainViewTest, ImportCopiesBesideTheBookUnderFreeNamesAtTheChosenPlace) {
   ASSERT_EQ(LoadBookData(&reread, folder, nullptr, FALSE), 1);
   EXPECT_EQ(reread.GetImageCount(), 9);
   WriteProfileIntEx(L"app", L"import", 1, false);
+}
+
+// A photo named like one of the book's own files, or with the stem of a
+// photo of the book (which names that photo's caption), comes in under a
+// name of its own: each keeps its own picture and caption, and the cover,
+// the music and the other photo's caption stay as they were (absent ones
+// absent).
+TEST_F(MainViewTest, AnImportedPhotoTakesNoneOfTheBooksFilesAndNoOtherPhotosCaption) {
+  Open(2);
+  WriteProfileIntEx(L"app", L"import", 0, false);  // as given
+  CBookWnd* book = TheBookWnd();
+  std::wstring infoExt;
+  GetTextFileExt(TheApp()->m_nEdition, infoExt);
+  const std::wstring first = dir / L"first", second = dir / L"second";
+  ASSERT_TRUE(CreateFolderPath(first) && CreateFolderPath(second));
+  auto photo = [&](const std::wstring& path, COLORREF colour, const std::string& caption) {
+    std::wstring info = path;
+    ReplacePathExt(infoExt, info);
+    return booktest::SaveJpeg(path, 48, 32, colour) && (caption.empty() || bwtest::WriteBytes(info, caption));
+  };
+  // The book's IMG_1.jpg and its caption.
+  ASSERT_TRUE(photo(JoinPath(first, L"IMG_1.jpg"), RGB(0, 0, 200), "jpg caption"));
+  view().ImportFiles({JoinPath(first, L"IMG_1.jpg")}, -1);
+  const std::wstring cover = JoinPath(folder, L"frontcover.jpg"), music = JoinPath(folder, L"bgm");
+  const std::wstring img1 = JoinPath(folder, L"IMG_1.jpg"), img1Caption = JoinPath(folder, L"IMG_1" + infoExt);
+  ASSERT_EQ(bwtest::ReadBytes(img1Caption), "jpg caption");
+  // The files of the book a photo must not take: their bytes, "-" when absent.
+  auto bookFiles = [&] {
+    std::map<std::wstring, std::string> files;
+    for (const std::wstring& file : {cover, music, img1, img1Caption})
+      files[file] = PathExists(file) == kPathFile ? bwtest::ReadBytes(file) : "-";
+    return files;
+  };
+
+  struct Row {
+    const char* what;
+    std::wstring source;
+    std::string caption;
+  } rows[] = {
+      {"a photo named like the cover, into a book without one", JoinPath(second, L"frontcover.jpg"),
+       "cover-named caption"},
+      {"a picture named like the music, into a book without music", JoinPath(second, L"bgm"), ""},
+      {"a photo with the stem of a photo of the book", JoinPath(second, L"IMG_1.png"), "png caption"},
+      {"the book's own cover chosen as a photo", cover, ""},
+  };
+  ASSERT_TRUE(photo(rows[0].source, RGB(200, 0, 0), rows[0].caption));
+  ASSERT_TRUE(photo(rows[1].source, RGB(0, 200, 0), rows[1].caption));
+  ASSERT_TRUE(photo(rows[2].source, RGB(200, 0, 200), rows[2].caption));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.source == cover) {
+      ASSERT_TRUE(book->SetFrontCoverImage(JoinPath(first, L"IMG_1.jpg")));
+    }
+    const std::map<std::wstring, std::string> before = bookFiles();
+    const int count = book->GetImageCount();
+    const std::string bytes = bwtest::ReadBytes(row.source);
+    view().ImportFiles({row.source}, -1);
+    ASSERT_EQ(book->GetImageCount(), count + 1);
+    std::wstring path, wanted, name;
+    book->GetImageInfo(count, &path, nullptr, nullptr);
+    GetPathFileName(path, name);
+    GetPathFileName(row.source, wanted);
+    EXPECT_NE(_wcsicmp(name.c_str(), wanted.c_str()), 0) << name;
+    EXPECT_EQ(bwtest::ReadBytes(path), bytes);
+    std::wstring caption = path;
+    ReplacePathExt(infoExt, caption);
+    EXPECT_EQ(PathExists(caption) == kPathFile ? bwtest::ReadBytes(caption) : "", row.caption);
+    EXPECT_EQ(bookFiles(), before);
+  }
+  // The next start reads every photo back, none taken for a file of the book.
+  CBook reread;
+  ASSERT_EQ(LoadBookData(&reread, folder, nullptr, FALSE), 1);
+  EXPECT_EQ(booktest::PhotoFileNames(reread), booktest::PhotoFileNames(*book));
+  EXPECT_EQ(reread.GetImageCount(), 2 + 1 + int(std::size(rows)));
+  WriteProfileIntEx(L"app", L"import", 1, false);
+}
+
+// An editor left open on its folder while the manager gave that folder to
+// the next book (one before it deleted or moved) writes nothing over that
+// book at its close: the edited book goes to a file beside the folder, and
+// the user is told where. A folder that still holds the book, or no book at
+// all, is saved into as always.
+TEST_F(MainViewTest, AtCloseAFolderThatHoldsAnotherBookIsNotWrittenOver) {
+  struct Row {
+    const char* what;
+    bool anotherBook, dataGone;
+  } rows[] = {{"another book moved into the folder", true, false},
+              {"the folder still holds the book", false, false},
+              {"the folder lost its data file", false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::wstring shelf = L"shelf" + std::to_wstring(&row - rows);
+    bookName = shelf + L"\\00000001";
+    bookId = u"EDITED-BOOK-00000001";
+    Open(2);
+    std::string other;
+    if (row.anotherBook) {
+      // The book after it takes its number, as the manager's renumbering does.
+      const std::wstring next = MakeBook(dir, 1, 320, 240, shelf + L"\\00000002", u"OTHER-BOOK-000000002");
+      other = bwtest::ReadBytes(JoinPath(next, L"data"));
+      ASSERT_TRUE(MoveFileW(folder.c_str(), (dir / (shelf + L"\\moved")).c_str()));
+      ASSERT_TRUE(MoveFileW(next.c_str(), folder.c_str()));
+    }
+    if (row.dataGone) {
+      ASSERT_TRUE(DeleteFileW(JoinPath(folder, L"data").c_str()));
+    }
+    TheBookWnd()->m_profile.SetTitle(u"Edited");
+    bwtest::MessageRecorder messages;
+    app->End();
+    app.reset();
+    const std::wstring aside = dir / (shelf + L"\\00000001.data");
+    CBook saved;
+    if (row.anotherBook) {
+      EXPECT_EQ(bwtest::ReadBytes(JoinPath(folder, L"data")), other);
+      EXPECT_EQ(messages.texts(), std::vector<std::wstring>{FormatText(
+                                      LoadStringPair(IDS_BOOK_SAVED_ASIDE_JA, IDS_BOOK_SAVED_ASIDE_EN).c_str(),
+                                      folder.c_str(), aside.c_str())});
+      ASSERT_EQ(LoadBookData(&saved, aside, nullptr, FALSE), 1);
+    } else {
+      EXPECT_TRUE(messages.texts().empty());
+      EXPECT_EQ(PathExists(aside), kPathMissing);
+      ASSERT_EQ(LoadBookData(&saved, folder, nullptr, FALSE), 1);
+    }
+    EXPECT_TRUE(saved.m_profile.Title() == u"Edited");
+    EXPECT_TRUE(saved.m_profile.BookId() == u"EDITED-BOOK-00000001");
+    EXPECT_EQ(booktest::PhotoFileNames(saved), (std::vector<std::wstring>{L"p0.jpg", L"p1.jpg"}));
+  }
 }
 
 TEST_F(MainViewTest, PhotosDroppedOnTheHintFillAnEmptyBook) {

@@ -127,6 +127,34 @@ TEST_F(BookImport, ImportedBookHasEqualFilesAndAReadableDataFile) {
   EXPECT_NE(log.find(L"00000000\\data\" nobanner"), std::wstring::npos) << log;
 }
 
+// A photo of the file named like the cover, and two photos of one stem,
+// come into the shelf's book under names of their own: the book lists each
+// with its own caption, and the cover is the file's cover.
+TEST_F(BookImport, PhotosNamedLikeTheCoverOrWithOneStemKeepTheirOwnFiles) {
+  auto store = Open();
+  EStream stream;
+  stream.Image(u"frontcover.jpg", "cover-named photo", "{\\rtf1 first}")
+      .Image(u"IMG_1.jpg", "jpg photo", "{\\rtf1 jpg}")
+      .Image(u"IMG_1.png", "png photo", "{\\rtf1 png}")
+      .Body(1, "front");
+  ASSERT_EQ(Import(*store, File(stream.bytes())), 1);
+  const std::wstring folder = Numbered(Shelf(0), 0);
+  EXPECT_EQ(bwtest::ReadBytes(folder + L"\\frontcover.jpg"), "front");
+  ASSERT_EQ(store->books().size(), 1u);
+  CBook& book = *store->books()[0]->m_pBook;
+  ASSERT_EQ(book.GetImageCount(), 3);
+  const struct {
+    std::string photo, caption;
+  } expected[] = {
+      {"cover-named photo", "{\\rtf1 first}"}, {"jpg photo", "{\\rtf1 jpg}"}, {"png photo", "{\\rtf1 png}"}};
+  for (int i = 0; i < 3; ++i) {
+    std::wstring photo, caption;
+    book.GetImageInfo(i, &photo, &caption, nullptr);
+    EXPECT_EQ(bwtest::ReadBytes(photo), expected[i].photo) << i;
+    EXPECT_EQ(bwtest::ReadBytes(caption), expected[i].caption) << i;
+  }
+}
+
 TEST_F(BookImport, ABookWrittenByTheBookModelImportsAsTheSameBook) {
   MakeBook(Numbered(Shelf(0), 0), "source", 3, 2);
   const std::wstring source = Numbered(Shelf(0), 0);

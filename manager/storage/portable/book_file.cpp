@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bookmodel/portable/layout.h"
+#include "bookmodel/portable/photo_file_names.h"
 #include "foundation/portable/file_names.h"
 
 // Two separate texts, each with its terminator: the whole marker must never
@@ -141,12 +142,16 @@ ExtractResult ReadAddFiles(StreamReader& reader, ExtractTarget& target, Extracte
   return ExtractResult::kDone;
 }
 
-ExtractResult ReadEntry(uint8_t tag, StreamReader& reader, int edition, ExtractTarget& target, ExtractedBook& out) {
+ExtractResult ReadEntry(uint8_t tag, StreamReader& reader, int edition, ExtractTarget& target, PhotoNamer& photos,
+                        ExtractedBook& out) {
   std::u16string name;
   ExtractResult r;
   switch (tag) {
     case 0:
       if ((r = ReadNamedEntry(reader, name)) != ExtractResult::kDone) return r;
+      // Named like the book's own files or with another photo's stem, the
+      // photo would take over the cover or that photo's caption.
+      name = photos.Choose(name);
       if ((r = reader.CopyBody(target, name)) != ExtractResult::kDone) return r;
       if ((r = reader.CopyBody(target, InfoFileNameFor(name, edition))) != ExtractResult::kDone) return r;
       out.imageNames.push_back(name);
@@ -293,10 +298,11 @@ ExtractResult ReadEditableStream(ByteSource& source, uint64_t length, int editio
   NormalizeLayoutChoice(*out.profile, edition);
   out.profile->SetShownSpread(kShownFrontCover);
 
+  PhotoNamer photos;
   while (!reader.AtEnd()) {
     uint8_t tag = 0;
     if (!reader.Read(&tag, 1)) return ExtractResult::kTruncated;
-    ExtractResult r = ReadEntry(tag, reader, edition, target, out);
+    ExtractResult r = ReadEntry(tag, reader, edition, target, photos, out);
     if (r != ExtractResult::kDone) return r;
     target.Progress(reader.position(), length);
   }

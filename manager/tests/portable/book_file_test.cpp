@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,42 @@ TEST(EditableStream, InformationFileExtensionByEdition) {
     ExtractedBook book;
     ASSERT_EQ(Extract(EStream().Image(u"p.jpg", "x", "i").bytes(), target, book, edition), ExtractResult::kDone);
     EXPECT_EQ(target.files.count(name), 1u) << edition;
+  }
+}
+
+// A photo of the file named like one of the book's own files, or with
+// another photo's stem (which names the caption), gets a name of its own in
+// the book: the cover and each caption stay with what they belong to.
+TEST(EditableStream, APhotoGetsNoneOfTheBooksOwnNamesAndNoOtherPhotosStem) {
+  struct Row {
+    const char* what;
+    EStream stream;
+    std::vector<std::u16string> names;
+    std::map<std::u16string, std::string> tree;
+  } rows[] = {
+      {"a photo named like the cover, before the cover",
+       EStream().Image(u"frontcover.jpg", "photo", "caption").Body(1, "cover"),
+       {u"frontcover_0.jpg"},
+       {{u"frontcover.jpg", "cover"}, {u"frontcover_0.jpg", "photo"}, {u"frontcover_0.rtf", "caption"}}},
+      {"a photo named like the music, after it",
+       EStream().Body(4, "music").Image(u"BGM", "photo"),
+       {u"BGM_0"},
+       {{u"bgm", "music"}, {u"BGM_0", "photo"}}},
+      {"two photos of one stem",
+       EStream().Image(u"IMG_1.jpg", "jpg", "jpg caption").Image(u"IMG_1.png", "png", "png caption"),
+       {u"IMG_1.jpg", u"IMG_1_0.png"},
+       {{u"IMG_1.jpg", "jpg"},
+        {u"IMG_1.rtf", "jpg caption"},
+        {u"IMG_1_0.png", "png"},
+        {u"IMG_1_0.rtf", "png caption"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MemoryTarget target;
+    ExtractedBook book;
+    ASSERT_EQ(Extract(row.stream.bytes(), target, book), ExtractResult::kDone);
+    EXPECT_EQ(book.imageNames, row.names);
+    EXPECT_EQ(target.files, row.tree);
   }
 }
 
