@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr long kFuzzLibraryMemoryLimit = 32L << 20;
+
 // Decoded pixels are kept small so that a run stays fast.
 class SmallAllocator : public BgrPixelsAllocator {
  public:
@@ -47,6 +49,15 @@ bool Same(const JpegDecodeResult& a, const JpegDecodeResult& b) {
 }
 
 }  // namespace
+
+// The library's arrays are held far below the fuzzer's own memory limit
+// (2 GB), which a progressive file the product accepts may nearly fill, and
+// then walk for many seconds. Under this limit the largest progressive file
+// let through (about 10 megapixels) takes a fraction of a second.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetJpegLibraryMemoryLimitForTesting(kFuzzLibraryMemoryLimit);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteRange thumb;
