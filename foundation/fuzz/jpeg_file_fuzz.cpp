@@ -12,6 +12,7 @@
 #include "foundation/portable/bmp_header.h"
 #include "foundation/portable/exif_thumbnail.h"
 #include "foundation/portable/jpeg_codec.h"
+#include "foundation/portable/jpeg_segments.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   JpegHeader header;
   if (!ReadJpegHeader(data, size, header)) return 0;
+  // Nothing beyond the pixels of a photo is read.
+  if (!IsPhotoPixelCount(header.size.cx, header.size.cy) ||
+      (decoded && !IsPhotoPixelCount(result.fullSize.cx, result.fullSize.cy)))
+    __builtin_trap();
   std::vector<uint8_t> turned, streamedTurned;
   if (int64_t{header.size.cx} * header.size.cy <= 1024 * 1024) {
     const bool ok = TransformJpegLossless(data, size, JpegTransform::kRotate90, turned);
