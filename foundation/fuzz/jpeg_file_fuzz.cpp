@@ -12,8 +12,11 @@
 #include "foundation/portable/bmp_header.h"
 #include "foundation/portable/exif_thumbnail.h"
 #include "foundation/portable/jpeg_codec.h"
+#include "foundation/portable/jpeg_segments.h"
 
 namespace {
+
+constexpr long kFuzzLibraryMemoryLimit = 32L << 20;
 
 // Decoded pixels are kept small so that a run stays fast.
 class SmallAllocator : public BgrPixelsAllocator {
@@ -48,6 +51,15 @@ bool Same(const JpegDecodeResult& a, const JpegDecodeResult& b) {
 
 }  // namespace
 
+// The library's arrays are held far below the fuzzer's own memory limit
+// (2 GB), which a progressive file the product accepts may nearly fill, and
+// then walk for many seconds. Under this limit the largest progressive file
+// let through (about 10 megapixels) takes a fraction of a second.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetJpegLibraryMemoryLimitForTesting(kFuzzLibraryMemoryLimit);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteRange thumb;
   if (FindExifThumbnail(data, size, thumb) && (thumb.offset > size || thumb.length > size - thumb.offset))
@@ -63,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   JpegHeader header;
   if (!ReadJpegHeader(data, size, header)) return 0;
+  // Nothing beyond the pixels of a photo is read.
+  if (!IsPhotoPixelCount(header.size.cx, header.size.cy) ||
+      (decoded && !IsPhotoPixelCount(result.fullSize.cx, result.fullSize.cy)))
+    __builtin_trap();
   std::vector<uint8_t> turned, streamedTurned;
   if (int64_t{header.size.cx} * header.size.cy <= 1024 * 1024) {
     const bool ok = TransformJpegLossless(data, size, JpegTransform::kRotate90, turned);

@@ -36,7 +36,8 @@ bool ReadImageHeaderSize(const uint8_t* data, size_t size, PixelSize& out) {
     case ImageFormat::kJpeg: {
       MemoryByteSource source(data, size);
       JpegFrameInfo info;
-      return ReadJpegFrameInfo(source, info) && Take(info.width, info.height, out);
+      return ReadJpegFrameInfo(source, info) && IsPhotoPixelCount(info.width, info.height) &&
+             Take(info.width, info.height, out);
     }
     case ImageFormat::kPng:
       // Signature, then the first chunk: length 13, "IHDR", width, height (big-endian).

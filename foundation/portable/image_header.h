@@ -14,7 +14,7 @@ enum class ImageFormat { kUnknown, kJpeg, kPng, kGif, kBmp };
 ImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 
 // The size from the header at the start of `data`; false for an unknown
-// format, a truncated or damaged header, or a side that is 0 or larger than
-// kMaxHeaderSide.
+// format, a truncated or damaged header, a side that is 0 or larger than
+// kMaxHeaderSide, or a JPEG beyond kMaxPhotoPixels (which no decoder reads).
 constexpr int32_t kMaxHeaderSide = 1 << 20;
 bool ReadImageHeaderSize(const uint8_t* data, size_t size, PixelSize& out);

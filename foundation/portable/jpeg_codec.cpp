@@ -1,6 +1,7 @@
 #include "foundation/portable/jpeg_codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csetjmp>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "foundation/portable/exif_thumbnail.h"
 #include "foundation/portable/jpeg_memory.h"
+#include "foundation/portable/jpeg_segments.h"
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -75,9 +77,15 @@ jpeg_error_mgr* InitErrors(ErrorManager& err, bool truncatedIsError) {
   return &err.pub;
 }
 
+std::atomic<long> g_libraryMemoryLimit{0};
+
 // Large arrays of the library (whole-image coefficient buffers of progressive
 // files) are refused beyond this, as the decoded image is.
-long LibraryMemoryLimit() { return sizeof(void*) >= 8 ? 2047L * 1024 * 1024 : 768L * 1024 * 1024; }
+long LibraryMemoryLimit() {
+  const long set = g_libraryMemoryLimit.load(std::memory_order_relaxed);
+  if (set > 0) return set;
+  return sizeof(void*) >= 8 ? 2047L * 1024 * 1024 : 768L * 1024 * 1024;
+}
 
 // One use of the library: the error manager its objects share and the
 // objects it started, destroyed on every way out. Made before the caller's
@@ -100,6 +108,14 @@ class JpegSession {
     decompress_ = &cinfo;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = LibraryMemoryLimit();
+  }
+  // Every read of a photo starts here: a header beyond kMaxPhotoPixels is
+  // refused before the library sizes anything by it (a few hundred bytes of
+  // a progressive file can make it fill and walk gigabytes of coefficients).
+  void ReadHeader(jpeg_decompress_struct& cinfo) {
+    jpeg_read_header(&cinfo, TRUE);
+    if (!IsPhotoPixelCount(cinfo.image_width, cinfo.image_height))
+      ERREXIT1(&cinfo, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
   }
   void Start(jpeg_compress_struct& cinfo) {
     cinfo.err = &err.pub;
@@ -125,7 +141,7 @@ bool HeaderOf(const uint8_t* data, size_t size, JpegHeader& header) {
   if (setjmp(session.err.jump)) return false;
   session.Start(cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
+  session.ReadHeader(cinfo);
   header.size = {static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height)};
   header.components = cinfo.num_components;
   header.progressive = cinfo.progressive_mode != FALSE;
@@ -201,7 +217,7 @@ bool DecodeAt(const uint8_t* data, size_t size, int denominator, BgrPixelsAlloca
   if (setjmp(session.err.jump)) return false;
   session.Start(cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
+  session.ReadHeader(cinfo);
   return ReadScaled(cinfo, denominator, allocator, decoded);
 }
 
@@ -346,7 +362,7 @@ bool DecodeStream(StreamSource& src, PixelSize want, bool fitAspect, BgrPixelsAl
   if (setjmp(err.jump)) return false;
   session.Start(cinfo);
   cinfo.src = &src.pub;
-  jpeg_read_header(&cinfo, TRUE);
+  session.ReadHeader(cinfo);
   const std::vector<uint8_t>& header = *src.header;
   src.header = nullptr;
   if (!DecodableComponents(cinfo)) return false;
@@ -600,7 +616,7 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
   else
     jpeg_mem_src(&src, data, static_cast<unsigned long>(size));
   jcopy_markers_setup(&src, JCOPYOPT_ALL);
-  jpeg_read_header(&src, TRUE);
+  session.ReadHeader(src);
   TurnedBands bands{};
   const bool byBands = transform == JpegTransform::kRotate90 || transform == JpegTransform::kRotate270;
   if (byBands) {
@@ -634,6 +650,10 @@ bool TransformInto(const uint8_t* data, size_t size, StreamSource* stream, JpegT
 }
 
 }  // namespace
+
+long SetJpegLibraryMemoryLimitForTesting(long bytes) {
+  return g_libraryMemoryLimit.exchange(bytes > 0 ? bytes : 0);
+}
 
 JpegOutputGrowth SetJpegOutputGrowthForTesting(JpegOutputGrowth grow) {
   JpegOutputGrowth previous = g_outputGrowth;

@@ -77,6 +77,11 @@ bool TransformJpegLossless(const uint8_t* data, size_t size, JpegTransform trans
 // source's length); `out` is replaced only on success.
 bool TransformJpegLossless(JpegByteReader& reader, JpegTransform transform, std::vector<uint8_t>& out);
 
+// The limit of the library's large arrays, in bytes, for every later use
+// (0: the product's own). A fuzz target sets one far below its own memory
+// limit. Returns the previous setting.
+long SetJpegLibraryMemoryLimitForTesting(long bytes);
+
 // Asked before each growth of the encoders' output to `size` bytes: false
 // fails the growth (tests inject failures through it; null: every growth
 // goes ahead). Returns the previous one.

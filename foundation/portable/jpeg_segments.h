@@ -44,3 +44,11 @@ struct JpegFrameInfo {
   int precision = 0;  // bits per sample
 };
 bool ReadJpegFrameInfo(ByteSource& file, JpegFrameInfo& info);
+
+// The most pixels a photo may declare: twice the largest camera files (about
+// 150 megapixels). A header that declares more is broken or hostile, and
+// every reader refuses it before it allocates or works by that size.
+constexpr int64_t kMaxPhotoPixels = 300'000'000;
+constexpr bool IsPhotoPixelCount(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPhotoPixels / height;
+}

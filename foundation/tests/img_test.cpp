@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "foundation/img.h"
 #include "foundation/paths.h"
+#include "foundation/portable/jpeg_memory.h"
 #include "foundation/testing/test_support.h"
 #include "foundation/tests/portable/jpeg_test_files.h"
 
@@ -225,6 +227,39 @@ TEST(ImageOps, ExtensionsFilterAndIcons) {
   ASSERT_TRUE(icon);
   EXPECT_EQ(SizeOf(*icon), (SIZE{32, 32}));
   PrimeImageCodecs();
+}
+
+// A photo declaring more pixels than any camera's is refused by every way a
+// program reads one, as a damaged photo is, before any large block is taken
+// (the system's decoder is never handed it either).
+TEST(ImageLoad, APhotoOfMorePixelsThanAnyCameraIsRefusedLikeADamagedOne) {
+  const std::string kept = jpegtest::HugeProgressive();
+  ASSERT_EQ(kept.size(), 834u);
+  TempDir dir;
+  const std::wstring path = dir / L"huge.jpg";
+  ASSERT_TRUE(WriteBytes(path, kept));
+  jpeg_memory::ReleaseKept();
+  const jpeg_memory::Counts before = jpeg_memory::GetCounts();
+  const ULONGLONG start = GetTickCount64();
+  for (SIZE want : {SIZE{}, SIZE{512, 512}, SIZE{94, 94}}) {
+    CImg img;
+    SIZE w = want;
+    EXPECT_FALSE(img.LoadScaled(path, &w, true, 0, nullptr)) << want;
+    EXPECT_TRUE(img.IsNull());
+    w = want;
+    EXPECT_FALSE(LoadImageFromMemory(kept.data(), kept.size(), &w, &img)) << want;
+  }
+  CImg img;
+  EXPECT_FALSE(LoadImageFromStream(kept.data(), kept.size(), &img));
+  SIZE size{};
+  EXPECT_FALSE(GetImageSize(path, &size));
+  EXPECT_FALSE(IsReadableImage(path));
+  EXPECT_FALSE(RotateJpegLossless(path, dir / L"turned.jpg", kJpegRotateRight));
+  EXPECT_EQ(PathExists(dir / L"turned.jpg"), kPathMissing);
+  const jpeg_memory::Counts after = jpeg_memory::GetCounts();
+  EXPECT_EQ(after.fresh, before.fresh) << "large blocks taken for a refused photo";
+  EXPECT_EQ(after.reused, before.reused);
+  std::printf("refused in %llu ms\n", GetTickCount64() - start);
 }
 
 // Turning writes what jpegtran writes, also for a file named outside the

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "foundation/portable/bgr_pixels.h"
@@ -355,6 +357,53 @@ class PieceReader : public JpegByteReader {
   size_t piece_;
   size_t at_ = 0;
 };
+
+// Every reader refuses a photo beyond the largest cameras' at its header,
+// before any large block.
+TEST(JpegCodec, RefusesPhotosOfMorePixelsThanAnyCameraBeforeAllocatingForThem) {
+  JpegHeader header;
+  for (auto [w, h, ok] : {std::tuple{20000, 15000, true}, {20000, 15001, false}, {65535, 65535, false}}) {
+    const std::string bare = jpegtest::BareHeader(uint16_t(w), uint16_t(h));
+    EXPECT_EQ(ReadJpegHeader(Bytes(bare), bare.size(), header), ok) << w << "x" << h;
+  }
+
+  const std::string kept = jpegtest::HugeProgressive();
+  ASSERT_EQ(kept.size(), 834u);
+  jpeg_memory::ReleaseKept();
+  const jpeg_memory::Counts before = jpeg_memory::GetCounts();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ReadJpegHeader(Bytes(kept), kept.size(), header));
+  for (PixelSize want : {PixelSize{}, PixelSize{512, 512}, PixelSize{16, 16}}) {
+    VectorAllocator pixels, streamedPixels;
+    JpegDecodeResult result;
+    EXPECT_FALSE(DecodeJpegScaled(Bytes(kept), kept.size(), want, pixels, result)) << want.cx;
+    PieceReader reader(kept, 1 << 16);
+    EXPECT_FALSE(DecodeJpegScaled(reader, want, streamedPixels, result, true)) << want.cx;
+    EXPECT_TRUE(pixels.pixels_.empty() && streamedPixels.pixels_.empty());
+  }
+  std::vector<uint8_t> turned;
+  EXPECT_FALSE(TransformJpegLossless(Bytes(kept), kept.size(), JpegTransform::kRotate90, turned));
+  PieceReader turnReader(kept, 1 << 16);
+  EXPECT_FALSE(TransformJpegLossless(turnReader, JpegTransform::kRotate270, turned));
+  const jpeg_memory::Counts after = jpeg_memory::GetCounts();
+  EXPECT_EQ(after.fresh, before.fresh) << "large blocks taken for a refused photo";
+  EXPECT_EQ(after.reused, before.reused);
+  std::printf("refused in %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                std::chrono::steady_clock::now() - start)
+                                                                .count()));
+}
+
+// The fuzz targets' limit of the library's arrays: a progressive file whose
+// coefficients need more is refused, and the product's limit comes back.
+TEST(JpegCodec, ALowerLibraryMemoryLimitRefusesWhatNeedsMore) {
+  const std::string progressive = jpegtest::Write({.width = 1024, .height = 1024, .progressive = true});
+  VectorAllocator pixels;
+  JpegDecodeResult result;
+  const long product = SetJpegLibraryMemoryLimitForTesting(1L << 20);  // the coefficients take 3 MB
+  EXPECT_FALSE(DecodeJpegScaled(Bytes(progressive), progressive.size(), {64, 64}, pixels, result));
+  EXPECT_EQ(SetJpegLibraryMemoryLimitForTesting(product), 1L << 20);
+  EXPECT_TRUE(DecodeJpegScaled(Bytes(progressive), progressive.size(), {64, 64}, pixels, result));
+}
 
 // The streamed decode against the whole-bytes decode: the same answer, the
 // same sizes and the same pixels, whatever the pieces.

@@ -79,6 +79,8 @@ TEST(ImageHeader, SizesOfEachFormat) {
       {"jpeg baseline", Jpeg(4000, 3000), ImageFormat::kJpeg, true, {4000, 3000}},
       {"jpeg progressive", Jpeg(300, 200, 0xC2), ImageFormat::kJpeg, true, {300, 200}},
       {"jpeg zero height", Jpeg(300, 0), ImageFormat::kJpeg, false, {}},
+      {"jpeg of the most pixels a photo has", Jpeg(20000, 15000), ImageFormat::kJpeg, true, {20000, 15000}},
+      {"jpeg beyond them", Jpeg(20000, 15001), ImageFormat::kJpeg, false, {}},
       {"png", Png(640, 480), ImageFormat::kPng, true, {640, 480}},
       {"png huge", Png(0x7FFFFFFF, 10), ImageFormat::kPng, false, {}},
       {"png zero", Png(0, 10), ImageFormat::kPng, false, {}},

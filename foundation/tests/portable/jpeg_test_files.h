@@ -131,4 +131,16 @@ inline std::string ReadFile(const std::string& path) {
   return out;
 }
 
+// 834 bytes of a progressive file whose header declares 12312 x 44816
+// pixels (552 megapixels), kept among the inputs the jpeg_file fuzz target
+// replays: the library would fill 656 MB of coefficients for it and walk them
+// for seconds.
+inline std::string HugeProgressive() {
+  std::string path = BW_TEST_SOURCE_DIR "/../fuzz/crashes/jpeg_file/progressive-12312x44816";
+#ifdef _WIN32
+  path = "Z:" + path;
+#endif
+  return ReadFile(path);
+}
+
 }  // namespace jpegtest
