@@ -8,6 +8,7 @@
 
 #include "bookmodel/book.h"
 #include "bookmodel/portable/book_data_file.h"
+#include "bookmodel/portable/photo_file_names.h"
 #include "foundation/paths.h"
 #include "foundation/processes.h"
 #include "foundation/storage_env.h"
@@ -193,13 +194,21 @@ int CombineBookData(CBook& book1, CBook& book2, const std::wstring& folder) {
     GetTextFileExt(book2.m_nEdition, ext);
     return ext;
   }();
+  // Book 2's photos take names of their own beside book 1's: none of the
+  // book's own files and no photo's stem, which names its caption.
+  PhotoNamer namer([&](const std::u16string& name) {
+    const std::wstring file = JoinPath(folder, ToWide(name));
+    std::wstring caption = file;
+    ReplacePathExt(infoExt, caption);
+    return PathExists(file) != kPathMissing || PathExists(caption) != kPathMissing;
+  });
+  for (size_t i = 0; i < size_t(count1) && i < combined.names.size(); ++i) namer.Add(combined.names[i]);
   int taken = 0;
   const int count2 = book2.GetImageCount();
   for (int s = 0; s < book2.GetSpreadCount(); ++s) {
     for (const auto& frame : book2.m_arrSpreadPages[size_t(s)]->m_arrFrames) {
       if (taken >= count2) break;
-      std::wstring target = JoinPath(folder, FileNameOf(frame->m_strPhotoPath));
-      MakeUniquePath(target);
+      const std::wstring target = JoinPath(folder, ToWide(namer.Choose(ToU16(FileNameOf(frame->m_strPhotoPath)))));
       if (!CopyIfPresent(frame->m_strPhotoPath, target)) return 0;
       std::wstring info = target;
       ReplacePathExt(infoExt, info);

@@ -120,11 +120,16 @@ TEST_F(SplitCombine, CombiningPadsTheLastSpreadAndRenamesClashes) {
     mtest::Put(Book(i) + L"\\shared.jpg", i ? "b's shared" : "a's shared");
     mtest::Put(Book(i) + L"\\shared.rtf", i ? "b's info" : "a's info");
   }
+  // And photos of one stem, each with its caption: the stem names the caption.
+  mtest::Put(Book(0) + L"\\stem.jpg", "a's stem");
+  mtest::Put(Book(1) + L"\\stem.png", "b's stem");
+  for (int i : {0, 1}) mtest::Put(Book(i) + L"\\stem.rtf", i ? "b's stem info" : "a's stem info");
   for (int i : {0, 1}) {
     CBook b;
     b.m_nEdition = 3;
     LoadBookData(&b, Book(i), nullptr, FALSE);
     b.AddImage(Book(i) + L"\\shared.jpg");
+    b.AddImage(Book(i) + (i ? L"\\stem.png" : L"\\stem.jpg"));
     SaveBookData(Book(i), &b);
   }
   AddObjects(Book(1), 0, 0);
@@ -135,9 +140,13 @@ TEST_F(SplitCombine, CombiningPadsTheLastSpreadAndRenamesClashes) {
   CBook& combined = *store->books()[2]->m_pBook;
   std::vector<std::wstring> names;
   for (int i = 0; i < combined.GetImageCount(); ++i) names.push_back(NameOf(combined.GetImageFrame(i)->m_strPhotoPath));
-  std::vector<std::wstring> expected = {L"a_0.jpg", L"a_1.jpg", L"a_2.jpg", L"a_3.jpg", L"a_4.jpg", L"shared.jpg",
-                                        L"null0",   L"null1",   L"b_0.jpg", L"b_1.jpg", L"b_2.jpg", L"shared_0.jpg"};
+  std::vector<std::wstring> expected = {L"a_0.jpg", L"a_1.jpg", L"a_2.jpg",      L"a_3.jpg",
+                                        L"a_4.jpg", L"shared.jpg", L"stem.jpg",   L"null0",
+                                        L"b_0.jpg", L"b_1.jpg", L"b_2.jpg",      L"shared_0.jpg", L"stem_0.png"};
   EXPECT_EQ(names, expected);
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\stem.rtf"), "a's stem info");
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\stem_0.png"), "b's stem");
+  EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\stem_0.rtf"), "b's stem info");
   EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\shared.jpg"), "a's shared");
   EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\shared_0.jpg"), "b's shared");
   EXPECT_EQ(bwtest::ReadBytes(Book(2) + L"\\shared_0.rtf"), "b's info");
