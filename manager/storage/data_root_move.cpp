@@ -79,9 +79,10 @@ bool BookOpensTheSame(const std::wstring& original, const std::wstring& copy, in
 }
 
 // Every file of the copy on the disk with its source's bytes, and every book
-// of every shelf opening as it does in the old root.
-bool CopyReadsBackTheSame(const std::wstring& from, const std::wstring& to, int edition, StorageProgress& progress) {
-  std::vector<std::wstring> files;
+// of every shelf opening as it does in the old root. `files`: the old root's
+// files that were compared.
+bool CopyReadsBackTheSame(const std::wstring& from, const std::wstring& to, int edition, StorageProgress& progress,
+                          std::vector<std::wstring>& files) {
   if (!ListFolder(from, files, true, false)) return false;
   for (size_t i = 0; i < files.size(); ++i) {
     if (!SameBytes(files[i], to + files[i].substr(from.size()), true)) return false;
@@ -179,16 +180,16 @@ class PartProgress : public StorageProgress {
   int offset_, span_;
 };
 
-// Deletes a folder tree file by file, advancing the progress window, and
-// then its folders, which are empty by then. False when anything is left.
-bool DeleteTreeWithProgress(const std::wstring& root, PartProgress& progress) {
-  std::vector<std::wstring> files;
-  ListFolder(root, files, true, false);
-  for (size_t i = 0; i < files.size(); ++i) {
-    DeleteFileForce(files[i]);
-    progress.Step(i + 1, files.size());
+// Deletes the old root's files that were found with the same bytes in the
+// new folder, advancing the progress window, then its folders once no file
+// is left in them: a file that came after the comparison stays, and so does
+// the root. False when anything is left.
+bool DeleteComparedFiles(const std::wstring& root, const std::vector<std::wstring>& compared, PartProgress& progress) {
+  for (size_t i = 0; i < compared.size(); ++i) {
+    DeleteFileForce(compared[i]);
+    progress.Step(i + 1, compared.size());
   }
-  return DeleteFolder(root);
+  return IsFolderTreeEmpty(root) && DeleteFolder(root);
 }
 
 // Takes from `to` only what a copy of `from` made there: a file with the
@@ -245,7 +246,7 @@ void FinishOldRootDelete(const std::wstring& from, const std::wstring& to, HWND 
       whole = SameBytes(files[i], to + files[i].substr(from.size()), false);
       comparing.Step(i + 1, files.size());
     }
-    if (whole) deleted = DeleteTreeWithProgress(from, deleting);
+    if (whole) deleted = DeleteComparedFiles(from, files, deleting);
   }
   ForgetMove();
   if (!whole)
@@ -303,15 +304,16 @@ DataRootMove MoveDataRoot(const std::wstring& fromPath, const std::wstring& toPa
   std::unique_ptr<StorageProgress> window = OpenProgress(100, false);
   PartProgress copying(window.get(), 0, 40), checking(window.get(), 40, 40), deleting(window.get(), 80, 20);
   uint64_t total = 0, done = 0;
+  std::vector<std::wstring> compared;
   const bool copied = CopyFolderWithProgress(from, to, false, &copying, total, done, false) == 1 &&
-                      CopyReadsBackTheSame(from, to, edition, checking);
+                      CopyReadsBackTheSame(from, to, edition, checking, compared);
   // The record is on the disk before anything of the old root goes: a power
   // cut can never bring back a setting that names a half-deleted root.
   if (copied && RecordDataFolder(to)) {
     // Until this step is on the disk the next start deletes nothing of the
     // old root: it finds "datadir" changed since the copy began.
     if (!RecordMoveStep(kReleased, from, to)) return DataRootMove::kOldRootLeft;
-    if (!DeleteTreeWithProgress(from, deleting)) return DataRootMove::kOldRootLeft;  // the finish tells why
+    if (!DeleteComparedFiles(from, compared, deleting)) return DataRootMove::kOldRootLeft;  // the finish tells why
     ForgetMove();
     return DataRootMove::kMoved;
   }
