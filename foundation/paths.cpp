@@ -153,15 +153,23 @@ int PathExists(const std::wstring& path) {
   return IsFolderEntry(fd) ? kPathFolder : kPathFile;
 }
 
+bool MakeNewFileBeside(const std::wstring& target, std::wstring& made) {
+  std::wstring full = FullPathWithBackslash(target);
+  full.pop_back();
+  std::wstring folder;
+  GetPathFolder(full, folder);
+  wchar_t tempName[MAX_PATH];
+  if (!GetTempFileNameW(folder.c_str(), L"bw", 0, tempName)) return false;
+  made = tempName;
+  return true;
+}
+
 bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush) {
   if (path.empty() || (size && !data)) return false;
   std::wstring target = FullPathWithBackslash(path);
   target.pop_back();
-  std::wstring folder;
-  GetPathFolder(target, folder);
-  wchar_t tempName[MAX_PATH];
-  if (!GetTempFileNameW(folder.c_str(), L"bw", 0, tempName)) return false;
-  std::wstring temp = tempName;
+  std::wstring temp;
+  if (!MakeNewFileBeside(target, temp)) return false;
 
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

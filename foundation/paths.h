@@ -40,6 +40,10 @@ int PathExists(const std::wstring& path);
 // are made again when lost (caches): a reader still sees the old file or the
 // whole new one. A failure leaves its system code for GetLastError.
 bool WriteFileData(const std::wstring& path, const void* data, size_t size, bool flush = true);
+// Makes a new empty file in the folder of `target` under a name no file had
+// (the system's unique temporary name): a file this program made, which a
+// failure may delete again. False when it cannot be made.
+bool MakeNewFileBeside(const std::wstring& target, std::wstring& made);
 // Reads the whole file into `buffer` (at most `bufferSize` bytes); true only
 // when the file fitted and every byte was read.
 bool ReadFileData(const std::wstring& path, void* buffer, size_t bufferSize);

@@ -237,12 +237,14 @@ int StepTrackbar(HWND dlg, int id, int valueId, WPARAM wParam, int current, int 
   return v;
 }
 
-// The ".new" file that a failed copy or rename leaves is removed here; one
-// that cannot go is only a copy, never the user's file, and it lies in the
-// book folder (covers, music), whose sync at the next start moves a file of
-// that extension into the trash. The caller tells the failure itself.
+// The copy goes to a file made here under a new name beside the target (a
+// fixed name could be a photo of the user's), so a failed copy or rename
+// removes only what this call made; one that cannot go is only a copy, in
+// the book folder (covers, music), whose sync at the next start moves it
+// into the trash. The caller tells the failure itself.
 bool ReplaceFileWith(const std::wstring& from, const std::wstring& to) {
-  const std::wstring temp = to + L".new";
+  std::wstring temp;
+  if (!MakeNewFileBeside(to, temp)) return false;
   if (!CopyUserFile(from, temp, false)) {
     DeleteFileForce(temp);  // a copy that failed half-way leaves a part
     return false;

@@ -348,9 +348,10 @@ class CBgmDlg : public CDialog {
     const std::wstring filter = IsJapaneseSystem() ? L"すべてのファイル(*.*)|*.*||" : L"All Files(*.*)|*.*||";
     if (!PickFile(hwnd(), false, filter, nullptr, chosen)) return;
     CreateFolderPath(book_.GetFilesFolder());
-    const std::wstring trial = own_ + L".new";
-    if (!CopyUserFile(chosen, trial, false)) {
-      DeleteFileForce(trial);  // a copy that failed half-way leaves a part
+    // The trial is a file made here, so every failure below may delete it.
+    std::wstring trial;
+    if (!MakeNewFileBeside(own_, trial) || !CopyUserFile(chosen, trial, false)) {
+      if (!trial.empty()) DeleteFileForce(trial);  // a copy that failed half-way leaves a part
       ShowMessageBox(hwnd(), LoadStringPair(IDS_BGM_WRITE_FAILED_JA, IDS_BGM_WRITE_FAILED_EN), MB_ICONWARNING);
       UpdateButtons();
       return;

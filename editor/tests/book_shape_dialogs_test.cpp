@@ -717,22 +717,23 @@ TEST_F(BookShapeDialogs, ACoverThatCannotBePutBackIsToldAndItsCopyKept) {
   const std::wstring front = JoinPath(folder_, L"frontcover.jpg"), dropped = dir_ / L"green.jpg";
   ASSERT_TRUE(bwtest::WriteBytes(front, red));
   ASSERT_TRUE(bwtest::WriteBytes(dropped, Jpeg(RGB(30, 200, 30))));
+  std::unique_ptr<FileLock> lock;
   bwtest::MessageRecorder messages;
   Script script({
       {IDC_COVER_TITLE,
        [&](HWND d) {
          booktest::DropOnWell(d, IDC_COVER_FRONT, dropped);
        }},
-      // The copy back goes through a file beside the cover: a folder in its way.
+      // The copy back cannot take the cover's place: the cover is held open.
       {IDC_COVER_TITLE,
        [&](HWND d) {
-         CreateDirectoryW((front + L".new").c_str(), nullptr);
+         lock = std::make_unique<FileLock>(front);
          Click(d, IDCANCEL);
        },
        [&](HWND) { return bwtest::ReadBytes(front) != red; }},
   });
   EXPECT_FALSE(RunCoverSettings(Parent(), *book_));
-  RemoveDirectoryW((front + L".new").c_str());
+  lock.reset();
   EXPECT_TRUE(script.Finished());
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_NE(messages.texts()[0].find(front), std::wstring::npos) << messages.texts()[0];
@@ -1052,12 +1053,18 @@ TEST_F(BookMusic, ARefusedChoiceKeepsTheOldMusicOnOkAndOnCancel) {
                {"music elsewhere, OK", IDOK, false},
                {"music elsewhere, Cancel", IDCANCEL, false}};
   chosen_ = text_;
+  // A file of the user's under the name of the music's trial copy (the import
+  // takes a photo of any name): the dialog's own trial never takes its place.
+  const std::wstring users = Bgm() + L".new";
+  ASSERT_TRUE(bwtest::WriteBytes(users, "the user's"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeleteFileW(Bgm().c_str());
     if (c.ownBgm) {
       ASSERT_TRUE(bwtest::WriteBytes(Bgm(), old));
     }
+    std::vector<std::wstring> filesBefore;
+    ListFolder(folder_, filesBefore, false, false);
     book_->m_strBgmPath = c.ownBgm ? L"" : elsewhere;
     bwtest::MessageRecorder messages;
     Script script({
@@ -1073,6 +1080,10 @@ TEST_F(BookMusic, ARefusedChoiceKeepsTheOldMusicOnOkAndOnCancel) {
     EXPECT_EQ(bwtest::ReadBytes(music), old);
     EXPECT_EQ(PathExists(Bgm()) == kPathFile, c.ownBgm);
     EXPECT_EQ(bwtest::ReadBytes(elsewhere), old);
+    EXPECT_EQ(bwtest::ReadBytes(users), "the user's");
+    std::vector<std::wstring> filesAfter;
+    ListFolder(folder_, filesAfter, false, false);
+    EXPECT_EQ(filesAfter.size(), filesBefore.size()) << "the trial copy is left";
   }
 }
 
@@ -1119,13 +1130,14 @@ TEST_F(BookMusic, CancelThatCannotRestoreIsToldAndAChangeWithoutACopyIsWarned) {
         {IDC_BGM_SELECT, [](HWND d) { Click(d, IDC_BGM_DELETE); }, [](HWND d) { return Enabled(d, IDC_BGM_DELETE); }},
         {IDC_BGM_SELECT,
          [&](HWND d) {
-           CreateDirectoryW((Bgm() + L".new").c_str(), nullptr);
+           // The music cannot come back: a folder stands in its place.
+           CreateDirectoryW(Bgm().c_str(), nullptr);
            Click(d, IDCANCEL);
          },
          [](HWND d) { return !Enabled(d, IDC_BGM_DELETE); }},
     });
     EXPECT_FALSE(RunMusicSettings(Parent(), *book_));
-    RemoveDirectoryW((Bgm() + L".new").c_str());
+    RemoveDirectoryW(Bgm().c_str());
     EXPECT_TRUE(script.Finished());
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_NE(messages.texts()[0].find(Bgm()), std::wstring::npos) << messages.texts()[0];
